@@ -1,0 +1,13 @@
+# Sanitized builds instrument everything, plug-ins and drivers included.
+if(QUOM_SANITIZE)
+  string(REPLACE ";" "," _quom_sanitizers "${QUOM_SANITIZE}")
+  add_compile_options(-fsanitize=${_quom_sanitizers} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=${_quom_sanitizers})
+endif()
+if(QUOM_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "QUOM_FUZZ needs clang")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()

@@ -1,0 +1,81 @@
+# Helpers every module uses to add its tests, fuzzers, machines and drivers.
+
+# quom_add_test(NAME SOURCES ... [LIBS ...] [LABELS ...] [ENV ...])
+# Label "threading" marks tests that also run under ThreadSanitizer.
+function(quom_add_test name)
+  if(NOT QUOM_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+  if(T_LABELS)
+    set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
+  endif()
+  if(T_ENV)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${T_ENV}")
+  endif()
+endfunction()
+
+# quom_add_fuzzer(NAME SOURCES ... [LIBS ...] [CORPUS dir])
+function(quom_add_fuzzer name)
+  if(NOT QUOM_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${F_SOURCES})
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  if(NOT F_CORPUS)
+    set(F_CORPUS "-")
+  endif()
+  # The test script runs every fuzzer listed in fuzzers.txt on its corpus.
+  set_property(GLOBAL APPEND PROPERTY QUOM_FUZZERS "${name} ${F_CORPUS}")
+endfunction()
+
+# quom_add_machine(NAME KIND Generator|Effect SOURCES ... [LIBS ...] [OUTPUT_DIR dir])
+# A machine library is named after the machine and lands in Gear/<KIND>s/.
+function(quom_add_machine target)
+  cmake_parse_arguments(M "" "KIND;OUTPUT_NAME;OUTPUT_DIR" "SOURCES;LIBS" ${ARGN})
+  add_library(${target} MODULE ${M_SOURCES})
+  target_link_libraries(${target} PRIVATE quom_sdk ${M_LIBS})
+  if(NOT M_OUTPUT_DIR)
+    set(M_OUTPUT_DIR ${QUOM_BIN_DIR}/Gear/${M_KIND}s)
+  endif()
+  if(NOT M_OUTPUT_NAME)
+    set(M_OUTPUT_NAME ${target})
+  endif()
+  set_target_properties(${target} PROPERTIES
+    PREFIX "" OUTPUT_NAME "${M_OUTPUT_NAME}"
+    LIBRARY_OUTPUT_DIRECTORY ${M_OUTPUT_DIR}
+    BUILD_RPATH "$ORIGIN/../.." INSTALL_RPATH "$ORIGIN/../..")
+endfunction()
+
+# quom_add_driver(NAME SOURCES ... [LIBS ...]): a library in WaveOutput/.
+function(quom_add_driver target)
+  cmake_parse_arguments(D "" "OUTPUT_NAME" "SOURCES;LIBS" ${ARGN})
+  add_library(${target} MODULE ${D_SOURCES})
+  target_link_libraries(${target} PRIVATE quom_driver_sdk ${D_LIBS})
+  if(NOT D_OUTPUT_NAME)
+    set(D_OUTPUT_NAME ${target})
+  endif()
+  set_target_properties(${target} PROPERTIES
+    PREFIX "" OUTPUT_NAME "${D_OUTPUT_NAME}"
+    LIBRARY_OUTPUT_DIRECTORY ${QUOM_BIN_DIR}/WaveOutput
+    BUILD_RPATH "$ORIGIN/.." INSTALL_RPATH "$ORIGIN/..")
+endfunction()
+
+# quom_add_benchmark(NAME SOURCES ... [LIBS ...])
+function(quom_add_benchmark name)
+  if(NOT QUOM_BENCH)
+    return()
+  endif()
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endfunction()

@@ -1,0 +1,75 @@
+// The audio output driver interface of Quom.
+//
+// A driver is a shared library in WaveOutput/ exporting GetADInfo and NewAD.
+// The host stores the driver's settings functions into the object, then
+// calls Initialize; from then on the driver's own thread pulls sound from
+// the host's audio callback until Close returns.
+#pragma once
+
+#include <cstddef>
+
+#if defined(__GNUC__)
+#define QUOM_DRIVER_EXPORT __attribute__((visibility("default")))
+#else
+#define QUOM_DRIVER_EXPORT
+#endif
+
+// The host's audio callback: *frames holds the number of frames wanted; the
+// host lowers it to at most 256, writes it back and returns that many
+// interleaved stereo float frames (full scale 32768.0), valid until the next
+// call. The driver outputs exactly the number written back.
+using AudioWorkCallback = float* (*)(int* frames);
+
+constexpr int MaxAudioBlockFrames = 256;
+
+// Settings functions, working in the settings section named after the driver.
+// The string getter's buffer holds the default on entry and receives the
+// value, never more than bufferSize bytes including the terminating 0.
+using DriverGetStringFunction = void (*)(const char* key, char* buffer, int bufferSize);
+using DriverWriteStringFunction = void (*)(const char* key, const char* value);
+using DriverGetIntFunction = int (*)(const char* key, int defaultValue);
+using DriverWriteIntFunction = void (*)(const char* key, int value);
+
+struct CADInfo {
+    const char* name;
+};
+
+class CWaveOutputDriver {
+public:
+    virtual ~CWaveOutputDriver() = default;                              // 0
+    // mainWindow is an opaque handle of the host's main window, or null.
+    virtual void Initialize(void* mainWindow, AudioWorkCallback callback) = 0;  // 1
+    virtual void Close() = 0;                                            // 2
+    virtual bool Enable(bool enable) = 0;                                // 3
+    virtual int WritePosition() = 0;                                     // 4
+    virtual int PlayPosition() = 0;                                      // 5
+    virtual void Configure() = 0;                                        // 6
+
+    int samplesPerSecond = 44100;
+    int unused = 0;
+    DriverGetStringFunction GetProfileString = nullptr;
+    DriverWriteStringFunction WriteProfileString = nullptr;
+    DriverGetIntFunction GetProfileInt = nullptr;
+    DriverWriteIntFunction WriteProfileInt = nullptr;
+};
+
+extern "C" {
+QUOM_DRIVER_EXPORT const CADInfo* GetADInfo();
+QUOM_DRIVER_EXPORT CWaveOutputDriver* NewAD();
+}
+
+using GetADInfoFunction = const CADInfo* (*)();
+using NewADFunction = CWaveOutputDriver* (*)();
+
+static_assert(sizeof(CWaveOutputDriver) == 48, "table pointer, two ints, four functions");
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+#endif
+static_assert(offsetof(CWaveOutputDriver, samplesPerSecond) == 8 &&
+              offsetof(CWaveOutputDriver, unused) == 12 &&
+              offsetof(CWaveOutputDriver, GetProfileString) == 16 &&
+              offsetof(CWaveOutputDriver, WriteProfileInt) == 40, "CWaveOutputDriver fields");
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif

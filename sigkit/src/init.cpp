@@ -1,0 +1,2 @@
+// placeholder until the primitives land
+#include <sigkit/sigkit.h>
