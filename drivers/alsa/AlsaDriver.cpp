@@ -1,0 +1,162 @@
+#include "alsa/AlsaDriver.h"
+
+#include "common/BlockPump.h"
+#include "common/DriverSettings.h"
+#include "common/SampleConvert.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+
+namespace quom::drivers {
+
+AlsaDriver::~AlsaDriver() { Close(); }
+
+void AlsaDriver::Initialize(void*, AudioWorkCallback callback) {
+    std::lock_guard lock(control_);
+    Shut();
+    callback_ = callback;
+    closed_ = false;
+    Open();
+}
+
+void AlsaDriver::Close() {
+    std::lock_guard lock(control_);
+    Shut();
+    if (!closed_ && underruns_.load() > 0) {
+        std::fprintf(stderr, "ALSA: %u underruns\n", underruns_.load());
+    }
+    closed_ = true;
+}
+
+bool AlsaDriver::Enable(bool enable) {
+    std::lock_guard lock(control_);
+    if (!enable) {
+        Shut();
+        return true;
+    }
+    if (closed_ || callback_ == nullptr) {
+        return false;
+    }
+    if (pcm_ != nullptr && failure_.load() == 0) {
+        return true;
+    }
+    Shut();
+    return Open();
+}
+
+int AlsaDriver::WritePosition() { return written_.AsInt(); }
+
+int AlsaDriver::PlayPosition() { return played_.AsInt(); }
+
+void AlsaDriver::Configure() {
+    std::lock_guard lock(control_);
+    if (pcm_ != nullptr) {
+        Shut();
+        Open();
+    } else {
+        ReadSettings();
+    }
+}
+
+AlsaSettings AlsaDriver::ReadSettings() {
+    const DriverSettings settings(*this);
+    AlsaSettings s;
+    s.device = settings.String("Device", "default");
+    s.rate = settings.Int("SampleRate", 44100, 8000, 192000);
+    s.periodFrames = settings.Int("PeriodFrames", 256, 32, 8192);
+    s.bufferFrames = settings.Int("BufferFrames", 1024, 64, 65536);
+    // The host reads the rate from other threads.
+    std::atomic_ref<int>(samplesPerSecond).store(s.rate);
+    return s;
+}
+
+bool AlsaDriver::Open() {
+    const AlsaSettings settings = ReadSettings();
+    AlsaShape shape;
+    const int err = OpenAlsaPcm(settings, &pcm_, &shape);
+    if (err < 0) {
+        std::fprintf(stderr, "ALSA: cannot open \"%s\": %s\n", settings.device.c_str(), snd_strerror(err));
+        return false;
+    }
+    std::atomic_ref<int>(samplesPerSecond).store(shape.rate);
+    hostBlock_.assign(2 * static_cast<size_t>(shape.periodFrames), 0.0f);
+    deviceBlock_.assign(2 * static_cast<size_t>(shape.periodFrames), 0);
+    failure_.store(0);
+    thread_ = std::jthread([this, callback = callback_, period = shape.periodFrames](std::stop_token stop) {
+        Run(stop, callback, period);
+    });
+    return true;
+}
+
+void AlsaDriver::Shut() {
+    if (pcm_ == nullptr) {
+        return;
+    }
+    thread_.request_stop();
+    thread_.join();
+    snd_pcm_drop(pcm_);
+    snd_pcm_close(pcm_);
+    pcm_ = nullptr;
+    // What the device held is gone.
+    played_.Store(written_.Load());
+    if (const int err = failure_.exchange(0); err < 0) {
+        std::fprintf(stderr, "ALSA: the device stopped: %s\n", snd_strerror(err));
+    }
+}
+
+void AlsaDriver::Run(std::stop_token stop, AudioWorkCallback callback, int periodFrames) {
+    while (!stop.stop_requested()) {
+        PullFrames(callback, hostBlock_.data(), periodFrames);
+        ToS16(hostBlock_.data(), deviceBlock_.data(), deviceBlock_.size());
+        if (!WritePeriod(stop, periodFrames)) {
+            return;
+        }
+    }
+}
+
+bool AlsaDriver::WritePeriod(const std::stop_token& stop, int periodFrames) {
+    int offset = 0;
+    while (offset < periodFrames) {
+        const snd_pcm_sframes_t written =
+            snd_pcm_writei(pcm_, deviceBlock_.data() + 2 * offset, static_cast<snd_pcm_uframes_t>(periodFrames - offset));
+        if (written == -EAGAIN) {
+            // The device is full: wait for room, but never so long that a
+            // stop request goes unseen.
+            if (stop.stop_requested()) {
+                return false;
+            }
+            snd_pcm_wait(pcm_, 100);
+            continue;
+        }
+        if (written < 0) {
+            if (written == -EPIPE) {
+                underruns_.fetch_add(1, std::memory_order_relaxed);
+            }
+            const int err = snd_pcm_recover(pcm_, static_cast<int>(written), 1);
+            if (err < 0) {
+                failure_.store(err);
+                return false;
+            }
+            continue;
+        }
+        offset += static_cast<int>(written);
+        written_.Advance(static_cast<uint32_t>(written));
+        UpdatePlayed();
+    }
+    return true;
+}
+
+void AlsaDriver::UpdatePlayed() {
+    snd_pcm_sframes_t delay = 0;
+    if (snd_pcm_delay(pcm_, &delay) < 0) {
+        return;
+    }
+    // Played = written - what the device still holds, never moving back.
+    const uint32_t written = written_.Load();
+    const uint32_t ahead = written - played_.Load();
+    const uint32_t held = static_cast<uint32_t>(std::clamp<snd_pcm_sframes_t>(delay, 0, ahead));
+    played_.Store(written - held);
+}
+
+}  // namespace quom::drivers

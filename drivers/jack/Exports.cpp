@@ -1,0 +1,10 @@
+#include "jack/JackDriver.h"
+
+namespace {
+const CADInfo info{"JACK"};
+}
+
+extern "C" {
+QUOM_DRIVER_EXPORT const CADInfo* GetADInfo() { return &info; }
+QUOM_DRIVER_EXPORT CWaveOutputDriver* NewAD() { return new quom::drivers::JackDriver(); }
+}

@@ -1,0 +1,189 @@
+// The JACK driver against a running server: a client of the test's own
+// records what the driver's ports play.
+#include "DriverLibrary.h"
+#include "TestHost.h"
+
+#include <gtest/gtest.h>
+#include <jack/jack.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace drivertest {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A JACK client with two input ports that keeps the first frames it hears.
+class Recorder {
+public:
+    static constexpr size_t Capacity = 48000;
+
+    Recorder() {
+        jack_status_t status{};
+        client_ = jack_client_open("quom-recorder", JackNoStartServer, &status);
+        if (client_ == nullptr) {
+            return;
+        }
+        ports_[0] = jack_port_register(client_, "in_left", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        ports_[1] = jack_port_register(client_, "in_right", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        jack_set_process_callback(client_, &Recorder::Process, this);
+        ready_.store(true, std::memory_order_release);
+        jack_activate(client_);
+    }
+
+    ~Recorder() {
+        if (client_ != nullptr) {
+            jack_deactivate(client_);
+            jack_client_close(client_);
+            count_.load(std::memory_order_acquire);
+        }
+    }
+
+    jack_client_t* Client() const { return client_; }
+
+    bool Connect(const std::string& from, const char* port) {
+        return jack_connect(client_, from.c_str(), (std::string("quom-recorder:") + port).c_str()) == 0;
+    }
+
+    bool HasPort(const std::string& name) const {
+        return jack_port_by_name(client_, name.c_str()) != nullptr;
+    }
+
+    // Waits until the recorder has heard `frames` frames after the first sound.
+    bool WaitForSound(size_t frames) {
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            const size_t count = count_.load(std::memory_order_acquire);
+            size_t first = 0;
+            while (first < count && left_[first] == 0.0f) {
+                ++first;
+            }
+            if (first < count && count - first >= frames) {
+                return true;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+
+    size_t Count() const { return count_.load(std::memory_order_acquire); }
+    float Left(size_t i) const { return left_[i]; }
+    float Right(size_t i) const { return right_[i]; }
+
+private:
+    static int Process(jack_nframes_t frames, void* arg) {
+        auto* self = static_cast<Recorder*>(arg);
+        if (!self->ready_.load(std::memory_order_acquire)) {
+            return 0;
+        }
+        const auto* left = static_cast<const float*>(jack_port_get_buffer(self->ports_[0], frames));
+        const auto* right = static_cast<const float*>(jack_port_get_buffer(self->ports_[1], frames));
+        const size_t count = self->count_.load(std::memory_order_relaxed);
+        const size_t n = std::min<size_t>(frames, Capacity - count);
+        // Skips the silence before the driver's ports are connected.
+        if (count == 0 && (frames == 0 || (left[frames - 1] == 0.0f && right[frames - 1] == 0.0f))) {
+            return 0;
+        }
+        std::copy(left, left + n, self->left_.get() + count);
+        std::copy(right, right + n, self->right_.get() + count);
+        self->count_.store(count + n, std::memory_order_release);
+        return 0;
+    }
+
+    jack_client_t* client_ = nullptr;
+    jack_port_t* ports_[2] = {nullptr, nullptr};
+    std::unique_ptr<float[]> left_ = std::make_unique<float[]>(Capacity);
+    std::unique_ptr<float[]> right_ = std::make_unique<float[]>(Capacity);
+    std::atomic<size_t> count_{0};
+    std::atomic<bool> ready_{false};
+};
+
+class JackDriver : public testing::Test {
+protected:
+    void SetUp() override {
+        SKIP_WITHOUT_JACK_SERVER();
+        library_ = LoadDriverNamed("JACK");
+        ResetHost(Answer::Full);
+    }
+
+    DriverPtr Start(const std::string& clientName) {
+        ResetSettings({{"ClientName", clientName}, {"ConnectPorts", "0"}});
+        DriverPtr driver = NewDriver(library_);
+        if (driver) {
+            driver->Initialize(nullptr, &HostCallback);
+        }
+        return driver;
+    }
+
+    DriverLibrary library_;
+};
+
+TEST_F(JackDriver, PlaysTheHostsSamplesOnItsPorts) {
+    Recorder recorder;
+    ASSERT_NE(recorder.Client(), nullptr);
+    ResetHost(Answer::Pattern);
+    DriverPtr driver = Start("quom-player");
+    ASSERT_NE(driver, nullptr);
+    EXPECT_EQ(driver->samplesPerSecond, static_cast<int>(jack_get_sample_rate(recorder.Client())));
+    ASSERT_TRUE(recorder.Connect("quom-player:out_left", "in_left"));
+    ASSERT_TRUE(recorder.Connect("quom-player:out_right", "in_right"));
+    ASSERT_TRUE(recorder.WaitForSound(12000)) << "heard " << recorder.Count() << " frames";
+    const size_t heard = recorder.Count();
+    driver->Close();
+
+    // The sound starts somewhere in the ramp, after the server's latency;
+    // from there on every frame must follow it, on the unit scale.
+    size_t first = 0;
+    while (recorder.Left(first) == 0.0f) {
+        ++first;
+    }
+    const long long start = std::lround(recorder.Left(first) * 32768.0f) - 1;
+    for (size_t i = first; i < heard; ++i) {
+        const float expected = RampValue(start + static_cast<long long>(i - first)) / 32768.0f;
+        ASSERT_EQ(recorder.Left(i), expected) << "frame " << i - first;
+        ASSERT_EQ(recorder.Right(i), -expected) << "frame " << i - first;
+    }
+}
+
+TEST_F(JackDriver, LeavesTheServerWhenDisabled) {
+    Recorder observer;
+    ASSERT_NE(observer.Client(), nullptr);
+    DriverPtr driver = Start("quom-leaver");
+    ASSERT_NE(driver, nullptr);
+    EXPECT_TRUE(observer.HasPort("quom-leaver:out_left"));
+    EXPECT_TRUE(driver->Enable(false));
+    EXPECT_FALSE(observer.HasPort("quom-leaver:out_left"));
+    EXPECT_TRUE(driver->Enable(true));
+    EXPECT_TRUE(observer.HasPort("quom-leaver:out_left"));
+    EXPECT_TRUE(WaitForCalls(5));
+    driver->Close();
+    EXPECT_FALSE(observer.HasPort("quom-leaver:out_right"));
+}
+
+TEST_F(JackDriver, ConnectsToThePlaybackPortsWhenAsked) {
+    Recorder observer;
+    ASSERT_NE(observer.Client(), nullptr);
+    const char** playback =
+        jack_get_ports(observer.Client(), nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsPhysical | JackPortIsInput);
+    if (playback == nullptr) {
+        GTEST_SKIP() << "the server has no playback ports";
+    }
+    const std::string firstPlayback = playback[0];
+    jack_free(playback);
+    ResetSettings({{"ClientName", "quom-connector"}});
+    DriverPtr driver = NewDriver(library_);
+    ASSERT_NE(driver, nullptr);
+    driver->Initialize(nullptr, &HostCallback);
+    jack_port_t* out = jack_port_by_name(observer.Client(), "quom-connector:out_left");
+    ASSERT_NE(out, nullptr);
+    EXPECT_TRUE(jack_port_connected_to(out, firstPlayback.c_str()));
+    driver->Close();
+}
+
+}  // namespace
+}  // namespace drivertest
