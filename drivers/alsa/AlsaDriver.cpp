@@ -17,6 +17,7 @@ void AlsaDriver::Initialize(void*, AudioWorkCallback callback) {
     Shut();
     callback_ = callback;
     closed_ = false;
+    wanted_ = true;
     Open();
 }
 
@@ -27,17 +28,20 @@ void AlsaDriver::Close() {
         std::fprintf(stderr, "ALSA: %u underruns\n", underruns_.load());
     }
     closed_ = true;
+    wanted_ = false;
 }
 
 bool AlsaDriver::Enable(bool enable) {
     std::lock_guard lock(control_);
     if (!enable) {
+        wanted_ = false;
         Shut();
         return true;
     }
     if (closed_ || callback_ == nullptr) {
         return false;
     }
+    wanted_ = true;
     if (pcm_ != nullptr && failure_.load() == 0) {
         return true;
     }
@@ -51,8 +55,9 @@ int AlsaDriver::PlayPosition() { return played_.AsInt(); }
 
 void AlsaDriver::Configure() {
     std::lock_guard lock(control_);
-    if (pcm_ != nullptr) {
-        Shut();
+    // A device that failed to open gets another chance with the new settings.
+    Shut();
+    if (wanted_) {
         Open();
     } else {
         ReadSettings();

@@ -36,6 +36,7 @@ private:
     std::mutex control_;  // Initialize, Close, Enable and Configure
     AudioWorkCallback callback_ = nullptr;
     bool closed_ = false;
+    bool wanted_ = false;  // initialised and not disabled, whether or not the device opened
     snd_pcm_t* pcm_ = nullptr;
     // Owned by the thread while it runs.
     std::vector<float> hostBlock_;

@@ -40,6 +40,7 @@ void JackDriver::Initialize(void*, AudioWorkCallback callback) {
     Shut();
     callback_ = callback;
     closed_ = false;
+    wanted_ = true;
     Open();
 }
 
@@ -50,17 +51,20 @@ void JackDriver::Close() {
         std::fprintf(stderr, "JACK: %u underruns\n", underruns_.load());
     }
     closed_ = true;
+    wanted_ = false;
 }
 
 bool JackDriver::Enable(bool enable) {
     std::lock_guard lock(control_);
     if (!enable) {
+        wanted_ = false;
         Shut();
         return true;
     }
     if (closed_ || callback_ == nullptr) {
         return false;
     }
+    wanted_ = true;
     if (client_ != nullptr && !serverGone_.load()) {
         return true;
     }
@@ -74,8 +78,9 @@ int JackDriver::PlayPosition() { return played_.AsInt(); }
 
 void JackDriver::Configure() {
     std::lock_guard lock(control_);
-    if (client_ != nullptr) {
-        Shut();
+    // A device that failed to open gets another chance with the new settings.
+    Shut();
+    if (wanted_) {
         Open();
     }
 }

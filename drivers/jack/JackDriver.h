@@ -49,6 +49,7 @@ private:
     std::mutex control_;  // Initialize, Close, Enable and Configure
     AudioWorkCallback callback_ = nullptr;
     bool closed_ = false;
+    bool wanted_ = false;  // initialised and not disabled, whether or not the device opened
     jack_client_t* client_ = nullptr;
     jack_port_t* ports_[2] = {nullptr, nullptr};
     FrameRing ring_;

@@ -63,9 +63,7 @@ protected:
         library_ = LoadDriver(GetParam());
         ASSERT_FALSE(library_.name.empty()) << GetParam() << " has no name";
         setup_ = SetupFor(library_.name);
-        if (setup_.needsJackServer) {
-            SKIP_WITHOUT_JACK_SERVER();
-        }
+        deviceThere_ = !setup_.needsJackServer || JackServerAnswers();
         ResetSettings(setup_.settings);
         ResetHost(Answer::Full);
     }
@@ -82,9 +80,19 @@ protected:
 
     DriverLibrary library_;
     DriverSetup setup_;
+    bool deviceThere_ = true;
 };
 
+// For the tests that need the driver's device.
+#define SKIP_WITHOUT_DEVICE()                 \
+    do {                                      \
+        if (setup_.needsJackServer) {         \
+            SKIP_WITHOUT_JACK_SERVER();       \
+        }                                     \
+    } while (false)
+
 TEST_P(DriverContract, PlaysExactlyWhatTheHostAnswers) {
+    SKIP_WITHOUT_DEVICE();
     for (const Answer answer : {Answer::Full, Answer::Pattern}) {
         SCOPED_TRACE(answer == Answer::Full ? "full answers" : "short answers");
         DriverPtr driver = Start(answer);
@@ -104,6 +112,7 @@ TEST_P(DriverContract, PlaysExactlyWhatTheHostAnswers) {
 }
 
 TEST_P(DriverContract, DoesNotSpinWhenTheHostGivesNothing) {
+    SKIP_WITHOUT_DEVICE();
     DriverPtr driver = Start(Answer::Nothing);
     ASSERT_NE(driver, nullptr);
     PositionWatch watch(*driver);
@@ -116,6 +125,7 @@ TEST_P(DriverContract, DoesNotSpinWhenTheHostGivesNothing) {
 }
 
 TEST_P(DriverContract, EnableReleasesAndRetakesTheDevice) {
+    SKIP_WITHOUT_DEVICE();
     DriverPtr driver = Start();
     ASSERT_NE(driver, nullptr);
     PositionWatch watch(*driver);
@@ -138,6 +148,7 @@ TEST_P(DriverContract, EnableReleasesAndRetakesTheDevice) {
 }
 
 TEST_P(DriverContract, ConfigureRereadsTheSettings) {
+    SKIP_WITHOUT_DEVICE();
     DriverPtr driver = Start();
     ASSERT_NE(driver, nullptr);
     PositionWatch watch(*driver);
@@ -155,6 +166,7 @@ TEST_P(DriverContract, ConfigureRereadsTheSettings) {
 }
 
 TEST_P(DriverContract, IsQuietAfterCloseAndDeletion) {
+    SKIP_WITHOUT_DEVICE();
     // Neither Enable nor Close does harm before Initialize.
     {
         ResetHost(Answer::Full);
@@ -198,6 +210,12 @@ TEST_P(DriverContract, MissingDeviceFailsCleanly) {
     EXPECT_TRUE(StaysQuiet());
     EXPECT_EQ(Host().calls.load(), 0);
     EXPECT_GT(driver->samplesPerSecond, 0);
+    if (deviceThere_) {
+        // Settings that name a device that is there bring it up.
+        ResetSettings(setup_.settings);
+        driver->Configure();
+        EXPECT_TRUE(WaitForCalls(5));
+    }
     driver->Close();
 }
 
