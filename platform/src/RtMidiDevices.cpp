@@ -1,0 +1,325 @@
+// MIDI ports over RtMidi. RtMidi reports errors through a callback that we
+// set on every object, so that none of its exceptions reach our callers; the
+// few calls that may still throw (the constructors) are caught here.
+#include <platform/MidiDevices.h>
+#include <platform/MidiMessage.h>
+
+#include <RtMidi.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+namespace platform {
+namespace {
+
+RtMidi::Api ToRtMidi(MidiBackend api) { return api == MidiBackend::Jack ? RtMidi::UNIX_JACK : RtMidi::LINUX_ALSA; }
+
+bool IsCompiled(MidiBackend api) {
+    for (MidiBackend a : AvailableMidiBackends())
+        if (a == api) return true;
+    return false;
+}
+
+// Collects what RtMidi reports during one call.
+struct RtMidiErrors {
+    std::string error;    // the first error of the call
+    std::string warning;  // the last warning, for when a call fails quietly
+
+    void Clear() {
+        error.clear();
+        warning.clear();
+    }
+    static void Report(RtMidiError::Type type, const std::string& text, void* self) {
+        auto* errors = static_cast<RtMidiErrors*>(self);
+        if (type == RtMidiError::WARNING || type == RtMidiError::DEBUG_WARNING) errors->warning = text;
+        else if (errors->error.empty()) errors->error = text;
+    }
+};
+
+template <typename Port>
+std::vector<std::string> ListPorts(Port& port, RtMidiErrors& errors, std::string& lastError) {
+    std::vector<std::string> names;
+    errors.Clear();
+    try {
+        unsigned count = port.getPortCount();
+        for (unsigned i = 0; i < count; ++i) names.push_back(port.getPortName(i));
+    } catch (const std::exception& e) {
+        lastError = e.what();
+        return {};
+    }
+    if (!errors.error.empty()) lastError = errors.error;
+    return names;
+}
+
+template <typename Port>
+bool OpenPort(Port& port, unsigned index, const char* ownPortName, const char* direction,
+              RtMidiErrors& errors, std::string& lastError) {
+    errors.Clear();
+    try {
+        unsigned count = port.getPortCount();
+        if (index >= count) {
+            lastError = std::string("there is no MIDI ") + direction + " port " + std::to_string(index) +
+                        " (" + std::to_string(count) + " found)";
+            return false;
+        }
+        port.openPort(index, ownPortName);
+    } catch (const std::exception& e) {
+        lastError = e.what();
+        return false;
+    }
+    if (!errors.error.empty() || !port.isPortOpen()) {
+        lastError = !errors.error.empty() ? errors.error
+                    : !errors.warning.empty()
+                        ? errors.warning
+                        : std::string("cannot open MIDI ") + direction + " port " + std::to_string(index);
+        try {
+            port.closePort();
+        } catch (const std::exception&) {
+        }
+        return false;
+    }
+    return true;
+}
+
+template <typename Port>
+int FindPort(Port& port, const std::string& name) {
+    try {
+        unsigned count = port.getPortCount();
+        for (unsigned i = 0; i < count; ++i)
+            if (port.getPortName(i) == name) return static_cast<int>(i);
+    } catch (const std::exception&) {
+    }
+    return -1;
+}
+
+class RtMidiInPort : public MidiIn {
+public:
+    explicit RtMidiInPort(std::unique_ptr<RtMidiIn> port) : port_(std::move(port)) {
+        port_->setErrorCallback(&RtMidiErrors::Report, &errors_);
+        port_->setCallback(&RtMidiInPort::Receive, this);
+    }
+    ~RtMidiInPort() override {
+        Close();
+        port_.reset();  // ends RtMidi's thread before our members go
+    }
+
+    std::vector<std::string> PortNames() override {
+        std::lock_guard lock(mutex_);
+        return ListPorts(*port_, errors_, lastError_);
+    }
+    bool Open(unsigned index, Callback callback) override {
+        std::lock_guard lock(mutex_);
+        CloseLocked();
+        callback_ = std::move(callback);
+        delivering_.store(true);
+        if (!OpenPort(*port_, index, "MIDI In", "input", errors_, lastError_)) {
+            StopDelivering();
+            callback_ = nullptr;
+            return false;
+        }
+        return true;
+    }
+    bool OpenByName(const std::string& name, Callback callback) override {
+        int index;
+        {
+            std::lock_guard lock(mutex_);
+            index = FindPort(*port_, name);
+            if (index < 0) {
+                CloseLocked();
+                lastError_ = "there is no MIDI input port named \"" + name + "\"";
+                return false;
+            }
+        }
+        return Open(static_cast<unsigned>(index), std::move(callback));
+    }
+    void Close() override {
+        std::lock_guard lock(mutex_);
+        CloseLocked();
+    }
+    bool IsOpen() const override {
+        std::lock_guard lock(mutex_);
+        return port_->isPortOpen();
+    }
+    std::string LastError() const override {
+        std::lock_guard lock(mutex_);
+        return lastError_;
+    }
+
+private:
+    static void Receive(double, std::vector<unsigned char>* message, void* self) {
+        auto* in = static_cast<RtMidiInPort*>(self);
+        // Counted before looking at the flag, so that Close can wait for us.
+        in->inCallback_.fetch_add(1);
+        if (in->delivering_.load() && message && !message->empty() && message->size() <= 3 &&
+            (*message)[0] >= 0x80) {
+            std::uint8_t d1 = message->size() > 1 ? (*message)[1] : 0;
+            std::uint8_t d2 = message->size() > 2 ? (*message)[2] : 0;
+            in->callback_((*message)[0], d1, d2);
+        }
+        in->inCallback_.fetch_sub(1);
+    }
+    void StopDelivering() {
+        delivering_.store(false);
+        while (inCallback_.load() != 0) std::this_thread::yield();
+    }
+    void CloseLocked() {
+        StopDelivering();
+        try {
+            if (port_->isPortOpen()) port_->closePort();
+        } catch (const std::exception&) {
+        }
+        callback_ = nullptr;
+    }
+
+    std::unique_ptr<RtMidiIn> port_;
+    RtMidiErrors errors_;
+    Callback callback_;
+    std::atomic<bool> delivering_{false};
+    std::atomic<int> inCallback_{0};
+    mutable std::mutex mutex_;
+    std::string lastError_;
+};
+
+class RtMidiOutPort : public MidiOut {
+public:
+    explicit RtMidiOutPort(std::unique_ptr<RtMidiOut> port) : port_(std::move(port)) {
+        port_->setErrorCallback(&RtMidiErrors::Report, &errors_);
+    }
+    ~RtMidiOutPort() override {
+        Close();
+        port_.reset();
+    }
+
+    std::vector<std::string> PortNames() override {
+        std::lock_guard lock(mutex_);
+        sendError_ = nullptr;
+        return ListPorts(*port_, errors_, lastError_);
+    }
+    bool Open(unsigned index) override {
+        std::lock_guard lock(mutex_);
+        sendError_ = nullptr;
+        CloseLocked();
+        return OpenPort(*port_, index, "MIDI Out", "output", errors_, lastError_);
+    }
+    bool OpenByName(const std::string& name) override {
+        int index;
+        {
+            std::lock_guard lock(mutex_);
+            index = FindPort(*port_, name);
+            if (index < 0) {
+                CloseLocked();
+                sendError_ = nullptr;
+                lastError_ = "there is no MIDI output port named \"" + name + "\"";
+                return false;
+            }
+        }
+        return Open(static_cast<unsigned>(index));
+    }
+    void Close() override {
+        std::lock_guard lock(mutex_);
+        CloseLocked();
+    }
+    bool IsOpen() const override {
+        std::lock_guard lock(mutex_);
+        return port_->isPortOpen();
+    }
+    // Machines send from the audio thread: a failure keeps a fixed text and
+    // allocates nothing of ours.
+    bool Send(std::uint32_t packed) override {
+        std::uint8_t bytes[3];
+        std::size_t length = UnpackMidiMessage(packed, bytes);
+        // Never wait on the audio thread: while the port is being opened or
+        // closed the message is dropped.
+        std::unique_lock lock(mutex_, std::try_to_lock);
+        if (!lock) return false;
+        if (length == 0) {
+            sendError_ = "not a short MIDI message";
+            return false;
+        }
+        if (!port_->isPortOpen()) {
+            sendError_ = "no MIDI output port is open";
+            return false;
+        }
+        errors_.Clear();
+        try {
+            port_->sendMessage(bytes, length);
+        } catch (const std::exception&) {
+            sendError_ = "the MIDI message could not be sent";
+            return false;
+        }
+        if (!errors_.error.empty()) {
+            sendError_ = "the MIDI message could not be sent";
+            return false;
+        }
+        return true;
+    }
+    std::string LastError() const override {
+        std::lock_guard lock(mutex_);
+        return sendError_ ? std::string(sendError_) : lastError_;
+    }
+
+private:
+    void CloseLocked() {
+        try {
+            if (port_->isPortOpen()) port_->closePort();
+        } catch (const std::exception&) {
+        }
+    }
+
+    std::unique_ptr<RtMidiOut> port_;
+    RtMidiErrors errors_;
+    mutable std::mutex mutex_;
+    std::string lastError_;
+    const char* sendError_ = nullptr;
+};
+
+template <typename Rt>
+std::unique_ptr<Rt> MakeRtMidi(MidiBackend api, const std::string& clientName, std::string& error) {
+    if (!IsCompiled(api)) {
+        error = std::string("MIDI through ") + MidiBackendName(api) + " is not available in this build";
+        return nullptr;
+    }
+    try {
+        auto port = std::make_unique<Rt>(ToRtMidi(api), clientName);
+        if (port->getCurrentApi() != ToRtMidi(api)) {
+            error = std::string("cannot reach ") + MidiBackendName(api) + " MIDI";
+            return nullptr;
+        }
+        return port;
+    } catch (const RtMidiError& e) {
+        error = e.getMessage();
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    if (error.empty()) error = std::string("cannot reach ") + MidiBackendName(api) + " MIDI";
+    return nullptr;
+}
+
+}  // namespace
+
+std::vector<MidiBackend> AvailableMidiBackends() {
+    std::vector<RtMidi::Api> compiled;
+    RtMidi::getCompiledApi(compiled);
+    std::vector<MidiBackend> apis;
+    for (MidiBackend api : {MidiBackend::AlsaSequencer, MidiBackend::Jack})
+        for (RtMidi::Api c : compiled)
+            if (c == ToRtMidi(api)) apis.push_back(api);
+    return apis;
+}
+
+const char* MidiBackendName(MidiBackend api) { return api == MidiBackend::Jack ? "JACK" : "ALSA sequencer"; }
+
+std::unique_ptr<MidiIn> CreateMidiIn(MidiBackend api, const std::string& clientName, std::string& error) {
+    auto port = MakeRtMidi<RtMidiIn>(api, clientName, error);
+    if (!port) return nullptr;
+    return std::make_unique<RtMidiInPort>(std::move(port));
+}
+
+std::unique_ptr<MidiOut> CreateMidiOut(MidiBackend api, const std::string& clientName, std::string& error) {
+    auto port = MakeRtMidi<RtMidiOut>(api, clientName, error);
+    if (!port) return nullptr;
+    return std::make_unique<RtMidiOutPort>(std::move(port));
+}
+
+}  // namespace platform
