@@ -92,6 +92,7 @@ private:
         if (!self->ready_.load(std::memory_order_acquire)) {
             return 0;
         }
+        self->cycles_.fetch_add(1, std::memory_order_relaxed);
         const auto* left = static_cast<const float*>(jack_port_get_buffer(self->ports_[0], frames));
         const auto* right = static_cast<const float*>(jack_port_get_buffer(self->ports_[1], frames));
         const size_t count = self->count_.load(std::memory_order_relaxed);
@@ -112,6 +113,10 @@ private:
     std::unique_ptr<float[]> right_ = std::make_unique<float[]>(Capacity);
     std::atomic<size_t> count_{0};
     std::atomic<bool> ready_{false};
+    std::atomic<int> cycles_{0};
+
+public:
+    int Cycles() const { return cycles_.load(std::memory_order_relaxed); }
 };
 
 class JackDriver : public testing::Test {
@@ -159,6 +164,33 @@ TEST_F(JackDriver, PlaysTheHostsSamplesOnItsPorts) {
         ASSERT_EQ(recorder.Left(i), expected) << "frame " << i - first;
         ASSERT_EQ(recorder.Right(i), -expected) << "frame " << i - first;
     }
+}
+
+TEST_F(JackDriver, KeepsTheServerRunningWhileTheHostWaits) {
+    Recorder recorder;
+    ASSERT_NE(recorder.Client(), nullptr);
+    DriverPtr driver = Start("quom-waiter");
+    ASSERT_NE(driver, nullptr);
+    // The recorder runs after the driver in each cycle, so it would stall
+    // too if the driver's process callback waited for the host.
+    ASSERT_TRUE(recorder.Connect("quom-waiter:out_left", "in_left"));
+    ASSERT_TRUE(WaitForCalls(5));
+    Host().hold = true;
+    while (!Host().holding.load()) {
+        std::this_thread::sleep_for(1ms);
+    }
+    const int cyclesBefore = recorder.Cycles();
+    const int playedBefore = driver->PlayPosition();
+    std::this_thread::sleep_for(400ms);
+    const int cycles = recorder.Cycles() - cyclesBefore;
+    const int played = driver->PlayPosition() - playedBefore;
+    Host().hold = false;
+    driver->Close();
+    // 400 ms are 75 cycles of 256 frames at 48 kHz; a loaded machine may
+    // lose some, a stalled server all.
+    EXPECT_GT(cycles, 15);
+    // What the ring held went out, then silence: no frame was made up.
+    EXPECT_LE(played, 1024 + 256);
 }
 
 TEST_F(JackDriver, LeavesTheServerWhenDisabled) {

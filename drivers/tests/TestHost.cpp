@@ -54,6 +54,7 @@ void ResetHost(Answer a) {
     record.callsAfterStop = 0;
     record.framesGiven = 0;
     record.stopped = false;
+    record.hold = false;
     answer = a;
     nextFrame = 0;
     patternIndex = 0;
@@ -73,6 +74,11 @@ float* HostCallback(int* frames) {
     if (*frames < 1 || *frames > MaxAudioBlockFrames) {
         record.badRequests.fetch_add(1);
     }
+    while (record.hold.load()) {
+        record.holding = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    record.holding = false;
     int n = std::clamp(*frames, 0, MaxAudioBlockFrames);
     switch (answer.load()) {
         case Answer::Full:

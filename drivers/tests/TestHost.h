@@ -22,6 +22,8 @@ struct HostRecord {
     std::atomic<int> callsAfterStop{0};
     std::atomic<long long> framesGiven{0};
     std::atomic<bool> stopped{false};  // set by the test once the driver must be quiet
+    std::atomic<bool> hold{false};     // while set, the callback waits, as on a busy song lock
+    std::atomic<bool> holding{false};  // the callback is waiting
 };
 
 // Forgets all calls and restarts the ramp.
