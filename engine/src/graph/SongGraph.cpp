@@ -1,0 +1,114 @@
+#include "graph/SongGraph.h"
+
+#include "graph/HostMachine.h"
+#include "notify/EditorNotify.h"
+
+namespace {
+
+constexpr int MaxVisits = 100;
+
+bool Visit(CHostMachine* machine)
+{
+    if (machine->visitCount > MaxVisits)
+        return false;
+    ++machine->visitCount;
+    for (auto it = machine->FirstInput(); it != machine->InputsEnd(); ++it) {
+        if (!Visit((*it)->source))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool CSongGraph::Lock()
+{
+    return LockWithin(std::chrono::milliseconds(2000), "Mutex lock timeout in editor thread");
+}
+
+bool CSongGraph::LockForPlayer()
+{
+    return LockWithin(std::chrono::milliseconds(4000), "Mutex lock timeout in player thread");
+}
+
+bool CSongGraph::LockWithin(std::chrono::milliseconds timeout, const char* timeoutText)
+{
+    if (HeldByThisThread()) {
+        ++depth;
+        return true;
+    }
+    if (!mutex.try_lock_for(timeout)) {
+        EditorNotify().PostMessage(timeoutText, "Quom");
+        return false;
+    }
+    owner.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    depth = 0;
+    return true;
+}
+
+void CSongGraph::Unlock()
+{
+    if (!HeldByThisThread())
+        return;
+    if (depth > 0) {
+        --depth;
+        return;
+    }
+    owner.store(std::thread::id(), std::memory_order_relaxed);
+    mutex.unlock();
+}
+
+bool CSongGraph::HeldByThisThread() const
+{
+    return owner.load(std::memory_order_relaxed) == std::this_thread::get_id();
+}
+
+bool CSongGraph::CheckGraph()
+{
+    if (machines.empty())
+        return true;
+    for (CHostMachine* machine : machines)
+        machine->visitCount = 0;
+    return Visit(machines.front());
+}
+
+int CSongGraph::GetMachineIndex(const CHostMachine* machine) const
+{
+    for (size_t i = 0; i < machines.size(); ++i) {
+        if (machines[i] == machine)
+            return static_cast<int>(i);
+    }
+    return 0xFFFF;
+}
+
+bool CSongGraph::SetSoloMachine(CHostMachine* machine)
+{
+    if (machine && machine->GetType() != MachineKindGenerator)
+        return false;
+    soloMachine.store(machine, std::memory_order_release);
+    return true;
+}
+
+void CSongGraph::SetAnalysedMachine(CHostMachine* machine, CAnalysisSink* sink)
+{
+    analysisSink.store(sink, std::memory_order_release);
+    analysedMachine.store(machine, std::memory_order_release);
+}
+
+void CSongGraph::FeedAnalysis(const CHostMachine* machine, const float* samples, int n)
+{
+    if (machine != GetAnalysedMachine() || analysisFedStamp == workCounter)
+        return;
+    // A machine with several consumers is fed once per block, not once each.
+    analysisFedStamp = workCounter;
+    if (CAnalysisSink* sink = analysisSink.load(std::memory_order_acquire))
+        sink->Feed(samples, n);
+}
+
+void CSongGraph::ForgetMachine(const CHostMachine* machine)
+{
+    CHostMachine* expected = const_cast<CHostMachine*>(machine);
+    soloMachine.compare_exchange_strong(expected, nullptr);
+    expected = const_cast<CHostMachine*>(machine);
+    analysedMachine.compare_exchange_strong(expected, nullptr);
+}

@@ -1,0 +1,88 @@
+// The part of the song document that the machine graph needs: the machine
+// list (master first), the song lock, the loop check and the state the graph
+// shares while it plays. The song document derives from it.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class CHostMachine;
+
+constexpr int MaxBlockFrames = 256;
+
+// Receives the analysed machine's samples for the Signal Analysis window.
+class CAnalysisSink {
+public:
+    virtual ~CAnalysisSink() = default;
+    // samples is nullptr when the machine delivered nothing: n zeros.
+    virtual void Feed(const float* samples, int n) = 0;
+};
+
+class CSongGraph {
+public:
+    CSongGraph() = default;
+    CSongGraph(const CSongGraph&) = delete;
+    CSongGraph& operator=(const CSongGraph&) = delete;
+    virtual ~CSongGraph() = default;
+
+    // Editor-side song lock: re-entrant on the holding thread, 2000 ms
+    // time-out. On a time-out the user is told and false comes back: the
+    // caller then leaves the song as it is.
+    bool Lock();
+    // The player's hold for one driver callback (4000 ms). While it is held,
+    // Lock on the player's thread (a plug-in locking the song) nests.
+    bool LockForPlayer();
+    // Releases one level; does nothing on a thread that holds no lock.
+    void Unlock();
+    bool HeldByThisThread() const;
+
+    // Loop check: from the master (machine 0) through the inputs, no machine
+    // may be reached more than 101 times.
+    bool CheckGraph();
+
+    std::vector<CHostMachine*>& Machines() { return machines; }
+    // Position in the machine list, 0xFFFF when the machine is not in it.
+    int GetMachineIndex(const CHostMachine* machine) const;
+
+    // The one soloed generator, or none; anything else is refused.
+    bool SetSoloMachine(CHostMachine* machine);
+    CHostMachine* GetSoloMachine() const { return soloMachine.load(std::memory_order_acquire); }
+
+    void SetAnalysedMachine(CHostMachine* machine, CAnalysisSink* sink);
+    CHostMachine* GetAnalysedMachine() const { return analysedMachine.load(std::memory_order_acquire); }
+    // Feeds the ring when machine is the analysed one, once per work block.
+    void FeedAnalysis(const CHostMachine* machine, const float* samples, int n);
+
+    // Forgets every reference to a machine that is going away.
+    void ForgetMachine(const CHostMachine* machine);
+
+    // Advanced by the player: once per tick and once per master work block.
+    unsigned tickCounter = 0;
+    unsigned workCounter = 0;
+    // Buffers that the master and effects hand to their sources.
+    alignas(16) float sharedMonoBuffer[MaxBlockFrames] = {};
+    alignas(16) float sharedStereoBuffer[2 * MaxBlockFrames] = {};
+
+    std::atomic<bool> cpuMonitorOpen{false};
+    std::atomic<bool> masterExists{false};
+    // Raised while the document closes: machine destruction skips window updates.
+    std::atomic<bool> closing{false};
+
+protected:
+    std::vector<CHostMachine*> machines;
+
+private:
+    bool LockWithin(std::chrono::milliseconds timeout, const char* timeoutText);
+
+    std::timed_mutex mutex;
+    std::atomic<std::thread::id> owner{};
+    int depth = 0;  // levels beyond the first, touched by the owner only
+
+    std::atomic<CHostMachine*> soloMachine{nullptr};
+    std::atomic<CHostMachine*> analysedMachine{nullptr};
+    std::atomic<CAnalysisSink*> analysisSink{nullptr};
+    unsigned analysisFedStamp = ~0u;
+};

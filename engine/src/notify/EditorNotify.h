@@ -1,0 +1,43 @@
+// What the engine tells the editor: machines renamed or removed, columns
+// lost, parameter windows to rebuild, messages for the user.
+//
+// The engine knows no window. The editor installs its own implementation;
+// until then every call goes to the silent default, so the engine builds and
+// runs its tests without a user interface.
+#pragma once
+
+#include <string_view>
+
+class CHostMachine;
+
+class CEditorNotify {
+public:
+    virtual ~CEditorNotify() = default;
+
+    // Pattern frame: the machine list follows renames and removals.
+    virtual void MachineRenamed(CHostMachine& /*machine*/, std::string_view /*oldName*/) {}
+    // Pattern frame drops the machine; the sequence editor deletes its tracks.
+    virtual void MachineDeleted(CHostMachine& /*machine*/) {}
+    // Pattern editor: the machine's patterns are about to lose input columns.
+    virtual void ColumnsRemoved(CHostMachine& /*machine*/) {}
+
+    // The machine's open Parameters dialog, if any.
+    virtual void RebuildParametersDialog(CHostMachine& /*machine*/) {}
+    virtual void RefreshParametersWindow(CHostMachine& /*machine*/) {}
+    virtual void DeleteParametersDialog(CHostMachine& /*machine*/) {}
+
+    // CPU monitor: the machine's row goes away.
+    virtual void RemoveFromCpuMonitor(CHostMachine& /*machine*/) {}
+
+    // A message for the user. May be called from any thread, the audio
+    // thread included: the implementation copies the texts, queues them for
+    // the user-interface thread and returns at once; it never shows a box on
+    // the calling thread and never blocks.
+    virtual void PostMessage(std::string_view /*text*/, std::string_view /*caption*/) {}
+};
+
+// The notification sink in use; the silent default until the editor sets one.
+CEditorNotify& EditorNotify();
+// Installs a sink (nullptr restores the silent default). The sink must
+// outlive every engine call that may use it.
+void SetEditorNotify(CEditorNotify* notify);
