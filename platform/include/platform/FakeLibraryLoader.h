@@ -5,6 +5,7 @@
 #include <platform/Library.h>
 
 #include <map>
+#include <utility>
 #include <string>
 
 namespace platform {

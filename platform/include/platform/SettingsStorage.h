@@ -1,6 +1,7 @@
 // Where the settings text is kept: the settings file, or memory in tests.
 #pragma once
 
+#include <utility>
 #include <string>
 #include <string_view>
 
