@@ -1,0 +1,156 @@
+// Cost of the graph itself: 32 generators into 8 effects into the master.
+// Each iteration times one whole block through the graph and then the same
+// machines' Render calls made directly on the same buffers; the difference
+// is the graph's overhead (walks, stamps, mixing, parameter steps).
+#include "graph/MasterMachine.h"
+#include "graph/PluginMachine.h"
+
+#include <sigkit/sigkit.h>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A band-limited-ish oscillator: a saw through a one-pole low-pass.
+struct Oscillator : CMachinePlugin {
+    float phase = 0.0f, step = 0.01f, state = 0.0f;
+    bool Render(float* buffer, int n, int) override
+    {
+        for (int i = 0; i < n; ++i) {
+            phase += step;
+            phase -= std::floor(phase);
+            float saw = 2.0f * phase - 1.0f;
+            state += 0.2f * (saw - state);
+            buffer[i] = 8000.0f * std::sin(6.2831853f * phase) * 0.5f + 4000.0f * state;
+        }
+        return true;
+    }
+};
+
+// A damped comb filter over its input.
+struct Filter : CMachinePlugin {
+    float delay[64] = {};
+    int at = 0;
+    bool Render(float* buffer, int n, int mode) override
+    {
+        if (!(mode & RenderModeInputValid))
+            return false;
+        for (int i = 0; i < n; ++i) {
+            float out = buffer[i] + 0.5f * delay[at];
+            delay[at] = out;
+            at = (at + 1) & 63;
+            buffer[i] = out * 0.7f;
+        }
+        return true;
+    }
+};
+
+CMachineDesc Desc(int kind)
+{
+    return CMachineDesc{kind, 12, 0, 0, 0, 0, 0, nullptr, 0, nullptr, "Bench", "Bench", "", nullptr};
+}
+
+struct BenchSong : CSongGraph {
+    CMachineDesc masterDesc = Desc(MachineKindMaster), genDesc = Desc(MachineKindGenerator),
+                 fxDesc = Desc(MachineKindEffect);
+    CMachineType masterType{MachineKindMaster, "", nullptr, &masterDesc, nullptr};
+    CMachineType genType{MachineKindGenerator, "osc", nullptr, &genDesc,
+                         [] { return static_cast<CMachinePlugin*>(new Oscillator); }};
+    CMachineType fxType{MachineKindEffect, "flt", nullptr, &fxDesc,
+                        [] { return static_cast<CMachinePlugin*>(new Filter); }};
+    CHostMachine* master;
+    float output[2 * MaxBlockFrames] = {};
+
+    BenchSong(int generators, int effects)
+    {
+        master = CreateHostMachine(*this, masterType);
+        machines.push_back(master);
+        std::vector<CHostMachine*> fx;
+        for (int e = 0; e < effects; ++e) {
+            fx.push_back(CreateHostMachine(*this, fxType));
+            machines.push_back(fx.back());
+            ConnectMachines(fx.back(), master, ConnectionPanCentre);
+        }
+        for (int g = 0; g < generators; ++g) {
+            CHostMachine* gen = CreateHostMachine(*this, genType);
+            static_cast<Oscillator*>(gen->GetPlugin())->step = 0.001f * static_cast<float>(g + 1);
+            machines.push_back(gen);
+            ConnectMachines(gen, fx[static_cast<size_t>(g % effects)], ConnectionPanCentre);
+        }
+    }
+    ~BenchSong() override
+    {
+        while (!machines.empty()) {
+            delete machines.back();
+            machines.pop_back();
+        }
+    }
+    // One tick and one 256-frame block, as the player does it.
+    void Block()
+    {
+        ++tickCounter;
+        for (CHostMachine* m : machines) {
+            m->ClearPluginParameters();
+            m->TransferChangedParameters();
+        }
+        master->TickTree();
+        ++workCounter;
+        DSP_Zero(output, 2 * MaxBlockFrames);
+        for (auto it = master->FirstInput(); it != master->InputsEnd(); ++it) {
+            if ((*it)->source->RenderOutput(sharedMonoBuffer, nullptr, MaxBlockFrames))
+                DSP_AddM2S(output, sharedMonoBuffer, MaxBlockFrames);
+        }
+    }
+    // The machines' own work for one block, without the graph.
+    void RenderAlone()
+    {
+        for (size_t i = 1; i < machines.size(); ++i) {
+            CHostMachine* m = machines[i];
+            if (m->GetType() == MachineKindGenerator) {
+                m->GetPlugin()->Render(sharedMonoBuffer, MaxBlockFrames, RenderModeNotThru);
+            } else {
+                DSP_Copy(scratch, sharedMonoBuffer, MaxBlockFrames);
+                m->GetPlugin()->Render(scratch, MaxBlockFrames, RenderModeNotThru | RenderModeInputValid);
+            }
+        }
+    }
+    float scratch[MaxBlockFrames] = {};
+};
+
+void GraphBlock(benchmark::State& state)
+{
+    const int generators = static_cast<int>(state.range(0));
+    const int effects = 8;
+    BenchSong song(generators, effects);
+    double totalSeconds = 0.0;
+    double renderSeconds = 0.0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        song.Block();
+        auto middle = Clock::now();
+        song.RenderAlone();
+        auto end = Clock::now();
+        totalSeconds += std::chrono::duration<double>(middle - start).count();
+        renderSeconds += std::chrono::duration<double>(end - middle).count();
+        benchmark::DoNotOptimize(song.output);
+        benchmark::DoNotOptimize(song.scratch);
+    }
+    const double blocks = static_cast<double>(state.iterations());
+    const double machines = generators + effects;
+    state.counters["ns_per_machine_block"] = totalSeconds / blocks / machines * 1e9;
+    state.counters["render_ns_per_block"] = renderSeconds / blocks * 1e9;
+    state.counters["overhead_ns_per_block"] = (totalSeconds - renderSeconds) / blocks * 1e9;
+    state.counters["overhead_share_pct"] = totalSeconds > 0 ? 100.0 * (totalSeconds - renderSeconds) / totalSeconds : 0;
+}
+
+}  // namespace
+
+BENCHMARK(GraphBlock)->Arg(32)->Unit(benchmark::kMicrosecond);
+BENCHMARK_MAIN();
