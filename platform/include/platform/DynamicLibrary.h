@@ -4,6 +4,9 @@
 
 #include <platform/Library.h>
 
+#include <string>
+#include <utility>
+
 namespace platform {
 
 class DynamicLibrary : public Library {

@@ -5,8 +5,8 @@
 #include <platform/Library.h>
 
 #include <map>
-#include <utility>
 #include <string>
+#include <utility>
 
 namespace platform {
 

@@ -1,9 +1,9 @@
 // Where the settings text is kept: the settings file, or memory in tests.
 #pragma once
 
-#include <utility>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace platform {
 
