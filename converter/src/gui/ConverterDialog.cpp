@@ -1,6 +1,7 @@
 #include "gui/ConverterDialog.h"
 
 #include "core/ConverterOptions.h"
+#include "core/TextScan.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -155,22 +156,18 @@ bool ConverterDialog::checked(int id) const { return toggle(id)->isChecked(); }
 void ConverterDialog::setChecked(int id, bool on) { toggle(id)->setChecked(on); }
 void ConverterDialog::setNumber(int id, int value) { lineEdit(id)->setText(QString::number(value)); }
 
+// Like the options file: a number from the first nine characters, or the
+// old value when they hold none.
 int ConverterDialog::number(int id, int current) const {
-    // Like the options file: a number from the first nine characters, or
-    // the old value when there is none.
     const std::string text = lineEdit(id)->text().left(9).toStdString();
-    ConverterOptions scratch;
-    scratch.transpo = current;
-    applyOptionValue(scratch, "transpo", text);
-    return scratch.transpo;
+    TextScan scan(text);
+    return scan.readInt().value_or(current);
 }
 
 float ConverterDialog::decimal(int id, float current) const {
     const std::string text = lineEdit(id)->text().left(9).toStdString();
-    ConverterOptions scratch;
-    scratch.midi_shift = current;
-    applyOptionValue(scratch, "midi_shift", text);
-    return scratch.midi_shift;
+    TextScan scan(text);
+    return scan.readFloat().value_or(current);
 }
 
 // ---- pages ----
