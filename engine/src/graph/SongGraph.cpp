@@ -37,9 +37,14 @@ bool CSongGraph::LockWithin(std::chrono::milliseconds timeout, const char* timeo
         ++depth;
         return true;
     }
-    if (!mutex.try_lock_for(timeout)) {
-        EditorNotify().PostMessage(timeoutText, "Quom");
-        return false;
+    {
+        std::unique_lock hold(gate);
+        if (!released.wait_for(hold, timeout, [this] { return !locked; })) {
+            hold.unlock();
+            EditorNotify().PostMessage(timeoutText, "Quom");
+            return false;
+        }
+        locked = true;
     }
     owner.store(std::this_thread::get_id(), std::memory_order_relaxed);
     depth = 0;
@@ -55,7 +60,11 @@ void CSongGraph::Unlock()
         return;
     }
     owner.store(std::thread::id(), std::memory_order_relaxed);
-    mutex.unlock();
+    {
+        std::lock_guard hold(gate);
+        locked = false;
+    }
+    released.notify_one();
 }
 
 bool CSongGraph::HeldByThisThread() const

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -77,7 +78,11 @@ protected:
 private:
     bool LockWithin(std::chrono::milliseconds timeout, const char* timeoutText);
 
-    std::timed_mutex mutex;
+    // A timed lock made of a mutex and a condition, which every thread
+    // checker understands (a timed mutex's timed wait is not seen by all).
+    std::mutex gate;
+    std::condition_variable released;
+    bool locked = false;
     std::atomic<std::thread::id> owner{};
     int depth = 0;  // levels beyond the first, touched by the owner only
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace testgraph;
 
 namespace {
@@ -155,6 +157,31 @@ TEST(GraphConnect, UnusableTypesMakeNoMachine)
     CHostMachine* g = song.Add(type, "sg");
     ASSERT_NE(g, nullptr);
     EXPECT_FALSE(g->IsStereoSource());
+}
+
+TEST(SongLock, NestsOnItsThreadAndTimesOutElsewhere)
+{
+    TestSong song;
+    RecordingNotify notify;
+    SetEditorNotify(&notify);
+    ASSERT_TRUE(song.Lock());
+    ASSERT_TRUE(song.Lock());
+    ASSERT_TRUE(song.Lock());
+    song.Unlock();
+    song.Unlock();
+    bool other = true;
+    std::thread([&] { other = song.Lock(); }).join();  // still held once: times out
+    EXPECT_FALSE(other);
+    song.Unlock();
+    song.Unlock();  // not held any more: does nothing
+    std::thread([&] {
+        other = song.Lock();
+        if (other)
+            song.Unlock();
+    }).join();
+    EXPECT_TRUE(other);
+    SetEditorNotify(nullptr);
+    EXPECT_EQ(notify.messages, std::vector<std::string>{"Mutex lock timeout in editor thread"});
 }
 
 }  // namespace
