@@ -92,13 +92,17 @@ int CTrackerMachine::GetPreviewEnvPos(int envelope) {
     return envelope == 0 ? previewEnvPos.load(std::memory_order_relaxed) : -1;
 }
 
+// Plain loads first: the audio thread pays for a read-modify-write only
+// when something was asked.
 void CTrackerMachine::TakeRequests() {
-    if (int count = pendingTrackCount.exchange(0); count != 0) ApplyTrackCount(count);
-    if (stopRequested.exchange(false)) {
+    if (pendingTrackCount.load(std::memory_order_relaxed) != 0)
+        if (int count = pendingTrackCount.exchange(0); count != 0) ApplyTrackCount(count);
+    if (stopRequested.load(std::memory_order_relaxed) && stopRequested.exchange(false)) {
         for (CTrackerVoice& v : voices) v.Silence();
         previewVoice.Silence();
     }
-    if (stopPreviewRequested.exchange(false)) previewVoice.Silence();
+    if (stopPreviewRequested.load(std::memory_order_relaxed) && stopPreviewRequested.exchange(false))
+        previewVoice.Silence();
 }
 
 // Voices keep their slots; every slot whose role changes (a fade slot becoming
@@ -232,12 +236,30 @@ void CTrackerMachine::StartFade(CTrackerVoice& voice) {
 bool CTrackerMachine::Render(float* buffer, int n, int) {
     if (timingInfo == nullptr || hostCallbacks == nullptr || buffer == nullptr || n <= 0) return false;
     TakeRequests();
+    if (++renderCall == 0) renderCall = 1;  // 0 marks a source never looked up
     bool justTicked = timingInfo->posInTick == 0;
+    resampler.interpolate = Attribute(AttributeInterpolation) == 1 ? 1 : 0;
+    resampler.alwaysOne = 1;
+    DSP_Zero(buffer, static_cast<unsigned long>(n));
+
+    // A track that no subtick of this call can change (no per-subtick effect,
+    // no envelope, no ramp) renders the whole call at once, and so does its
+    // fade slot: fewer, longer resampler calls, the same samples.
+    bool steady[TrackerMaxTracks] = {};
     bool any = false;
+    bool crossesSubtick = (subtickPos == 0 && !justTicked) || subtickPos + n > samplesPerSubtick;
+    if (crossesSubtick) {
+        for (int t = 0; t < trackCount; ++t) {
+            steady[t] = SteadyThroughSubticks(trackRows[t], voices[t]);
+            if (!steady[t]) continue;
+            for (CTrackerVoice* v : {&voices[t], &voices[t + trackCount]})
+                if (v->Active()) any |= RenderVoice(*v, buffer, n);
+        }
+    }
     for (bool first = true; n > 0; first = false) {
         if (subtickPos == 0 && !(first && justTicked)) SubTick();
         int chunk = std::min(n, samplesPerSubtick - subtickPos);
-        any |= RenderAll(buffer, chunk);
+        any |= RenderAll(buffer, chunk, steady);
         subtickPos += chunk;
         buffer += chunk;
         n -= chunk;
@@ -245,6 +267,23 @@ bool CTrackerMachine::Render(float* buffer, int n, int) {
     }
     PublishPreviewEnvPos();
     return any;
+}
+
+bool CTrackerMachine::SteadyThroughSubticks(const TrackerRow& row, const CTrackerVoice& voice) const {
+    switch (row.effect) {
+    case TrackerEffectVolslideDown:
+    case TrackerEffectVolslideUp:
+    case TrackerEffectPortaDown:
+    case TrackerEffectPortaUp:
+    case TrackerEffectTonePorta:
+    case TrackerEffectVibrato:
+    case TrackerEffectNoteCut:
+    case TrackerEffectNoteDelay:
+    case TrackerEffectRetrig:
+        return false;
+    default:
+        return voice.envPoint < 0 && voice.rampLeft == 0 && voice.fadeLeft == 0 && !voice.delayPending;
+    }
 }
 
 void CTrackerMachine::SubTick() {
@@ -259,21 +298,37 @@ void CTrackerMachine::SubTickTrack(const TrackerRow& row, CTrackerVoice& voice) 
     AdvanceEnvelope(voice);
 }
 
-bool CTrackerMachine::RenderAll(float* buffer, int n) {
-    resampler.interpolate = Attribute(AttributeInterpolation) == 1 ? 1 : 0;
-    resampler.alwaysOne = 1;
-    DSP_Zero(buffer, static_cast<unsigned long>(n));
+// Adds the chunk of every active voice (the tracks, their fade slots, then
+// the preview) but those of steady tracks, already rendered.
+bool CTrackerMachine::RenderAll(float* buffer, int n, const bool* steady) {
     bool any = false;
-    int slots = 2 * trackCount;
-    for (int i = 0; i < slots; ++i)
-        if (voices[i].Active()) any |= RenderVoice(voices[i], buffer, n);
+    for (int t = 0; t < trackCount; ++t) {
+        if (steady[t]) continue;
+        if (voices[t].Active()) any |= RenderVoice(voices[t], buffer, n);
+    }
+    for (int t = 0; t < trackCount; ++t) {
+        if (steady[t]) continue;
+        CTrackerVoice& fade = voices[t + trackCount];
+        if (fade.Active()) any |= RenderVoice(fade, buffer, n);
+    }
     if (previewVoice.Active()) any |= RenderVoice(previewVoice, buffer, n);
     return any;
 }
 
+const CTrackerMachine::VoiceSource& CTrackerMachine::SourceOf(CTrackerVoice& voice) {
+    ptrdiff_t index = &voice == &previewVoice ? VoiceSlots : &voice - voices;
+    VoiceSource& s = sources[index];
+    if (s.renderCall != renderCall || s.wave != voice.wave || s.note != voice.note) {
+        s = {renderCall, voice.wave, voice.note, hostCallbacks->LookupWave(voice.wave),
+             hostCallbacks->GetNearestLayer(voice.wave, voice.note)};
+    }
+    return s;
+}
+
 bool CTrackerMachine::RenderVoice(CTrackerVoice& voice, float* buffer, int n) {
-    const CWaveHead* wave = hostCallbacks->LookupWave(voice.wave);
-    const CWaveLayer* layer = hostCallbacks->GetNearestLayer(voice.wave, voice.note);
+    const VoiceSource& source = SourceOf(voice);
+    const CWaveHead* wave = source.head;
+    const CWaveLayer* layer = source.layer;
     if (wave == nullptr || layer == nullptr || layer->samples == nullptr || layer->sampleCount <= 0) {
         voice.Silence();
         return false;

@@ -51,8 +51,19 @@ private:
     void ComputeStep(CTrackerVoice& voice);
     void UpdateSubtickLength();
 
-    bool RenderAll(float* buffer, int n);
+    bool RenderAll(float* buffer, int n, const bool* steady);
+    bool SteadyThroughSubticks(const TrackerRow& row, const CTrackerVoice& voice) const;
     bool RenderVoice(CTrackerVoice& voice, float* buffer, int n);
+    struct VoiceSource {
+        unsigned renderCall;
+        int wave;
+        int note;
+        const CWaveHead* head;
+        const CWaveLayer* layer;
+    };
+    // The voice's wave and layer, asked of the host once per Render call:
+    // the host holds the song lock for the whole call.
+    const VoiceSource& SourceOf(CTrackerVoice& voice);
 
     // Fades: a track voice moves its sound into its fade slot.
     CTrackerVoice& MakeFadeCopy(CTrackerVoice& voice);
@@ -94,6 +105,8 @@ private:
     TrackerRow previewRow = TrackerEmptyRow;
     int rampLength = 128;
     uint32_t randomState = 1;
+    unsigned renderCall = 1;
+    VoiceSource sources[VoiceSlots + 1]{};  // the voices, then the preview voice
 
     std::atomic<int> pendingTrackCount{0};      // 0: no change asked
     std::atomic<bool> stopRequested{false};

@@ -345,3 +345,25 @@ TEST(TrackerMachines, SeveralPlaySideBySide) {
 }
 
 }  // namespace
+
+namespace {
+
+// The host's block size changes nothing in the sound: steady tracks, sliding
+// tracks, envelopes and fades mixed, rendered in blocks of 256, 100 and 7.
+TEST(TrackerTiming, BlockSizeDoesNotChangeTheSound) {
+    std::vector<std::vector<float>> results;
+    for (int block : {256, 100, 7}) {
+        Rig rig(3);
+        rig.player.blockSize = block;
+        rig.player.host.SetEnvelope(4, {{0, 65535}, {4000, 20000}, {8000, 0}});
+        rig.player.PlayTick(rig.out, {{0x41, 1, 128, 0, 0}, {0x45, 2, 100, 1, 3}, {0x41, 4, 128, 0, 0}});
+        rig.player.PlayTick(rig.out, {{0x48, 1, 128, 6, 0x35}, {0, 0, 255, 14, 2}, {0, 0, 200, 0, 0}});
+        rig.player.PlayTick(rig.out, {{0, 0, 255, 0, 0}, {0x50, 3, 128, 0, 0}, {255, 0, 255, 0, 0}});
+        results.push_back(rig.out);
+    }
+    for (size_t r = 1; r < results.size(); ++r)
+        for (size_t k = 0; k < results[0].size(); ++k)
+            ASSERT_NEAR(results[r][k], results[0][k], 0.05f) << "block set " << r << " sample " << k;
+}
+
+}  // namespace
