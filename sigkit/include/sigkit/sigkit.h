@@ -24,7 +24,7 @@ struct CResamplerState {
 
 enum ResamplerAmplitudeMode : uint8_t {
     ResamplerAmpUnity = 0,
-    ResamplerAmpConstant = 1,
+    ResamplerAmpConstant = 1, // also taken for any unknown mode
     ResamplerAmpRamp = 2,     // amplitude += amplitudeStep per sample
 };
 
@@ -32,12 +32,12 @@ struct CResamplerParams {
     const short* samples;
     int end;                  // loop end or sample count (exclusive)
     int loopStart;            // -1: no loop
-    int step;
+    int step;                 // source samples per output sample
     int stepFraction;         // 24-bit fraction
     float amplitudeStep;
     uint8_t interpolate;      // 1: interpolate between samples
     uint8_t amplitudeMode;    // ResamplerAmplitudeMode
-    uint8_t resampleNeeded;   // 0 when the step is exactly 1
+    uint8_t resampleNeeded;   // 0 when the step is exactly 1 (the step itself decides)
     uint8_t alwaysOne;        // set to 1
 };
 
@@ -57,7 +57,16 @@ SIGKIT_API void DSP_AddS2S(float* dst, const float* src, unsigned long n, float 
 SIGKIT_API void DSP_AddS2SOneChannel(float* dst, const float* src, unsigned long n, float gain);
 SIGKIT_API void DSP_CopyS2MOneChannel(float* dst, const float* src, unsigned long n, float gain);
 SIGKIT_API void DSP_AddS2MOneChannel(float* dst, const float* src, unsigned long n, float gain);
-// Adds n resampled samples of one voice into buf.
+// Adds n resampled samples of one voice into buf: each output reads the
+// sample at the position (interpolated when asked), scales it by the
+// amplitude mode and advances by the step. At end a looping voice jumps back
+// by whole loop lengths, keeping its phase; an unlooped one stops and clears
+// active. A loop of no length, or one starting at or past end, plays once.
+// Reads stay inside [0, end): the last sample's interpolation partner is the
+// loop start when looping, else the sample itself. A voice whose position
+// lies outside [0, end) when called is cleared without playing; n <= 0 or an
+// inactive voice does nothing. In ramp mode the amplitude reached is left in
+// the state; other modes leave it as it was.
 SIGKIT_API void DSP_Resample(float* buf, int n, CResamplerState& state, const CResamplerParams& params);
 
 static_assert(sizeof(CResamplerState) == 16, "CResamplerState layout");

@@ -1,0 +1,10 @@
+// Loops marked with this are built twice, for AVX2 and for any x86-64, and
+// the loader picks the one the machine runs. No fused multiply-add is
+// enabled, so both builds give the same results.
+#pragma once
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define SIGKIT_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define SIGKIT_VECTOR_CLONES
+#endif
