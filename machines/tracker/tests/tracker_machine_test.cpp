@@ -367,3 +367,31 @@ TEST(TrackerTiming, BlockSizeDoesNotChangeTheSound) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TrackerFade, NoteOffOnASilentTrackEndsTheFadeThere) {
+    Rig rig;
+    rig.player.SetTiming(44100, 300);
+    rig.player.PlayTick(rig.out, {{0x41, 2, 128, 0, 0}}, 1);
+    rig.player.PlayTick(rig.out, {{255, 0, 255, 0, 0}}, 1);
+    EXPECT_GT(rig.At(599), 1000.0f);  // still fading
+    rig.player.PlayTick(rig.out, {{255, 0, 255, 0, 0}}, 1);
+    for (size_t k = 600; k < rig.out.size(); ++k) ASSERT_EQ(rig.At(k), 0.0f) << k;
+}
+
+TEST(TrackerEnvelope, ASubtickAsLongAsTheRampLeavesTheSlopeUnscaled) {
+    // 5292 samples in 12 subticks: 441 each, the ramp's own length.
+    Rig rig;
+    rig.player.host.SetEnvelope(2, {{0, 65535}, {32768, 0}});
+    rig.player.PlayTick(rig.out, {{0x41, 2, 128, 0, 0}}, 12);
+    rig.out.clear();
+    rig.player.PlayTick(rig.out, {{0, 0, 64, 0, 0}}, 12);
+    // The ramp fills subtick 12 of the note, within one ramp step of its level;
+    // the next subtick starts on its own level and slopes at the plain rate.
+    EXPECT_NEAR(rig.At(440), 4096.0 * (1 - 12 / 250.0), 10.0);
+    EXPECT_NEAR(rig.At(441), 4096.0 * (1 - 13 / 250.0), 1.0);
+    EXPECT_NEAR(rig.At(441 + 440), 4096.0 * (1 - 14 / 250.0), 1.0);
+}
+
+}  // namespace
