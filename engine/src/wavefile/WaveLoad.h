@@ -28,7 +28,8 @@ WaveReadStatus ReadWaveFile(const char* path, CStagedWave& staged);
 // first layer, an instrument every layer, and only when it has as many
 // samples as the wave has layers); rates, root notes and loops are kept,
 // loops cut to the new lengths.
-// An instrument's name becomes the wave's name in both cases.
+// An instrument's name becomes the wave's name in both cases. The samples
+// are moved out of staged.
 bool ApplyStagedWave(CWave& wave, CStagedWave& staged, int rootNote, bool create);
 
 // A wave file into a wave by its extension; .qvf and any other kind fail.

@@ -31,6 +31,15 @@ TEST_F(ClipboardWaveTest, PasteMakesAWaveOfOneLevelAtC4) {
     EXPECT_EQ(std::vector<int16_t>(layer.samples, layer.samples + 3), (std::vector<int16_t>{5, -5, 7}));
 }
 
+TEST_F(ClipboardWaveTest, ARateThatIsNoRateBecomes44100) {
+    for (const uint32_t rate : {0u, 0x80000000u}) {
+        SCOPED_TRACE(rate);
+        const Bytes bytes = Riff({Chunk("fmt ", Fmt(WaveFormatPcm, 1, rate, 16)), Chunk("data", Samples({1}))});
+        ASSERT_TRUE(PasteClipboardWave(table, 0, bytes.data(), bytes.size()));
+        EXPECT_EQ(table.Wave(0)->Layer(0)->samplesPerSecond, 44100);
+    }
+}
+
 TEST_F(ClipboardWaveTest, OtherBytesChangeNothing) {
     struct Case {
         const char* what;
