@@ -100,6 +100,20 @@ public:
     int GetTrackCount() const { return trackCount.load(std::memory_order_relaxed); }
     // Copies of the state rows for saving and display, taken in one piece.
     void CopyStateRows(std::vector<uint8_t>& global, std::vector<uint8_t>& tracks);
+    // A pattern row played by the sequence (player thread): its values go to
+    // the plug-in at once, its State values into the state rows, or, while a
+    // writer holds those, at the next tick.
+    void ApplyPatternGlobalRow(const uint8_t* row);
+    void ApplyPatternTrackRow(int track, const uint8_t* row);
+
+    // Patterns, under the song lock. A new pattern needs a valid name that
+    // the machine does not have yet and 0..65535 rows; nullptr otherwise.
+    CPattern* NewPattern(const std::string& patternName, int rows);
+    CPattern* NewPatternCopy(const std::string& patternName, const CPattern& source);
+    // Takes the pattern out of the sequence, then deletes it. False when it
+    // is not this machine's or the lock was not obtained.
+    bool RemovePattern(CPattern* pattern);
+    CPattern* FindPattern(const std::string& patternName) const;
 
     void StartCpuTiming();
     void StopCpuTiming();
@@ -133,7 +147,10 @@ protected:
     void AddInputColumnToPatterns(CMachineConnection& connection);
     void DetachInputColumnFromPatterns(CMachineConnection& connection);
     void ResizePatternTracks(int from, int to);
+    // Callers hold the song lock (or nobody else sees the machine any more).
     void DeleteAllPatterns();
+    CPattern* FilePattern(const std::string& patternName, std::unique_ptr<CPattern> pattern);
+    void MergePendingPatternState();
 
     std::atomic<double> cpuTicks{0.0};
     double cpuStart = 0.0;
@@ -159,6 +176,11 @@ protected:
     std::vector<uint8_t> stateTrackRows;
     std::vector<uint8_t> changedGlobalRow;
     std::vector<uint8_t> changedTrackRows;
+    // State values of pattern rows that met a busy parameter lock: the
+    // player's own, merged into the state rows at the next tick.
+    std::vector<uint8_t> patternStateGlobalRow;
+    std::vector<uint8_t> patternStateTrackRows;
+    bool patternStatePending = false;
     std::atomic<int> trackCount{-1};
 
     int sequenceState = SequenceStateNormal;

@@ -5,12 +5,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 class CHostMachine;
+class CPattern;
 
 constexpr int MaxBlockFrames = 256;
 
@@ -59,6 +61,17 @@ public:
 
     // Forgets every reference to a machine that is going away.
     void ForgetMachine(const CHostMachine* machine);
+
+    // The sequence follows its machines' patterns; a song with tracks
+    // overrides these. Called under the song lock.
+    // Every event of the machine's tracks naming oldName names newName, or
+    // is emptied when newName is nullptr.
+    virtual void ReplacePatternInTracks(CHostMachine& /*machine*/, const std::string& /*oldName*/,
+                                        const std::string* /*newName*/)
+    {
+    }
+    // Every track of the machine that plays the pattern stops playing it.
+    virtual void ReleasePatternInTracks(CHostMachine& /*machine*/, CPattern* /*pattern*/) {}
 
     // Advanced by the player: once per tick and once per master work block.
     unsigned tickCounter = 0;

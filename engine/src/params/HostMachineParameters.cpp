@@ -39,6 +39,10 @@ void CHostMachine::AllocParameterBuffers()
     changedGlobalRow.assign(static_cast<size_t>(layout.globalRowBytes), 0);
     stateTrackRows.assign(trackBytes, 0);
     changedTrackRows.assign(trackBytes, 0);
+    patternStateGlobalRow = layout.globalNoValueRow;
+    patternStateTrackRows.assign(trackBytes, 0);
+    FillRows(patternStateTrackRows, layout.trackNoValueRow);
+    patternStatePending = false;
 }
 
 void CHostMachine::ResetParameterState()
@@ -50,6 +54,10 @@ void CHostMachine::ResetParameterState()
     for (size_t at = 0; at < stateTrackRows.size(); at += static_cast<size_t>(layout.trackRowBytes))
         WriteStateDefaults(stateTrackRows.data() + at, layout.TrackEntries(), layout.numTrackParameters);
     ResetChangedCopies();
+    // Callers hold the song lock, so the player is not between ticks here.
+    CopyBytes(patternStateGlobalRow.data(), layout.globalNoValueRow.data(), patternStateGlobalRow.size());
+    FillRows(patternStateTrackRows, layout.trackNoValueRow);
+    patternStatePending = false;
 }
 
 void CHostMachine::WriteStateDefaults(uint8_t* row, const CParameterEntry* entries, int count)
@@ -183,7 +191,10 @@ void CHostMachine::TransferChangedParameters()
 {
     // Never wait for a writer: a busy lock leaves the values for the next tick.
     std::unique_lock guard(parameterLock, std::try_to_lock);
-    if (!guard.owns_lock() || !changedPending)
+    if (!guard.owns_lock())
+        return;
+    MergePendingPatternState();
+    if (!changedPending)
         return;
     if (layout.numGlobalParameters > 0)
         CopyParameterValues(plugin->globalValues, stateGlobalRow.data(), changedGlobalRow.data(), layout.GlobalEntries(),

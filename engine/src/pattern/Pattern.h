@@ -1,0 +1,117 @@
+// A pattern: rows of values for one machine in three column groups: the
+// input columns (amp and pan per input connection), the global column and
+// one column per track. Global and track rows are stored in the machine's
+// parameter layout, so a row goes to the plug-in without conversion.
+//
+// Structural changes (columns, length, name) are made under the song lock;
+// single cells are written in place without it and the player takes them at
+// its next tick.
+#pragma once
+
+#include "graph/MachineConnection.h"
+#include "params/ParameterLayout.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CHostMachine;
+class CPattern;
+class CSeqTrack;
+
+// Rows of a pattern: the song file stores the count in 16 bits.
+constexpr int MaxPatternRows = 65535;
+// Pattern names are stored with one length-free 0 byte, at most 255 bytes.
+constexpr size_t MaxPatternNameBytes = 255;
+
+// An input cell: amp in the low 16 bits, pan in the high 16; 0xFFFF in a
+// half means "no value".
+constexpr uint32_t InputCellEmpty = 0xFFFFFFFFu;
+constexpr uint32_t InputHalfEmpty = 0xFFFFu;
+
+// The two parameters of an input column: the master shows both, any other
+// machine its amp only.
+extern const CParamDesc InputAmpDesc;
+extern const CParamDesc InputPanDesc;
+extern const CParameterEntry InputAmpEntry;
+extern const CParameterEntry InputPanEntry;
+
+bool IsValidPatternRowCount(int rows);
+// Not empty, at most 255 bytes, and not starting with '<', which the
+// sequence keeps for its special events.
+bool IsValidPatternName(const std::string& name);
+
+struct CPatternColumn {
+    CPattern* pattern = nullptr;
+    std::vector<uint8_t> data;  // rowCount rows of the global or track row size
+    bool isGlobal = false;
+};
+
+struct CInputColumn {
+    CPattern* pattern = nullptr;
+    CMachineConnection* connection = nullptr;  // none while detached
+    std::vector<uint32_t> cells;               // rowCount cells
+    CHostMachine* source = nullptr;            // the old source while detached
+    bool detached = false;
+};
+
+class CPattern {
+public:
+    // rows must satisfy IsValidPatternRowCount.
+    CPattern(CHostMachine& machine, int rows);
+    CPattern(const CPattern& source);
+    CPattern& operator=(const CPattern&) = delete;
+    virtual ~CPattern();
+
+    CHostMachine& GetMachine() const { return *machine; }
+    int GetRowCount() const { return rowCount; }
+
+    void AddTrack();
+    void RemoveLastTrack();
+    // False (and nothing changes) for a count outside 0..65535.
+    bool SetLength(int rows);
+    // Re-keys the pattern in its machine's map and renames it in the sequence.
+    // Refused (false) for an invalid name or one another pattern of the
+    // machine bears; the same name is accepted and changes nothing.
+    bool Rename(const std::string& newName);
+    // The pattern's name in its machine's map; empty while it is in none.
+    std::string GetName() const;
+
+    void AddInputColumn(CMachineConnection& connection);
+    void DetachInputColumn(CMachineConnection& connection);
+
+    // Accessors by group (0 inputs, 1 global, 2 tracks). Unchecked: callers
+    // keep row, column and parameter in range.
+    int GetParamCount(int group) const;
+    int GetColumnCount(int group) const;
+    int GetRowSize(int group) const;
+    int GetColumnWidth(int group) const;
+    const CParameterEntry* GetParamDesc(int group, int param) const;
+    uint8_t* GetValuePtr(int row, int group, int column, int param);
+    const uint8_t* GetNoValuePtr(int group, int param) const;
+
+    // The rows the sequence hands to the machine.
+    const uint8_t* GlobalRow(int row) const;
+    const uint8_t* TrackRow(int track, int row) const;
+    int GetTrackColumnCount() const { return static_cast<int>(trackColumns.size()); }
+    const std::vector<std::unique_ptr<CInputColumn>>& InputColumns() const { return inputColumns; }
+    const std::vector<std::unique_ptr<CInputColumn>>& DetachedColumns() const { return detachedColumns; }
+
+    // The track that plays this pattern; the pattern editor reads it to draw
+    // the play line while the player sets it.
+    std::atomic<CSeqTrack*> playingTrack{nullptr};
+    int saveNumber = 0;  // scratch of the sequence writer
+
+private:
+    bool IsMaster() const;
+    const CParameterLayout& Layout() const;
+
+    CHostMachine* machine;
+    int rowCount;
+    CPatternColumn globalColumn;
+    std::vector<std::unique_ptr<CPatternColumn>> trackColumns;
+    std::vector<std::unique_ptr<CInputColumn>> inputColumns;
+    std::vector<std::unique_ptr<CInputColumn>> detachedColumns;
+};
