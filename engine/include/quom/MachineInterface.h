@@ -167,7 +167,9 @@ protected:
 
 class CHostCallbacks {
 public:
-    virtual const CWaveHead* LookupWave(int wave) = 0;                       // 0
+    // The wave is the host's; a machine that made it (AllocWave) may set its
+    // flags and volume.
+    virtual CWaveHead* LookupWave(int wave) = 0;                             // 0
     virtual CWaveLayer* GetWaveLayer(int wave, int index) = 0;               // 1
     virtual void ShowMessage(const char* text) = 0;                          // 2
     virtual void LockSong() = 0;                                             // 3

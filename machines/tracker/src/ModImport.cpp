@@ -66,7 +66,7 @@ ModImportResult ImportModSamples(const uint8_t* data, size_t size, CHostCallback
             }
             bool made = host.AllocWave(w, static_cast<int>(bytes), h.name);
             // The wave's flags belong to the host; the import may set its loop bit.
-            CWaveHead* wave = const_cast<CWaveHead*>(host.LookupWave(w));
+            CWaveHead* wave = host.LookupWave(w);
             CWaveLayer* layer = host.GetWaveLayer(w, 0);
             if (!made || wave == nullptr || layer == nullptr || layer->samples == nullptr) {
                 result.status = ModImportStatus::AllocFailed;

@@ -73,7 +73,7 @@ public:
         return static_cast<int>(std::count_if(std::begin(waves), std::end(waves), [](auto& w) { return w != nullptr; }));
     }
 
-    const CWaveHead* LookupWave(int wave) override {
+    CWaveHead* LookupWave(int wave) override {
         Wave* w = Get(wave);
         return w != nullptr && !w->layers.empty() ? &w->head : nullptr;
     }
