@@ -25,9 +25,10 @@ inline constexpr const char* SeqBreakText = "<break>";
 inline constexpr const char* SeqThruText = "<thru>";
 
 // Events live at positions 0 .. MaxSequencePosition - 1: at 125 beats per
-// minute and 4 ticks per beat that is more than 23 days, and it keeps a
-// mistyped or damaged position from asking for gigabytes.
-constexpr int MaxSequencePosition = 1 << 24;
+// minute and 4 ticks per beat that is some 35 hours of song, and it keeps a
+// mistyped or damaged position from asking for more than a few tens of
+// megabytes of events.
+constexpr int MaxSequencePosition = 1 << 20;
 
 struct SeqEvent {
     std::string name;  // a pattern name, one of the special texts, or empty
