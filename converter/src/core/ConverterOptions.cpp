@@ -189,10 +189,10 @@ std::string formatOptionsText(const ConverterOptions& options) {
 
 std::string defaultXiDir() {
     std::error_code ec;
-    std::string cwd = std::filesystem::current_path(ec).string();
-    if (ec)
-        cwd = ".";
-    return normaliseFolder(cwd) + "xi/";
+    const std::filesystem::path here = std::filesystem::current_path(ec);
+    std::string dir = normaliseFolder(ec ? std::string(".") : here.string());
+    dir += "xi/";
+    return dir;
 }
 
 bool ini_load(const std::filesystem::path& file, ConverterOptions& options) {
