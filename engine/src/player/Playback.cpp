@@ -1,0 +1,7 @@
+#include "player/Playback.h"
+
+CPlayback& Playback()
+{
+    static CPlayback playback;
+    return playback;
+}

@@ -1,0 +1,67 @@
+// The player: the audio driver's callback, which ticks the song at each tick
+// boundary and pulls the sound from the master in blocks of at most 256
+// frames, under the song lock taken once per callback.
+#pragma once
+
+#include "graph/SongGraph.h"
+#include "player/PlayerLock.h"
+
+#include <chrono>
+#include <memory>
+
+class CMasterMachine;
+class IPlayerSong;
+struct CPlayback;
+
+// Takes each block the player returns (the hard disk recorder).
+class IPlayerBlockSink {
+public:
+    virtual void WriteBlock(const float* stereo, int frames) = 0;
+
+protected:
+    ~IPlayerBlockSink() = default;
+};
+
+class CPlayer {
+public:
+    static constexpr std::chrono::milliseconds DefaultLockTimeout{4000};
+    // At most one time-out message per this long.
+    static constexpr std::chrono::seconds TimeoutMessageInterval{10};
+    static constexpr const char* LockTimeoutText = "Mutex lock timeout in player thread";
+
+    CPlayer(CSongGraph& graph, IPlayerSong& song);
+    CPlayer(const CPlayer&) = delete;
+    CPlayer& operator=(const CPlayer&) = delete;
+    ~CPlayer();
+
+    // *frames is lowered to 256 when above it; returns *frames interleaved
+    // stereo frames, silence until the master exists and while the output
+    // is held.
+    float* AudioCallback(int* frames);
+
+    // Another way to take the song lock and its time-out (tests).
+    void SetLock(IPlayerLock* lock, std::chrono::milliseconds timeout);
+    void SetBlockSink(IPlayerBlockSink* sink) { blockSink = sink; }
+
+private:
+    float* Silence(int n);
+    bool Held();
+    void PlayerWork(CMasterMachine& master, int n);
+    void TellLockTimeout();
+
+    CSongGraph& graph;
+    IPlayerSong& song;
+    CPlayback& playback;
+    CSongGraphPlayerLock graphLock;
+    IPlayerLock* lock;
+    std::chrono::milliseconds lockTimeout = DefaultLockTimeout;
+    IPlayerBlockSink* blockSink = nullptr;
+    bool toldTimeout = false;
+    std::chrono::steady_clock::time_point lastTimeoutMessage{};
+    alignas(16) float output[2 * MaxBlockFrames] = {};
+};
+
+// The plain callback handed to the audio driver: forwards to the installed
+// player, silence without one.
+float* PlayerAudioCallback(int* frames);
+void InstallPlayer(CPlayer* player);

@@ -1,0 +1,47 @@
+// The program's one timing record, which every machine reads, and the
+// hand-over through which other threads change the tempo: the player takes
+// a request at its next tick, so its timing never changes in mid-block.
+#pragma once
+
+#include <quom/MachineInterface.h>
+
+#include <atomic>
+
+// The master's parameter ranges; every tempo from patterns, song files or
+// the editor is brought into them.
+constexpr int MinBeatsPerMinute = 0x10;
+constexpr int MaxBeatsPerMinute = 0x200;
+constexpr int MinTicksPerBeat = 1;
+constexpr int MaxTicksPerBeat = 0x20;
+constexpr int DefaultBeatsPerMinute = 125;
+constexpr int DefaultTicksPerBeat = 4;
+
+int ClampBeatsPerMinute(int bpm);
+int ClampTicksPerBeat(int tpb);
+// truncate(sps / (bpm * tpb / 60)), never below 1.
+int ComputeSamplesPerTick(int samplesPerSecond, int bpm, int tpb);
+
+class CPlayerTiming {
+public:
+    CPlayerTiming();
+
+    // What machines get (read only for them). Written by the player's thread,
+    // or by the master's construction before the player may use it.
+    CTimingInfo info{};
+
+    // posInTick := 0; sample rate from the driver; samples per tick and ticks
+    // per second from the current tempo.
+    void UpdateTiming();
+
+    // From any thread: taken at the player's next tick; -1 leaves a value as it is.
+    void RequestTempo(int bpm, int tpb);
+    void SetDriverSampleRate(int samplesPerSecond);
+    int DriverSampleRate() const { return driverRate.load(std::memory_order_relaxed); }
+    // Applies a waiting tempo request; the player's thread only.
+    void TakeTempoRequest();
+
+private:
+    std::atomic<int> driverRate{44100};
+    std::atomic<int> requestedBpm{-1};
+    std::atomic<int> requestedTpb{-1};
+};

@@ -1,0 +1,306 @@
+// The player's callback driven directly: frame counts, tick boundaries,
+// tempo from the master's row and from the editor, the output hold and the
+// song lock's time-out.
+#include "support/PlayerRig.h"
+
+#include "notify/EditorNotify.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+using namespace playertest;
+
+namespace {
+
+CTimingInfo& Timing() { return Playback().timing.info; }
+
+struct RecordingNotify : CEditorNotify {
+    std::vector<std::string> messages;
+    void PostMessage(std::string_view text, std::string_view /*caption*/) override
+    {
+        messages.emplace_back(text);
+    }
+};
+
+TEST(PlayerCallback, AnswersAtMost256FramesAndSilenceWithoutMaster)
+{
+    PlayerSong song;
+    ASSERT_TRUE(ConnectMachines(song.AddGenerator(1000.0f), song.master, ConnectionPanCentre));
+    CPlayer player(song, song);
+    int n = 1000;
+    float* out = song.Callback(player, n);
+    EXPECT_EQ(n, 256);
+    EXPECT_EQ(out[0], 1000.0f);
+    EXPECT_EQ(out[511], 1000.0f);
+    n = -5;
+    song.Callback(player, n);
+    EXPECT_EQ(n, 0);
+
+    struct NoSong : CSongGraph, IPlayerSong {
+        int ticks = 0;
+        void Tick() override { ++ticks; }
+        bool OutputHeld() const override { return false; }
+        void AcknowledgeHold() override {}
+    } empty;
+    CPlayer idle(empty, empty);
+    n = 300;
+    out = idle.AudioCallback(&n);
+    EXPECT_EQ(n, 256);
+    EXPECT_EQ(out[0], 0.0f);
+    EXPECT_EQ(empty.ticks, 0);
+}
+
+struct TempoCase {
+    int sps, bpm, tpb, samplesPerTick;
+};
+
+// Ticks come exactly every samplesPerTick samples; each render lies inside
+// its tick, posInTick tells where, and the renders of a tick add up to it.
+TEST(PlayerCallback, SplitsBlocksAtTickBoundaries)
+{
+    const TempoCase cases[] = {
+        {44100, 125, 4, 5292},
+        {32000, 25, 5, 15359},  // 15360 exactly: the factor 1/60 is rounded
+        {48000, 0x200, 0x20, 175},
+        {8000, 0x10, 1, 30000},
+        {44100, 300, 7, 1260},
+    };
+    for (const TempoCase& c : cases) {
+        SCOPED_TRACE(c.samplesPerTick);
+        PlayerSong song(c.sps);
+        CHostMachine* g = song.AddGenerator();
+        ASSERT_TRUE(ConnectMachines(g, song.master, ConnectionPanCentre));
+        Recorder recorder;
+        PlayerSong::Generator(g).recorder = &recorder;
+        song.master->SetParameterValue(ParameterGroupGlobal, 0, 1, c.bpm);
+        song.master->SetParameterValue(ParameterGroupGlobal, 0, 2, c.tpb);
+        CPlayer player(song, song);
+        const int total = c.samplesPerTick * 5 / 2;
+        int done = 0;
+        while (done < total) {
+            int n = 256;
+            song.Callback(player, n);
+            done += n;
+        }
+        EXPECT_EQ(Timing().samplesPerTick, c.samplesPerTick);
+        EXPECT_FLOAT_EQ(Timing().ticksPerSecond, static_cast<float>(double(c.sps) / c.samplesPerTick));
+        int expectedPos = 0;
+        int ticks = 0;
+        int sample = 0;
+        for (const Event& e : recorder.events) {
+            if (e.what == 'T') {
+                EXPECT_EQ(e.posInTick, 0);
+                EXPECT_EQ(sample, ticks * c.samplesPerTick);
+                ++ticks;
+                expectedPos = 0;
+                continue;
+            }
+            EXPECT_EQ(e.posInTick, expectedPos);
+            EXPECT_LE(e.posInTick + e.n, c.samplesPerTick);
+            expectedPos += e.n;
+            sample += e.n;
+        }
+        const int expectedTicks = (done + c.samplesPerTick - 1) / c.samplesPerTick;
+        EXPECT_EQ(ticks, expectedTicks);
+        EXPECT_EQ(song.songTicks, expectedTicks);
+        EXPECT_EQ(sample, done);
+    }
+}
+
+TEST(PlayerCallback, TheCallbackThatReachesTheTickEndSplitsIt)
+{
+    PlayerSong song;
+    CHostMachine* g = song.AddGenerator();
+    ASSERT_TRUE(ConnectMachines(g, song.master, ConnectionPanCentre));
+    Recorder recorder;
+    PlayerSong::Generator(g).recorder = &recorder;
+    CPlayer player(song, song);
+    for (int i = 0; i < 20; ++i) {
+        int n = 256;
+        song.Callback(player, n);
+    }
+    EXPECT_EQ(song.songTicks, 1);  // 20 * 256 = 5120 of 5292
+    recorder.events.clear();
+    int n = 256;
+    song.Callback(player, n);
+    EXPECT_EQ(recorder.events, (std::vector<Event>{{'R', 5120, 172}, {'T', 0, 0}, {'R', 0, 84}}));
+}
+
+// BPM 0 and 0xFFFE from a pattern or a song file divide by zero or make a
+// tick of no samples; the master keeps them in its ranges.
+TEST(PlayerCallback, TempoOutsideTheMastersRangesIsClamped)
+{
+    const struct {
+        int bpm, tpb, expectBpm, expectTpb;
+    } cases[] = {
+        {0, 4, 0x10, 4}, {0xFFFE, 4, 0x200, 4}, {0xFFFE, 0xFE, 0x200, 0x20}, {125, 0, 125, 1}, {0, 0, 0x10, 1},
+    };
+    for (const auto& c : cases) {
+        PlayerSong song(44100);
+        ASSERT_TRUE(ConnectMachines(song.AddGenerator(), song.master, ConnectionPanCentre));
+        song.master->SetParameterValue(ParameterGroupGlobal, 0, 1, c.bpm);
+        song.master->SetParameterValue(ParameterGroupGlobal, 0, 2, c.tpb);
+        CPlayer player(song, song);
+        for (int i = 0; i < 40; ++i) {
+            int n = 256;
+            song.Callback(player, n);
+        }
+        EXPECT_EQ(Timing().beatsPerMinute, c.expectBpm);
+        EXPECT_EQ(Timing().ticksPerBeat, c.expectTpb);
+        EXPECT_EQ(Timing().samplesPerTick, ComputeSamplesPerTick(44100, c.expectBpm, c.expectTpb));
+        EXPECT_EQ(Playback().posts.bpm.load(), c.expectBpm);
+    }
+    EXPECT_EQ(ComputeSamplesPerTick(0, 125, 4), 1);
+    EXPECT_EQ(ComputeSamplesPerTick(-44100, 125, 4), 1);
+    EXPECT_EQ(ComputeSamplesPerTick(INT_MAX, 0x10, 1), INT_MAX);
+}
+
+// An edit of the tempo in the editor lands at the next tick: the tick in
+// progress keeps its length and position.
+TEST(PlayerCallback, EditorTempoReachesThePlayerAtItsNextTick)
+{
+    PlayerSong song;
+    CHostMachine* g = song.AddGenerator();
+    ASSERT_TRUE(ConnectMachines(g, song.master, ConnectionPanCentre));
+    Recorder recorder;
+    PlayerSong::Generator(g).recorder = &recorder;
+    CPlayer player(song, song);
+    int n = 256;
+    song.Callback(player, n);
+    Playback().timing.RequestTempo(250, 8);  // 1323 samples per tick
+    for (int i = 0; i < 40; ++i) {
+        n = 256;
+        song.Callback(player, n);
+    }
+    std::vector<int> tickStarts;
+    int sample = 0;
+    for (const Event& e : recorder.events) {
+        if (e.what == 'T')
+            tickStarts.push_back(sample);
+        else
+            sample += e.n;
+    }
+    ASSERT_GE(tickStarts.size(), 4u);
+    EXPECT_EQ(tickStarts[0], 0);
+    EXPECT_EQ(tickStarts[1], 5292);
+    EXPECT_EQ(tickStarts[2], 5292 + 1323);
+    EXPECT_EQ(tickStarts[3], 5292 + 2 * 1323);
+    EXPECT_EQ(Timing().beatsPerMinute, 250);
+    EXPECT_EQ(Timing().ticksPerBeat, 8);
+}
+
+TEST(PlayerCallback, HeldOutputIsSilentUnrenderedAndAcknowledged)
+{
+    PlayerSong song;
+    CHostMachine* g = song.AddGenerator();
+    ASSERT_TRUE(ConnectMachines(g, song.master, ConnectionPanCentre));
+    CPlayer player(song, song);
+    int n = 256;
+    song.Callback(player, n);
+    const int renders = PlayerSong::Generator(g).renders;
+    const int ticks = song.songTicks;
+
+    song.held = true;
+    for (int i = 0; i < 50; ++i) {
+        n = 256;
+        float* out = song.Callback(player, n);
+        ASSERT_EQ(n, 256);
+        for (int s = 0; s < 2 * n; ++s)
+            ASSERT_EQ(out[s], 0.0f);
+    }
+    EXPECT_TRUE(song.acknowledged.load());
+    EXPECT_EQ(PlayerSong::Generator(g).renders, renders);
+    EXPECT_EQ(song.songTicks, ticks);
+
+    song.held = false;
+    n = 256;
+    EXPECT_EQ(song.Callback(player, n)[0], 1000.0f);
+}
+
+// Another thread keeps the song lock past the time-out: the player returns
+// silence without ticking and tells the user once, through a posted message.
+TEST(PlayerCallback, LockTimeOutGivesSilenceAndOneMessage)
+{
+    struct TimedLock : IPlayerLock {
+        std::timed_mutex mutex;
+        bool Acquire(std::chrono::milliseconds timeout) override { return mutex.try_lock_for(timeout); }
+        void Release() override { mutex.unlock(); }
+    } lock;
+    RecordingNotify notify;
+    SetEditorNotify(&notify);
+    PlayerSong song;
+    CHostMachine* g = song.AddGenerator();
+    ASSERT_TRUE(ConnectMachines(g, song.master, ConnectionPanCentre));
+    CPlayer player(song, song);
+    player.SetLock(&lock, std::chrono::milliseconds(20));
+
+    std::mutex gate;
+    std::condition_variable changed;
+    bool locked = false;
+    bool release = false;
+    std::thread editor([&] {
+        std::unique_lock hold(gate);
+        lock.mutex.lock();
+        locked = true;
+        changed.notify_all();
+        changed.wait(hold, [&] { return release; });
+        lock.mutex.unlock();
+    });
+    {
+        std::unique_lock hold(gate);
+        changed.wait(hold, [&] { return locked; });
+    }
+    for (int i = 0; i < 3; ++i) {
+        int n = 256;
+        float* out = song.Callback(player, n);
+        EXPECT_EQ(out[0], 0.0f);
+        EXPECT_EQ(out[511], 0.0f);
+    }
+    EXPECT_EQ(song.songTicks, 0);
+    EXPECT_EQ(PlayerSong::Generator(g).renders, 0);
+    {
+        std::lock_guard hold(gate);
+        release = true;
+    }
+    changed.notify_all();
+    editor.join();
+    SetEditorNotify(nullptr);
+    EXPECT_EQ(notify.messages, std::vector<std::string>{"Mutex lock timeout in player thread"});
+
+    int n = 256;
+    EXPECT_EQ(song.Callback(player, n)[0], 1000.0f);
+    EXPECT_EQ(song.songTicks, 1);
+}
+
+TEST(PlayerCallback, BlocksGoToTheSinkAndThroughTheInstalledCallback)
+{
+    PlayerSong song;
+    ASSERT_TRUE(ConnectMachines(song.AddGenerator(3.0f), song.master, ConnectionPanCentre));
+    struct Sink : IPlayerBlockSink {
+        int frames = 0;
+        float first = 0.0f;
+        void WriteBlock(const float* stereo, int n) override
+        {
+            frames += n;
+            first = stereo[0];
+        }
+    } sink;
+    {
+        CPlayer player(song, song);
+        player.SetBlockSink(&sink);
+        InstallPlayer(&player);
+        int n = 100;
+        EXPECT_EQ(PlayerAudioCallback(&n)[0], 3.0f);
+        EXPECT_EQ(sink.frames, 100);
+        EXPECT_EQ(sink.first, 3.0f);
+    }
+    int n = 999;  // the player is gone: silence, nothing read
+    EXPECT_EQ(PlayerAudioCallback(&n)[0], 0.0f);
+    EXPECT_EQ(n, 256);
+}
+
+}  // namespace
