@@ -1,0 +1,152 @@
+// The player's callback for a song of 16 generators into 4 effects into the
+// master: ns per 256-frame block, and how much of it is spent outside the
+// machines' own Render. Each iteration times one callback and then the same
+// machines' Render calls made directly; the difference is what the player and
+// the graph add (lock, ticks, walks, stamps, mixing, peaks).
+#include "graph/MasterMachine.h"
+#include "graph/PluginMachine.h"
+#include "player/Playback.h"
+#include "player/Player.h"
+#include "player/PlayerSong.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A saw and a sine through a one-pole low-pass.
+struct Oscillator : CMachinePlugin {
+    float phase = 0.0f, step = 0.01f, state = 0.0f;
+    bool Render(float* buffer, int n, int) override
+    {
+        for (int i = 0; i < n; ++i) {
+            phase += step;
+            phase -= std::floor(phase);
+            float saw = 2.0f * phase - 1.0f;
+            state += 0.2f * (saw - state);
+            buffer[i] = 8000.0f * std::sin(6.2831853f * phase) * 0.5f + 4000.0f * state;
+        }
+        return true;
+    }
+};
+
+// A damped comb filter over its input.
+struct Filter : CMachinePlugin {
+    float delay[64] = {};
+    int at = 0;
+    bool Render(float* buffer, int n, int mode) override
+    {
+        if (!(mode & RenderModeInputValid))
+            return false;
+        for (int i = 0; i < n; ++i) {
+            float out = buffer[i] + 0.5f * delay[at];
+            delay[at] = out;
+            at = (at + 1) & 63;
+            buffer[i] = out * 0.7f;
+        }
+        return true;
+    }
+};
+
+CMachineDesc Desc(int kind)
+{
+    return CMachineDesc{kind, 12, 0, 0, 0, 0, 0, nullptr, 0, nullptr, "Bench", "Bench", "", nullptr};
+}
+
+struct BenchSong : CSongGraph, IPlayerSong {
+    CMachineDesc genDesc = Desc(MachineKindGenerator), fxDesc = Desc(MachineKindEffect);
+    CMachineType genType{MachineKindGenerator, "osc", nullptr, &genDesc,
+                         [] { return static_cast<CMachinePlugin*>(new Oscillator); }};
+    CMachineType fxType{MachineKindEffect, "flt", nullptr, &fxDesc,
+                        [] { return static_cast<CMachinePlugin*>(new Filter); }};
+    float scratch[MaxBlockFrames] = {};
+
+    BenchSong(int generators, int effects)
+    {
+        Playback().timing.SetDriverSampleRate(44100);
+        SetPluginEnvironment(&Playback().timing.info, nullptr);
+        CHostMachine* master = CreateHostMachine(*this, MasterMachineType());
+        machines.push_back(master);
+        std::vector<CHostMachine*> fx;
+        for (int e = 0; e < effects; ++e) {
+            fx.push_back(CreateHostMachine(*this, fxType));
+            machines.push_back(fx.back());
+            // Off-centre pans take the two-gain mixing path.
+            ConnectMachines(fx.back(), master, 4096 + e * 8192);
+        }
+        for (int g = 0; g < generators; ++g) {
+            CHostMachine* gen = CreateHostMachine(*this, genType);
+            static_cast<Oscillator*>(gen->GetPlugin())->step = 0.001f * static_cast<float>(g + 1);
+            machines.push_back(gen);
+            ConnectMachines(gen, fx[static_cast<size_t>(g % effects)], ConnectionPanCentre);
+        }
+    }
+    ~BenchSong() override
+    {
+        while (!machines.empty()) {
+            delete machines.back();
+            machines.pop_back();
+        }
+    }
+    void Tick() override
+    {
+        for (CHostMachine* m : machines) {
+            m->ClearPluginParameters();
+            m->TransferChangedParameters();
+        }
+    }
+    bool OutputHeld() const override { return false; }
+    void AcknowledgeHold() override {}
+
+    // The machines' own work for one block, without the player or the graph.
+    void RenderAlone()
+    {
+        for (size_t i = 1; i < machines.size(); ++i) {
+            CHostMachine* m = machines[i];
+            if (m->GetType() == MachineKindGenerator) {
+                m->GetPlugin()->Render(sharedMonoBuffer, MaxBlockFrames, RenderModeNotThru);
+            } else {
+                for (int s = 0; s < MaxBlockFrames; ++s)
+                    scratch[s] = sharedMonoBuffer[s];
+                m->GetPlugin()->Render(scratch, MaxBlockFrames, RenderModeNotThru | RenderModeInputValid);
+            }
+        }
+    }
+};
+
+void PlayerCallback(benchmark::State& state)
+{
+    BenchSong song(16, 4);
+    CPlayer player(song, song);
+    double totalSeconds = 0.0;
+    double renderSeconds = 0.0;
+    for (auto _ : state) {
+        int n = MaxBlockFrames;
+        auto start = Clock::now();
+        float* out = player.AudioCallback(&n);
+        auto middle = Clock::now();
+        song.RenderAlone();
+        auto end = Clock::now();
+        totalSeconds += std::chrono::duration<double>(middle - start).count();
+        renderSeconds += std::chrono::duration<double>(end - middle).count();
+        benchmark::DoNotOptimize(out);
+        benchmark::DoNotOptimize(song.scratch);
+    }
+    const double blocks = static_cast<double>(state.iterations());
+    state.counters["ns_per_block"] = totalSeconds / blocks * 1e9;
+    state.counters["render_ns_per_block"] = renderSeconds / blocks * 1e9;
+    state.counters["player_ns_per_block"] = (totalSeconds - renderSeconds) / blocks * 1e9;
+    // What the player adds, relative to the machines' own rendering.
+    state.counters["player_share_pct"] =
+        renderSeconds > 0 ? 100.0 * (totalSeconds - renderSeconds) / renderSeconds : 0;
+}
+
+}  // namespace
+
+BENCHMARK(PlayerCallback)->Unit(benchmark::kMicrosecond);
+BENCHMARK_MAIN();
