@@ -131,6 +131,37 @@ TEST(MasterMix, PeaksHoldTheLargestSampleUntilTaken)
     EXPECT_EQ(posts.peakLeft.load(), INT_MAX);
 }
 
+// The analysis ring gets a mono input's own signal (before amp and pan),
+// zeros when it delivers nothing, and the master's left channel when the
+// master is analysed.
+TEST(MasterMix, AnalysisGetsTheInputOrTheMastersLeftChannel)
+{
+    struct Sink : CAnalysisSink {
+        std::vector<float> firsts;
+        int frames = 0;
+        void Feed(const float* samples, int n) override
+        {
+            firsts.push_back(samples ? samples[0] : 0.0f);
+            frames += n;
+        }
+    } sink;
+    PlayerSong song;
+    CHostMachine* g = song.AddGenerator(1000.0f);
+    ASSERT_TRUE(ConnectMachines(g, song.master, 8192));
+    song.master->SetParameterValue(ParameterGroupInput, 0, 0, 8192);
+    CPlayer player(song, song);
+    song.SetAnalysedMachine(g, &sink);
+    Play(song, player);
+    song.master->SetParameterValue(ParameterGroupInput, 0, 0, 0);
+    Play(song, player);
+    song.SetAnalysedMachine(song.master, &sink);
+    song.master->SetParameterValue(ParameterGroupInput, 0, 0, 16384);
+    Play(song, player);
+    EXPECT_EQ(sink.firsts, (std::vector<float>{1000.0f, 0.0f, 1000.0f}));
+    EXPECT_EQ(sink.frames, 3 * 256);
+    song.SetAnalysedMachine(nullptr, nullptr);
+}
+
 TEST(LevelConversions, DecibelsAndAmplitudes)
 {
     const struct {

@@ -12,6 +12,8 @@
 #include <mutex>
 #include <thread>
 
+#include <xmmintrin.h>
+
 using namespace playertest;
 
 namespace {
@@ -274,6 +276,26 @@ TEST(PlayerCallback, LockTimeOutGivesSilenceAndOneMessage)
     int n = 256;
     EXPECT_EQ(song.Callback(player, n)[0], 1000.0f);
     EXPECT_EQ(song.songTicks, 1);
+}
+
+// Reverb tails decay into denormals, which cost the processor dearly: the
+// driver's thread flushes them to zero from its first callback on.
+TEST(PlayerCallback, TheDriversThreadFlushesDenormals)
+{
+    PlayerSong song;
+    CPlayer player(song, song);
+    unsigned before = 0;
+    unsigned after = 0;
+    std::thread driver([&] {
+        _mm_setcsr(_mm_getcsr() & ~0x8040u);  // a thread starts with its creator's modes
+        before = _mm_getcsr();
+        int n = 16;
+        player.AudioCallback(&n);
+        after = _mm_getcsr();
+    });
+    driver.join();
+    EXPECT_EQ(before & 0x8040u, 0u);
+    EXPECT_EQ(after & 0x8040u, 0x8040u);
 }
 
 TEST(PlayerCallback, BlocksGoToTheSinkAndThroughTheInstalledCallback)
