@@ -12,17 +12,20 @@
 // Stop(true) raises the output hold and waits, in 10 ms steps, until the
 // player acknowledges it; Play() lowers it. Two atomic flags carry it:
 // outputHold (raised by the editor side) and holdAcknowledged (set by the
-// player; it starts true, as no player has run yet). The player calls
-// PlayerOutputHeld() at the top of every driver callback and once more right
-// after it has taken LockForPlayer():
-//   - true: the hold is raised and now acknowledged; the callback returns
-//     silence without ticking or rendering (after the lock: Unlock first);
-//   - false: the player goes on, and the acknowledgement is withdrawn.
-// The second call closes the gap of a callback that passed the first check
+// player; it starts true, as no player has run yet). At the top of every
+// driver callback, and once more right after it has taken LockForPlayer(),
+// the player asks whether the hold is raised:
+//   - OutputHeld() true: it calls AcknowledgeHold() and returns silence
+//     without ticking or rendering (after the lock: Unlock first);
+//   - PlayerOutputHeld() does both in one call and, when the hold is down,
+//     withdraws the acknowledgement, so that the next Stop(true) waits for a
+//     fresh one.
+// The second check closes the gap of a callback that passed the first one
 // just before the hold went up and then waited for the lock. Stop(true) ends
 // even when the driver has stopped calling back: it waits at most
 // StopWaitLimit for the acknowledgement, then takes and gives back the song
-// lock, which no callback holds once it is obtained.
+// lock; once it has had the lock no callback is half-way through, and every
+// later one sees the hold.
 #pragma once
 
 #include "graph/SongGraph.h"
@@ -93,8 +96,9 @@ public:
     // Lowers the hold and lets the sequence run.
     void Play();
     bool IsPlaying() const { return playing.load(std::memory_order_relaxed); }
-    bool IsOutputHeld() const { return outputHold.load(std::memory_order_acquire); }
     // Player side of the hold, see above.
+    bool OutputHeld() const noexcept { return outputHold.load(std::memory_order_acquire); }
+    void AcknowledgeHold() noexcept { holdAcknowledged.store(true, std::memory_order_release); }
     bool PlayerOutputHeld() noexcept
     {
         if (outputHold.load(std::memory_order_acquire)) {

@@ -97,6 +97,9 @@ TEST_F(SeqPlay, StateValuesOfARowStayAndTheRowStartIsRecorded)
     EXPECT_EQ(track->GetStartTick(), 5u);
     EXPECT_EQ(track->GetRow(), 2);
     EXPECT_EQ(four->playingTrack.load(), track);
+    // The pattern editor reads the mark: it goes with the track.
+    ASSERT_TRUE(t.song.DeleteTrack(0));
+    EXPECT_EQ(four->playingTrack.load(), nullptr);
 }
 
 TEST_F(SeqPlay, InputCellsSetAmpOnEffectsAndAmpAndPanOnTheMaster)

@@ -94,10 +94,10 @@ TEST(SongMachines, NewSongLeavesTheMasterAloneWithDefaults)
     EXPECT_TRUE(t.song.infoText.empty());
     EXPECT_FALSE(t.song.IsPlaying());
     // Silent until Play, and always counted as modified.
-    EXPECT_TRUE(t.song.IsOutputHeld());
+    EXPECT_TRUE(t.song.OutputHeld());
     EXPECT_TRUE(t.song.IsModified());
     t.song.Play();
-    EXPECT_FALSE(t.song.IsOutputHeld());
+    EXPECT_FALSE(t.song.OutputHeld());
 }
 
 TEST(SongMachines, StopWithWaitingReturnsWithNoPlayerRunning)
@@ -107,7 +107,7 @@ TEST(SongMachines, StopWithWaitingReturnsWithNoPlayerRunning)
     t.song.Play();
     t.song.Stop(true);
     EXPECT_FALSE(t.song.IsPlaying());
-    EXPECT_TRUE(t.song.IsOutputHeld());
+    EXPECT_TRUE(t.song.OutputHeld());
     EXPECT_EQ(TestSong::ProbeOf(probe).stops, 1);
 
     // A player that answered once and then stopped calling back (device
@@ -115,7 +115,7 @@ TEST(SongMachines, StopWithWaitingReturnsWithNoPlayerRunning)
     t.song.Play();
     EXPECT_FALSE(t.song.PlayerOutputHeld());
     t.song.Stop(true);
-    EXPECT_TRUE(t.song.IsOutputHeld());
+    EXPECT_TRUE(t.song.OutputHeld());
     EXPECT_TRUE(t.song.PlayerOutputHeld());
     EXPECT_EQ(TestSong::ProbeOf(probe).stops, 2);
 }
