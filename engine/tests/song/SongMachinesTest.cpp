@@ -31,9 +31,28 @@ TEST(SongMachines, NewMachineNeedsAFreshNameAndAKnownType)
     EXPECT_EQ(t.song.Machines().front()->GetType(), MachineKindMaster);
 }
 
-TEST(SongMachines, RemovingAMachineTakesItsTracksAlongEvenWhileTheyPlay)
+// A sequence editor as the editor has one: it deletes the tracks of a
+// machine that goes away, if any are left.
+struct SequenceEditor : CEditorNotify {
+    CSong* song = nullptr;
+    int tracksFound = 0;
+    int deletions = 0;
+    SequenceEditor() { SetEditorNotify(this); }
+    ~SequenceEditor() override { SetEditorNotify(nullptr); }
+    void MachineDeleted(CHostMachine& machine) override
+    {
+        ++deletions;
+        for (int i = static_cast<int>(song->Tracks().size()) - 1; i >= 0; --i) {
+            if (song->Tracks()[static_cast<size_t>(i)]->GetMachine() == &machine) {
+                ++tracksFound;
+                song->DeleteTrack(i);
+            }
+        }
+    }
+};
+
+void RemoveAPlayingMachine(TestSong& t)
 {
-    TestSong t;  // no editor installed: the engine alone keeps the sequence sound
     CHostMachine* lead = t.Probe("lead");
     CHostMachine* bass = t.Probe("bass");
     CHostMachine* effect = t.Effect("fx");
@@ -62,6 +81,24 @@ TEST(SongMachines, RemovingAMachineTakesItsTracksAlongEvenWhileTheyPlay)
     for (int i = 0; i < 8; ++i)
         t.TickOnce();
     EXPECT_EQ(t.song.Tracks()[0]->GetPlayState(), SeqPlayLooped);
+}
+
+TEST(SongMachines, RemovingAMachineTakesItsTracksAlongEvenWhileTheyPlay)
+{
+    {
+        SCOPED_TRACE("no editor");
+        TestSong t;
+        RemoveAPlayingMachine(t);
+    }
+    {
+        SCOPED_TRACE("with a sequence editor");
+        SequenceEditor editor;
+        TestSong t;
+        editor.song = &t.song;
+        RemoveAPlayingMachine(t);
+        EXPECT_EQ(editor.deletions, 1);
+        EXPECT_EQ(editor.tracksFound, 0);  // the song had taken them already
+    }
 }
 
 TEST(SongMachines, NewSongLeavesTheMasterAloneWithDefaults)
