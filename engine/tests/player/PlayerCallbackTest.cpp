@@ -227,10 +227,27 @@ TEST(PlayerCallback, HeldOutputIsSilentUnrenderedAndAcknowledged)
 // silence without ticking and tells the user once, through a posted message.
 TEST(PlayerCallback, LockTimeOutGivesSilenceAndOneMessage)
 {
+    // A timed lock made of a mutex and a condition, as the song's own.
     struct TimedLock : IPlayerLock {
-        std::timed_mutex mutex;
-        bool Acquire(std::chrono::milliseconds timeout) override { return mutex.try_lock_for(timeout); }
-        void Release() override { mutex.unlock(); }
+        std::mutex gate;
+        std::condition_variable released;
+        bool locked = false;
+        bool Acquire(std::chrono::milliseconds timeout) override
+        {
+            std::unique_lock hold(gate);
+            if (!released.wait_for(hold, timeout, [this] { return !locked; }))
+                return false;
+            locked = true;
+            return true;
+        }
+        void Release() override
+        {
+            {
+                std::lock_guard hold(gate);
+                locked = false;
+            }
+            released.notify_all();
+        }
     } lock;
     RecordingNotify notify;
     SetEditorNotify(&notify);
@@ -245,12 +262,13 @@ TEST(PlayerCallback, LockTimeOutGivesSilenceAndOneMessage)
     bool locked = false;
     bool release = false;
     std::thread editor([&] {
+        lock.Acquire(std::chrono::milliseconds(60000));
         std::unique_lock hold(gate);
-        lock.mutex.lock();
         locked = true;
         changed.notify_all();
         changed.wait(hold, [&] { return release; });
-        lock.mutex.unlock();
+        hold.unlock();
+        lock.Release();
     });
     {
         std::unique_lock hold(gate);
