@@ -150,7 +150,7 @@ void CMasterMachine::MasterWork(float* output, int n)
     }
     StartCpuTiming();
     if (playback.preview.IsPlaying())
-        playback.preview.Mix(output, n, masterAmp, playback.timing.info.samplesPerSecond);
+        MixWavePreview(output, n);
     if (song.GetAnalysedMachine() == this) {
         for (int i = 0; i < n; ++i)
             leftChannel[i] = output[2 * i];

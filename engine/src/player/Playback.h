@@ -18,3 +18,10 @@ struct CPlayback {
 };
 
 CPlayback& Playback();
+
+// Starts the preview voice on a wave (a song wave, or one loaded only to be
+// heard when owned); under the song lock. Always true.
+bool g_StartPlayWave(CWave* wave, bool owned = false);
+// Adds the preview voice into n stereo frames at the master gain; the
+// master's work block calls it under the song lock.
+void MixWavePreview(float* output, int n);

@@ -3,10 +3,12 @@
 #include "support/PlayerRig.h"
 
 #include "osc/LevelConversions.h"
+#include "wave/Wave.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 using namespace playertest;
 
@@ -160,6 +162,31 @@ TEST(MasterMix, AnalysisGetsTheInputOrTheMastersLeftChannel)
     EXPECT_EQ(sink.firsts, (std::vector<float>{1000.0f, 0.0f, 1000.0f}));
     EXPECT_EQ(sink.frames, 3 * 256);
     song.SetAnalysedMachine(nullptr, nullptr);
+}
+
+// The preview voice is added to the master's mix at the master gain.
+TEST(MasterMix, WavePreviewPlaysOnTheMasterOutput)
+{
+    struct NoLock final : ISongLock {
+        bool Lock() override { return true; }
+        void Unlock() override {}
+    } lock;
+    CWave wave(lock);
+    auto samples = std::make_unique<int16_t[]>(1000);
+    for (int i = 0; i < 1000; ++i)
+        samples[static_cast<size_t>(i)] = 400;
+    ASSERT_TRUE(wave.AddLayer(0x41, std::move(samples), 1000, 44100));
+    PlayerSong song;
+    ASSERT_TRUE(ConnectMachines(song.AddGenerator(1000.0f), song.master, 0));
+    song.master->SetParameterValue(ParameterGroupGlobal, 0, 0, 0x1000);  // -20 dB
+    CPlayer player(song, song);
+    EXPECT_TRUE(g_StartPlayWave(&wave));
+    Mixed m = Play(song, player);
+    EXPECT_FLOAT_EQ(m.left, 140.0f);
+    EXPECT_FLOAT_EQ(m.right, 40.0f);
+    Playback().preview.Stop();
+    m = Play(song, player);
+    EXPECT_FLOAT_EQ(m.right, 0.0f);
 }
 
 TEST(LevelConversions, DecibelsAndAmplitudes)
