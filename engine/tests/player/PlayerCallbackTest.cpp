@@ -195,6 +195,31 @@ TEST(PlayerCallback, EditorTempoReachesThePlayerAtItsNextTick)
     EXPECT_EQ(Timing().ticksPerBeat, 8);
 }
 
+// A reset song's master hands its state to the player from the
+// user-interface thread: the tempo changes at the player's next tick, not
+// under a block in progress.
+TEST(PlayerCallback, MasterPushOutsideThePlayerWaitsForTheNextTick)
+{
+    PlayerSong song;
+    ASSERT_TRUE(ConnectMachines(song.AddGenerator(), song.master, ConnectionPanCentre));
+    CPlayer player(song, song);
+    int n = 100;
+    song.Callback(player, n);
+    ASSERT_EQ(Timing().posInTick, 100);
+    song.master->SetParameterValue(ParameterGroupGlobal, 0, 1, 250);
+    song.master->SetParameterValue(ParameterGroupGlobal, 0, 0, 0x2000);
+    song.master->PushParameters();
+    EXPECT_EQ(Timing().beatsPerMinute, 125);
+    EXPECT_EQ(Timing().posInTick, 100);
+    EXPECT_FLOAT_EQ(Playback().masterAmp.load(), 0.01f);
+    for (int i = 0; i < 21; ++i) {
+        n = 256;
+        song.Callback(player, n);
+    }
+    EXPECT_EQ(Timing().beatsPerMinute, 250);
+    EXPECT_EQ(Timing().samplesPerTick, 2646);
+}
+
 TEST(PlayerCallback, HeldOutputIsSilentUnrenderedAndAcknowledged)
 {
     PlayerSong song;
