@@ -1,0 +1,110 @@
+// The event timer on its own 5 ms thread, against a player thread that
+// queues under the song lock and an editor that removes machines.
+#include "events/EventTimer.h"
+#include "support/EventProbe.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using namespace eventtest;
+
+namespace {
+
+// Polls until pred holds; false after a generous real-time limit.
+template <typename Pred>
+bool Eventually(Pred pred)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+TEST(EventTimerThread, DeliversOnItsOwnThreadOnceThePlayClockGetsThere)
+{
+    ProbeSong song;
+    FakeDriverPositions clock;
+    CEventTimer timer;
+    timer.SetDriverPositions(&clock);
+    timer.SetSongLock(&song);
+    CHostMachine* machine = song.AddProbe("Probe");
+    ASSERT_TRUE(timer.Start());
+
+    ASSERT_TRUE(timer.AddTimedEvent(1000, machine, 7));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(Log().Take().empty());  // play position 0: not yet due
+
+    clock.SetPlay(1000);
+    std::vector<Delivered> got;
+    ASSERT_TRUE(Eventually([&] {
+        for (const Delivered& d : Log().Take())
+            got.push_back(d);
+        return !got.empty();
+    }));
+    timer.Stop();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].data, 7u);
+    EXPECT_EQ(got[0].machine, machine);
+    EXPECT_NE(got[0].thread, std::this_thread::get_id());
+}
+
+TEST(EventTimerThread, PlayerEditorAndTimerNeverDeadlock)
+{
+    ProbeSong song;
+    FakeDriverPositions clock;
+    CEventTimer timer;
+    timer.SetDriverPositions(&clock);
+    timer.SetSongLock(&song);
+    CHostMachine* keeper = song.AddProbe("Keeper");
+    std::atomic<int> delivered{0};
+    // OnEvent locks the song and queues again for itself.
+    Probe(keeper).onEvent = [&](unsigned data) {
+        if (song.Lock()) {
+            timer.AddTimedEvent(static_cast<uint32_t>(clock.play.load()) + 64, GetCurrentMachine(), data + 1);
+            song.Unlock();
+        }
+        delivered.fetch_add(1);
+    };
+    ASSERT_TRUE(timer.Start());
+
+    std::atomic<bool> stop{false};
+    // The player: under its lock, advances the clock and queues for a machine.
+    std::thread player([&] {
+        while (!stop.load()) {
+            if (song.LockForPlayer()) {
+                clock.play.fetch_add(256);
+                SetCurrentMachine(keeper);
+                timer.AddTimedEvent(static_cast<uint32_t>(clock.play.load()), keeper, 0);
+                song.Unlock();
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+    });
+
+    // The editor: machines come and go while they have events pending.
+    for (int round = 0; round < 40; ++round) {
+        CHostMachine* passing = song.AddProbe("Passing");
+        ASSERT_NE(passing, nullptr);
+        for (int i = 0; i < 3; ++i)
+            timer.AddTimedEvent(static_cast<uint32_t>(clock.play.load()) + 32u * i, passing, 1000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_TRUE(song.Lock());
+        timer.DropEventsFor(passing);
+        ASSERT_TRUE(song.RemoveMachine(passing));
+        song.Unlock();
+    }
+    EXPECT_TRUE(Eventually([&] { return delivered.load() >= 50; }));
+    stop.store(true);
+    player.join();
+    timer.Stop();
+    for (const Delivered& d : Log().Take())
+        ASSERT_TRUE(d.machine == keeper || d.data == 1000u);
+}
+
+}  // namespace
