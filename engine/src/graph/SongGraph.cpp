@@ -41,7 +41,8 @@ bool CSongGraph::LockWithin(std::chrono::milliseconds timeout, const char* timeo
         std::unique_lock hold(gate);
         if (!released.wait_for(hold, timeout, [this] { return !locked; })) {
             hold.unlock();
-            EditorNotify().PostMessage(timeoutText, "Quom");
+            if (timeoutText != nullptr)
+                EditorNotify().PostMessage(timeoutText, "Quom");
             return false;
         }
         locked = true;

@@ -38,6 +38,9 @@ public:
     // The player's hold for one driver callback (4000 ms). While it is held,
     // Lock on the player's thread (a plug-in locking the song) nests.
     bool LockForPlayer();
+    // The same hold with the caller's time-out, telling nobody on failure:
+    // the player posts its own, rate-limited message.
+    bool TryLockFor(std::chrono::milliseconds timeout) { return LockWithin(timeout, nullptr); }
     // Releases one level; does nothing on a thread that holds no lock.
     void Unlock();
     bool HeldByThisThread() const;

@@ -2,6 +2,6 @@
 
 #include "graph/SongGraph.h"
 
-bool CSongGraphPlayerLock::Acquire(std::chrono::milliseconds /*timeout*/) { return song.LockForPlayer(); }
+bool CSongGraphPlayerLock::Acquire(std::chrono::milliseconds timeout) { return song.TryLockFor(timeout); }
 
 void CSongGraphPlayerLock::Release() { song.Unlock(); }

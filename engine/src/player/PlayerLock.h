@@ -15,14 +15,13 @@ public:
     virtual bool ToldOnTimeout() const { return false; }
 };
 
-// The song graph's own player lock. It waits its fixed 4000 ms and posts the
-// time-out message itself, so the player posts none of its own.
+// The song graph's lock, held for one callback with the player's time-out;
+// the player itself tells the user of a time-out.
 class CSongGraphPlayerLock final : public IPlayerLock {
 public:
     explicit CSongGraphPlayerLock(CSongGraph& song) : song(song) {}
     bool Acquire(std::chrono::milliseconds timeout) override;
     void Release() override;
-    bool ToldOnTimeout() const override { return true; }
 
 private:
     CSongGraph& song;

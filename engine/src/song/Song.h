@@ -28,6 +28,7 @@
 // later one sees the hold.
 #pragma once
 
+#include "player/PlayerSong.h"
 #include "graph/SongGraph.h"
 #include "sequence/SeqTrack.h"
 #include "wave/SongLock.h"
@@ -55,7 +56,7 @@ protected:
 inline constexpr const char* InvalidMachineNameText = "Invalid name";
 inline constexpr const char* MasterTypeName = "Master";
 
-class CSong : public CSongGraph, public ISongLock {
+class CSong : public CSongGraph, public ISongLock, public IPlayerSong {
 public:
     static constexpr int DefaultLoopStart = 0;
     static constexpr int DefaultLoopEnd = 16;
@@ -97,8 +98,8 @@ public:
     void Play();
     bool IsPlaying() const { return playing.load(std::memory_order_relaxed); }
     // Player side of the hold, see above.
-    bool OutputHeld() const noexcept { return outputHold.load(std::memory_order_acquire); }
-    void AcknowledgeHold() noexcept { holdAcknowledged.store(true, std::memory_order_release); }
+    bool OutputHeld() const noexcept override { return outputHold.load(std::memory_order_acquire); }
+    void AcknowledgeHold() noexcept override { holdAcknowledged.store(true, std::memory_order_release); }
     bool PlayerOutputHeld() noexcept
     {
         if (outputHold.load(std::memory_order_acquire)) {
@@ -111,7 +112,7 @@ public:
 
     // One tick of the song, on the player's thread under its hold of the lock,
     // after the tick counter moved on and before the master's tick.
-    void Tick();
+    void Tick() override;
 
     // Clears the song to the master alone (no patterns, tracks or waves,
     // default loop and tempo); the output hold stays raised until Play. The

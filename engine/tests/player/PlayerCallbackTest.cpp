@@ -252,34 +252,14 @@ TEST(PlayerCallback, HeldOutputIsSilentUnrenderedAndAcknowledged)
 // silence without ticking and tells the user once, through a posted message.
 TEST(PlayerCallback, LockTimeOutGivesSilenceAndOneMessage)
 {
-    // A timed lock made of a mutex and a condition, as the song's own.
-    struct TimedLock : IPlayerLock {
-        std::mutex gate;
-        std::condition_variable released;
-        bool locked = false;
-        bool Acquire(std::chrono::milliseconds timeout) override
-        {
-            std::unique_lock hold(gate);
-            if (!released.wait_for(hold, timeout, [this] { return !locked; }))
-                return false;
-            locked = true;
-            return true;
-        }
-        void Release() override
-        {
-            {
-                std::lock_guard hold(gate);
-                locked = false;
-            }
-            released.notify_all();
-        }
-    } lock;
     RecordingNotify notify;
     SetEditorNotify(&notify);
     PlayerSong song;
     CHostMachine* g = song.AddGenerator();
     ASSERT_TRUE(ConnectMachines(g, song.master, ConnectionPanCentre));
     CPlayer player(song, song);
+    // The song's own lock, with a time-out short enough for a test.
+    CSongGraphPlayerLock lock(song);
     player.SetLock(&lock, std::chrono::milliseconds(20));
 
     std::mutex gate;
@@ -287,13 +267,13 @@ TEST(PlayerCallback, LockTimeOutGivesSilenceAndOneMessage)
     bool locked = false;
     bool release = false;
     std::thread editor([&] {
-        lock.Acquire(std::chrono::milliseconds(60000));
+        ASSERT_TRUE(song.Lock());
         std::unique_lock hold(gate);
         locked = true;
         changed.notify_all();
         changed.wait(hold, [&] { return release; });
         hold.unlock();
-        lock.Release();
+        song.Unlock();
     });
     {
         std::unique_lock hold(gate);
