@@ -1,0 +1,27 @@
+// The stored choice of MIDI input device: "MidiInputDevice" in "Settings"
+// holds the port number (-1 none); "MidiInputDeviceName" the port's name,
+// which wins because port numbers change when devices come and go.
+#pragma once
+
+#include <platform/Settings.h>
+
+#include <string>
+
+class CMidiInput;
+
+// What start-up and the MIDI Input preferences page say when the device
+// does not open.
+inline constexpr const char* MidiInputStartupFailedText = "Midi Input init failed";
+inline constexpr const char* MidiInputApplyFailedText = "MidiInput init failed";
+
+inline constexpr const char* MidiInputDeviceKey = "MidiInputDevice";
+inline constexpr const char* MidiInputDeviceNameKey = "MidiInputDeviceName";
+
+// Start-up: opens the stored device, if any; says so when it fails.
+// False only for a stored device that did not open.
+bool OpenStoredMidiInput(CMidiInput& input, const platform::Settings& settings);
+
+// The preferences page's choice: -1 closes the input; any other port
+// number opens it and, on success, is stored with the port's name. On
+// failure the user is told and the stored choice stays as it was.
+bool ApplyMidiInputChoice(CMidiInput& input, platform::Settings& settings, int device);

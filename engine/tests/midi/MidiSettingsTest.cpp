@@ -1,0 +1,64 @@
+// The stored MIDI input choice at start-up and from the preferences page.
+#include "MidiTestSong.h"
+#include "midi/MidiInputSettings.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace miditest;
+
+platform::Settings SettingsWith(std::string text)
+{
+    return platform::Settings(std::make_unique<platform::MemorySettingsStorage>(std::move(text)));
+}
+
+TEST(MidiInputSettings, StartUpOpensTheStoredPortPreferringItsName)
+{
+    struct Case {
+        const char* stored;
+        bool opened;
+        int port;  // open port afterwards, -1 none
+    };
+    const Case cases[] = {
+        {"", true, -1},
+        {"[Settings]\nMidiInputDevice=-1\n", true, -1},
+        {"[Settings]\nMidiInputDevice=1\n", true, 1},
+        {"[Settings]\nMidiInputDevice=0\nMidiInputDeviceName=Pads\n", true, 1},
+        {"[Settings]\nMidiInputDevice=1\nMidiInputDeviceName=Gone\n", false, -1},
+        {"[Settings]\nMidiInputDevice=7\n", false, -1},
+        {"[Settings]\nMidiInputDevice=banana\n", true, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        RecordingNotify notify;
+        FakeInput midi{nullptr};
+        EXPECT_EQ(OpenStoredMidiInput(midi.input, SettingsWith(c.stored)), c.opened);
+        EXPECT_EQ(midi.port->openIndex_, c.port);
+        EXPECT_EQ(notify.messages,
+                  c.opened ? std::vector<std::string>{} : std::vector<std::string>{"Midi Input init failed"});
+    }
+}
+
+TEST(MidiInputSettings, ApplyingAChoiceStoresItOnlyWhenItOpens)
+{
+    RecordingNotify notify;
+    FakeInput midi{nullptr};
+    platform::Settings settings = SettingsWith("[Settings]\nMidiInputDevice=0\n");
+
+    EXPECT_TRUE(ApplyMidiInputChoice(midi.input, settings, 1));
+    EXPECT_EQ(settings.GetInt("Settings", "MidiInputDevice", -1), 1);
+    EXPECT_EQ(settings.GetString("Settings", "MidiInputDeviceName"), "Pads");
+
+    EXPECT_FALSE(ApplyMidiInputChoice(midi.input, settings, 5));
+    EXPECT_EQ(notify.messages, std::vector<std::string>{"MidiInput init failed"});
+    EXPECT_EQ(settings.GetInt("Settings", "MidiInputDevice", -1), 1);
+    EXPECT_FALSE(midi.input.IsOpen());
+
+    ASSERT_TRUE(midi.input.Open(0));
+    EXPECT_TRUE(ApplyMidiInputChoice(midi.input, settings, -1));
+    EXPECT_FALSE(midi.input.IsOpen());
+    EXPECT_EQ(settings.GetInt("Settings", "MidiInputDevice", -1), 1) << "no choice closes, keeping the stored one";
+}
+
+}  // namespace
