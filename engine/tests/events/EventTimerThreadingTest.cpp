@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 using namespace eventtest;
@@ -105,6 +107,48 @@ TEST(EventTimerThread, PlayerEditorAndTimerNeverDeadlock)
     timer.Stop();
     for (const Delivered& d : Log().Take())
         ASSERT_TRUE(d.machine == keeper || d.data == 1000u);
+}
+
+TEST(EventTimerThread, DroppingWaitsForADeliveryInProgress)
+{
+    // As when the song is closed: machines go without the song lock.
+    ProbeSong song;
+    FakeDriverPositions clock;
+    CEventTimer timer;
+    timer.SetDriverPositions(&clock);
+    CHostMachine* machine = song.AddProbe("Probe");
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool inside = false, release = false;
+    Probe(machine).onEvent = [&](unsigned) {
+        std::unique_lock hold(mutex);
+        inside = true;
+        changed.notify_all();
+        changed.wait(hold, [&] { return release; });
+    };
+    ASSERT_TRUE(timer.AddTimedEvent(0, machine, 1));
+    ASSERT_TRUE(timer.AddTimedEvent(0, machine, 2));
+    std::thread timerThread([&] { timer.EventTimerProc(); });
+    {
+        std::unique_lock hold(mutex);
+        changed.wait(hold, [&] { return inside; });
+    }
+    std::atomic<bool> dropped{false};
+    std::thread remover([&] {
+        timer.DropEventsFor(machine);
+        dropped = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(dropped.load());  // OnEvent is still running
+    {
+        std::lock_guard hold(mutex);
+        release = true;
+        changed.notify_all();
+    }
+    remover.join();
+    timerThread.join();
+    EXPECT_EQ(Log().TakeData(), std::vector<unsigned>{1});  // the second was dropped
+    ASSERT_TRUE(song.RemoveMachine(machine));
 }
 
 }  // namespace

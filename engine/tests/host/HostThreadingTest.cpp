@@ -162,15 +162,21 @@ TEST_F(HostThreadingTest, APlayerHoldingTheSongLockDropsAMessageForABusyDevice)
 
     std::thread sender([&] { host.SendMidiShortMessage(1, noteOff); });  // no song lock: it waits
     port->WaitUntilSending();
+    std::atomic<bool> playerDone{false};
     std::thread player([&] {
         ASSERT_TRUE(song.LockForPlayer());
         host.SendMidiShortMessage(1, noteOff);  // returns at once
         song.Unlock();
+        playerDone = true;
     });
-    player.join();
-    EXPECT_EQ(port->Sends(), 1);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!playerDone && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(playerDone.load()) << "the player waited for the device";
     port->Release();
+    player.join();
     sender.join();
+    EXPECT_EQ(port->Sends(), playerDone ? 1 : 2);
     EXPECT_TRUE(notify.Messages().empty());
 }
 
