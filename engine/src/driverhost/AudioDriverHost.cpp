@@ -1,0 +1,185 @@
+#include "driverhost/AudioDriverHost.h"
+
+#include "driverhost/DriverChoice.h"
+#include "driverhost/DriverProfile.h"
+#include "notify/EditorNotify.h"
+#include "player/Playback.h"
+#include "player/Player.h"
+#include "song/Song.h"
+#include "wave/SongLock.h"
+
+#include <platform/DynamicLibrary.h>
+
+#include <sigkit/sigkit.h>
+
+#include <atomic>
+#include <optional>
+
+namespace {
+
+std::atomic<CAudioDriverHost*> installedHost{nullptr};
+
+}  // namespace
+
+CAudioDriverHost::CAudioDriverHost(platform::Settings& store, platform::LibraryLoader* libraryLoader,
+                                   AudioWorkCallback audioCallback)
+    : settings(store), loader(libraryLoader), callback(audioCallback ? audioCallback : PlayerAudioCallback)
+{
+    if (!loader) {
+        ownLoader = std::make_unique<platform::DynamicLibraryLoader>();
+        loader = ownLoader.get();
+    }
+}
+
+CAudioDriverHost::~CAudioDriverHost()
+{
+    CloseAudioDriver();
+    ClearDriverProfileTarget(&settings);
+    CAudioDriverHost* self = this;
+    installedHost.compare_exchange_strong(self, nullptr);
+}
+
+AudioDriverStart CAudioDriverHost::InitAudioDrivers(const std::string& folder)
+{
+    CloseAudioDriver();
+    drivers = ScanDriverFolder(folder, *loader, libraries);
+    current = ChooseAudioDriver(drivers, settings.GetString(AudioDriverSection, AudioDriverKey));
+    if (current < 0) {
+        // Libraries that are there but none a driver end the program as well:
+        // there is nothing to create.
+        EditorNotify().PostMessage(NoAudioDriversText, "Quom");
+        return AudioDriverStart::NoDrivers;
+    }
+    CreateAudioDriver();
+    TakeSampleRate();
+    return AudioDriverStart::Ready;
+}
+
+bool CAudioDriverHost::CreateAudioDriver()
+{
+    const CAudioDriverEntry& entry = drivers[static_cast<std::size_t>(current)];
+    // Named before the object exists: a driver may read its settings at once.
+    SetDriverProfileTarget(&settings, entry.name);
+    CWaveOutputDriver* made = entry.newAD();
+    if (!made)
+        return false;
+    made->GetProfileString = DriverGetProfileString;
+    made->WriteProfileString = DriverWriteProfileString;
+    made->GetProfileInt = DriverGetProfileInt;
+    made->WriteProfileInt = DriverWriteProfileInt;
+    {
+        std::lock_guard hold(driverMutex);
+        driver = made;
+    }
+    made->Initialize(mainWindow, callback);
+    // A new driver has taken the device.
+    deviceFreed = false;
+    return true;
+}
+
+void CAudioDriverHost::CloseAudioDriver()
+{
+    CWaveOutputDriver* old;
+    {
+        std::lock_guard hold(driverMutex);
+        old = driver;
+        driver = nullptr;
+    }
+    if (!old)
+        return;
+    // Close joins the driver's thread, which may be inside the player.
+    old->Close();
+    delete old;
+}
+
+void CAudioDriverHost::TakeSampleRate()
+{
+    const int rate = SampleRate();
+    // A driver that gives no usable rate leaves the one in use.
+    if (rate <= 0)
+        return;
+    DSP_Init(rate);
+    // The player takes it at its next tick.
+    Playback().timing.SetDriverSampleRate(rate);
+}
+
+void CAudioDriverHost::StoreChoice()
+{
+    const std::string& name = drivers[static_cast<std::size_t>(current)].name;
+    if (!settings.WriteString(AudioDriverSection, AudioDriverKey, name))
+        EditorNotify().PostMessage(CantWriteSettingsText, "Quom");
+}
+
+void CAudioDriverHost::Configure()
+{
+    if (!driver)
+        return;
+    SetDriverProfileTarget(&settings, drivers[static_cast<std::size_t>(current)].name);
+    driver->Configure();
+    TakeSampleRate();
+}
+
+bool CAudioDriverHost::Switch(int index, CSong* song)
+{
+    if (index < 0 || index >= static_cast<int>(drivers.size()))
+        return false;
+    const bool playing = song && song->IsPlaying();
+    if (song)
+        song->Stop(true);
+    CloseAudioDriver();
+    {
+        // The lock may time out (the song has told the user then); the new
+        // driver is made all the same, as the old one is gone.
+        std::optional<CSongLockHold> hold;
+        if (song)
+            hold.emplace(*song);
+        current = index;
+        CreateAudioDriver();
+        TakeSampleRate();
+        StoreChoice();
+    }
+    if (playing)
+        song->Play();
+    return true;
+}
+
+bool CAudioDriverHost::ToggleFreeAudioDevice()
+{
+    // The flag is what is passed: not freed asks to free, freed to take back.
+    if (driver && driver->Enable(deviceFreed))
+        deviceFreed = !deviceFreed;
+    return deviceFreed;
+}
+
+int CAudioDriverHost::WritePosition()
+{
+    std::lock_guard hold(driverMutex);
+    return driver ? driver->WritePosition() : 0;
+}
+
+int CAudioDriverHost::PlayPosition()
+{
+    std::lock_guard hold(driverMutex);
+    return driver ? driver->PlayPosition() : 0;
+}
+
+int CAudioDriverHost::SampleRate() const
+{
+    std::lock_guard hold(driverMutex);
+    // Drivers write the rate from their own threads as well.
+    return driver ? std::atomic_ref<int>(driver->samplesPerSecond).load() : 0;
+}
+
+void InstallAudioDriverHost(CAudioDriverHost* host) { installedHost.store(host, std::memory_order_release); }
+
+int AudioDriverWritePosition()
+{
+    CAudioDriverHost* host = installedHost.load(std::memory_order_acquire);
+    return host ? host->WritePosition() : 0;
+}
+
+int AudioDriverPlayPosition()
+{
+    CAudioDriverHost* host = installedHost.load(std::memory_order_acquire);
+    return host ? host->PlayPosition() : 0;
+}

@@ -1,0 +1,104 @@
+// The audio output driver host: finds the driver libraries, chooses one,
+// creates its driver object with the settings functions and the audio
+// callback, and tells the DSP library and the player the driver's rate.
+// The Preferences page lists the drivers, configures the current one and
+// switches to another; F12 frees and takes back the device.
+//
+// Everything runs on the user-interface thread except the position and rate
+// readers, which any thread may call (the event timer, host callbacks).
+#pragma once
+
+#include "driverhost/DriverFolder.h"
+
+#include <quom/WaveOutputDriver.h>
+
+#include <platform/Library.h>
+#include <platform/Settings.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class CSong;
+
+enum class AudioDriverStart {
+    Ready,      // a driver was chosen and created
+    NoDrivers,  // no usable library: the program tells the user and ends
+};
+
+inline constexpr const char* NoAudioDriversText =
+    "Can't find waveoutput drivers. This error can be caused by missing dll:s.";
+// What the program returns when it ends for want of a driver.
+inline constexpr int NoAudioDriversExitCode = 1;
+inline constexpr const char* AudioDriverSection = "Settings";
+inline constexpr const char* AudioDriverKey = "AudioDriver";
+
+class CAudioDriverHost {
+public:
+    // settings and loader must outlive the host; a null loader loads with
+    // dlopen. callback is what the drivers call back (the player).
+    explicit CAudioDriverHost(platform::Settings& settings, platform::LibraryLoader* loader = nullptr,
+                              AudioWorkCallback callback = nullptr);
+    CAudioDriverHost(const CAudioDriverHost&) = delete;
+    CAudioDriverHost& operator=(const CAudioDriverHost&) = delete;
+    // Program exit: Close, then delete the driver; the libraries stay loaded.
+    ~CAudioDriverHost();
+
+    // Start-up: scans folder, chooses, creates the driver, takes its rate.
+    // NoDrivers has posted NoAudioDriversText and created nothing.
+    AudioDriverStart InitAudioDrivers(const std::string& folder = ProgramDriverFolder());
+    // The opaque main window handle given to drivers created from now on.
+    void SetMainWindow(void* window) { mainWindow = window; }
+
+    const std::vector<CAudioDriverEntry>& Drivers() const { return drivers; }
+    int CurrentIndex() const { return current; }
+    // Null when no driver object exists (user-interface thread).
+    CWaveOutputDriver* CurrentDriver() const { return driver; }
+
+    // The current driver's configuration, then its rate taken anew.
+    void Configure();
+    // Makes entry index the current driver and stores its name; false for an
+    // index outside the table. With a song, the player is held silent while
+    // the old driver closes (never under the song lock: its thread may be
+    // waiting for that lock inside the player), and a song that was playing
+    // plays on.
+    bool Switch(int index, CSong* song);
+
+    // F12: asks the driver to free the device, or to take it back when it is
+    // freed; the flag changes only when the driver agrees. Gives the flag.
+    bool ToggleFreeAudioDevice();
+    bool DeviceFreed() const { return deviceFreed; }
+
+    // The current driver's sample positions and rate; 0 without a driver.
+    int WritePosition();
+    int PlayPosition();
+    int SampleRate() const;
+
+private:
+    bool CreateAudioDriver();
+    void CloseAudioDriver();
+    void TakeSampleRate();
+    void StoreChoice();
+
+    platform::Settings& settings;
+    platform::LibraryLoader* loader;
+    std::unique_ptr<platform::LibraryLoader> ownLoader;
+    AudioWorkCallback callback;
+    void* mainWindow = nullptr;
+    std::vector<std::unique_ptr<platform::Library>> libraries;
+    std::vector<CAudioDriverEntry> drivers;
+    int current = -1;
+    bool deviceFreed = false;
+    // Written on the user-interface thread under driverMutex; readers on
+    // other threads take it. Never held while a driver is called to close.
+    CWaveOutputDriver* driver = nullptr;
+    mutable std::mutex driverMutex;
+};
+
+// The program's host, for the readers on other threads. The host must stay
+// installed until those threads have stopped (the event timer stops first).
+void InstallAudioDriverHost(CAudioDriverHost* host);
+// The installed host's current driver positions; 0 without one.
+int AudioDriverWritePosition();
+int AudioDriverPlayPosition();
