@@ -15,12 +15,6 @@
 #include <atomic>
 #include <optional>
 
-namespace {
-
-std::atomic<CAudioDriverHost*> installedHost{nullptr};
-
-}  // namespace
-
 CAudioDriverHost::CAudioDriverHost(platform::Settings& store, platform::LibraryLoader* libraryLoader,
                                    AudioWorkCallback audioCallback)
     : settings(store), loader(libraryLoader), callback(audioCallback ? audioCallback : PlayerAudioCallback)
@@ -35,8 +29,6 @@ CAudioDriverHost::~CAudioDriverHost()
 {
     CloseAudioDriver();
     ClearDriverProfileTarget(&settings);
-    CAudioDriverHost* self = this;
-    installedHost.compare_exchange_strong(self, nullptr);
 }
 
 AudioDriverStart CAudioDriverHost::InitAudioDrivers(const std::string& folder)
@@ -168,18 +160,4 @@ int CAudioDriverHost::SampleRate() const
     std::lock_guard hold(driverMutex);
     // Drivers write the rate from their own threads as well.
     return driver ? std::atomic_ref<int>(driver->samplesPerSecond).load() : 0;
-}
-
-void InstallAudioDriverHost(CAudioDriverHost* host) { installedHost.store(host, std::memory_order_release); }
-
-int AudioDriverWritePosition()
-{
-    CAudioDriverHost* host = installedHost.load(std::memory_order_acquire);
-    return host ? host->WritePosition() : 0;
-}
-
-int AudioDriverPlayPosition()
-{
-    CAudioDriverHost* host = installedHost.load(std::memory_order_acquire);
-    return host ? host->PlayPosition() : 0;
 }

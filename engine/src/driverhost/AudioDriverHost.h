@@ -9,6 +9,7 @@
 #pragma once
 
 #include "driverhost/DriverFolder.h"
+#include "events/DriverPositions.h"
 
 #include <quom/WaveOutputDriver.h>
 
@@ -34,7 +35,8 @@ inline constexpr int NoAudioDriversExitCode = 1;
 inline constexpr const char* AudioDriverSection = "Settings";
 inline constexpr const char* AudioDriverKey = "AudioDriver";
 
-class CAudioDriverHost {
+// The event timer and the host callbacks read the driver clock through it.
+class CAudioDriverHost final : public IDriverPositions {
 public:
     // settings and loader must outlive the host; a null loader loads with
     // dlopen. callback is what the drivers call back (the player).
@@ -71,8 +73,9 @@ public:
     bool DeviceFreed() const { return deviceFreed; }
 
     // The current driver's sample positions and rate; 0 without a driver.
-    int WritePosition();
-    int PlayPosition();
+    // Any thread, also while the driver is switched.
+    int WritePosition() override;
+    int PlayPosition() override;
     int SampleRate() const;
 
 private:
@@ -95,10 +98,3 @@ private:
     CWaveOutputDriver* driver = nullptr;
     mutable std::mutex driverMutex;
 };
-
-// The program's host, for the readers on other threads. The host must stay
-// installed until those threads have stopped (the event timer stops first).
-void InstallAudioDriverHost(CAudioDriverHost* host);
-// The installed host's current driver positions; 0 without one.
-int AudioDriverWritePosition();
-int AudioDriverPlayPosition();

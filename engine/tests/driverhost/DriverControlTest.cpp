@@ -90,21 +90,20 @@ TEST(DriverSwitch, TheSameDriverIsClosedAndMadeAgain)
     EXPECT_EQ(settings.settings->GetString("Settings", "AudioDriver"), "A");
 }
 
-TEST(DriverPositions, ComeFromTheInstalledHostsDriver)
+TEST(DriverPositions, AreTheCurrentDriversAndZeroWithoutOne)
 {
-    EXPECT_EQ(AudioDriverPlayPosition(), 0);
     FakeDriverFolder folder({"A"});
     MemorySettings settings;
-    {
-        CAudioDriverHost host(*settings.settings, &folder.loader);
-        InstallAudioDriverHost(&host);
-        EXPECT_EQ(AudioDriverWritePosition(), 0);  // no driver yet
-        ASSERT_EQ(host.InitAudioDrivers(folder.folder.Path()), AudioDriverStart::Ready);
-        EXPECT_EQ(AudioDriverWritePosition(), 2048);
-        EXPECT_EQ(AudioDriverPlayPosition(), 1024);
-    }
-    // A host going away uninstalls itself.
-    EXPECT_EQ(AudioDriverPlayPosition(), 0);
+    CAudioDriverHost host(*settings.settings, &folder.loader);
+    // What the event timer and the host callbacks are given.
+    IDriverPositions& positions = host;
+    EXPECT_EQ(positions.WritePosition(), 0);
+    EXPECT_EQ(positions.PlayPosition(), 0);
+    EXPECT_EQ(host.SampleRate(), 0);
+    ASSERT_EQ(host.InitAudioDrivers(folder.folder.Path()), AudioDriverStart::Ready);
+    EXPECT_EQ(positions.WritePosition(), 2048);
+    EXPECT_EQ(positions.PlayPosition(), 1024);
+    EXPECT_EQ(host.SampleRate(), 44100);
 }
 
 }  // namespace

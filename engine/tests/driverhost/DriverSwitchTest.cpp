@@ -83,6 +83,33 @@ private:
     std::thread thread;
 };
 
+// The event timer and the host callbacks read the driver clock at any time.
+class ClockReader {
+public:
+    explicit ClockReader(IDriverPositions& positions)
+        : thread([this, &positions] {
+              while (!done) {
+                  const int play = positions.PlayPosition();
+                  const int written = positions.WritePosition();
+                  if (play != 0 || written != 0)
+                      ++reads;
+                  std::this_thread::sleep_for(std::chrono::microseconds(100));
+              }
+          })
+    {
+    }
+    ~ClockReader()
+    {
+        done = true;
+        thread.join();
+    }
+    std::atomic<int> reads{0};
+
+private:
+    std::atomic<bool> done{false};
+    std::thread thread;
+};
+
 bool RendersMore()
 {
     const int start = renders.load();
@@ -137,6 +164,7 @@ TEST_F(DriverSwitchWhilePlaying, TheSongPlaysOnThroughEverySwitch)
     const int silent = IndexOf(host, "Silent");
     {
         EditorThread editor(song);
+        ClockReader clock(host);
         for (int i = 0; i < 8; ++i) {
             const int to = i % 2 ? alsa : silent;
             ASSERT_TRUE(host.Switch(to, &song));
@@ -145,6 +173,7 @@ TEST_F(DriverSwitchWhilePlaying, TheSongPlaysOnThroughEverySwitch)
             EXPECT_TRUE(song.IsPlaying());
             EXPECT_TRUE(RendersMore()) << "switch " << i;
         }
+        EXPECT_GT(clock.reads.load(), 0);
     }
     EXPECT_EQ(settings.settings->GetString("Settings", "AudioDriver"), "ALSA");
     EXPECT_TRUE(notify.Messages().empty()) << notify.Messages().front();
