@@ -116,27 +116,33 @@ std::unique_ptr<CWave> ReadWaveHeader(CWaveTable& table, CSectionReader& in)
     const int layers = in.U8();
     if (!in.Has(static_cast<uint64_t>(layers) * LayerBytes))
         return nullptr;
+    CWaveLayer records[wavelimits::MaxLayers] = {};
     int64_t total = 0;
     for (int l = 0; l < layers; ++l) {
-        const int32_t count = in.I32();
-        const int32_t loopStart = in.I32();
-        const int32_t loopEnd = in.I32();
-        const int32_t rate = in.I32();
-        const int root = in.U8();
-        total += count;
-        if (!in.Ok() || count < 0 || total > wavelimits::MaxWaveSamples)
+        CWaveLayer& record = records[l];
+        record.sampleCount = in.I32();
+        record.loopStart = in.I32();
+        record.loopEnd = in.I32();
+        record.samplesPerSecond = in.I32();
+        record.rootNote = in.U8();
+        total += record.sampleCount;
+        if (!in.Ok() || record.sampleCount < 0 || total > wavelimits::MaxWaveSamples)
             return nullptr;
-        // Every layer is added at root 0, which keeps the file's order; the
-        // root note is set afterwards. Nobody sees the wave yet.
+    }
+    // Every layer is added at root 0, which keeps the file's order; the
+    // records are filled in afterwards. Nobody sees the wave yet.
+    for (int l = 0; l < layers; ++l) {
         if (!wave->AddLayer(0, 0))
             return nullptr;
+    }
+    for (int l = 0; l < layers; ++l) {
         CWaveLayer& layer = *wave->Layer(l);
-        layer.sampleCount = count;  // the samples follow in "WAVE" or from the file
-        layer.loopStart = loopStart;
-        layer.loopEnd = loopEnd;
-        layer.samplesPerSecond = rate;
+        layer.sampleCount = records[l].sampleCount;  // the samples follow in "WAVE" or from the file
+        layer.loopStart = records[l].loopStart;
+        layer.loopEnd = records[l].loopEnd;
+        layer.samplesPerSecond = records[l].samplesPerSecond;
+        layer.rootNote = records[l].rootNote;
         NormaliseLayer(layer);
-        layer.rootNote = root;
     }
     // Adding layers set these to their defaults.
     wave->volume = std::isfinite(volume) ? volume : 1.0f;
