@@ -15,16 +15,17 @@ bool IsControllerChange(std::uint8_t status) { return (status & 0xF0) == 0xB0; }
 bool IsNoteOn(std::uint8_t status) { return (status & 0xF0) == 0x90; }
 
 // Every MIDI input, so that a machine going away loses its bindings in all.
+// Never destroyed: a song destroyed late in the program's exit still finds it.
 std::mutex& RegistryGuard()
 {
-    static std::mutex guard;
-    return guard;
+    static auto* guard = new std::mutex;
+    return *guard;
 }
 
 std::vector<CMidiInput*>& Registry()
 {
-    static std::vector<CMidiInput*> inputs;
-    return inputs;
+    static auto* inputs = new std::vector<CMidiInput*>;
+    return *inputs;
 }
 
 bool InSong(CSongGraph& song, const CHostMachine* machine)

@@ -109,11 +109,15 @@ struct TestSong {
     TestSong() { song.OnNewDocument(); }
 
     CHostMachine* Master() { return song.Machines().front(); }
+    // Labelled under the song lock: the MIDI input reads the label from then on.
     CHostMachine* Probe(const std::string& name)
     {
+        if (!song.Lock())
+            return nullptr;
         CHostMachine* machine = song.NewMachine("Probe", name);
         if (machine)
             ProbeOf(machine).label = name;
+        song.Unlock();
         return machine;
     }
     static ProbePlugin& ProbeOf(CHostMachine* machine) { return *static_cast<ProbePlugin*>(machine->GetPlugin()); }
