@@ -1,5 +1,6 @@
 #include "graph/HostMachine.h"
 
+#include "events/EventTimer.h"
 #include "graph/CurrentMachine.h"
 #include "notify/EditorNotify.h"
 
@@ -48,6 +49,8 @@ void CHostMachine::DeletePlugin()
 {
     if (GetCurrentMachine() == this)
         SetCurrentMachine(nullptr);
+    // Events this machine queued must never reach a deleted plug-in.
+    DropTimedEvents(this);
     delete plugin;  // through the plug-in's virtual destructor
     plugin = nullptr;
 }

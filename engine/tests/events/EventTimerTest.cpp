@@ -150,6 +150,20 @@ TEST_F(EventTimerTest, ADeletedMachineGetsNothing)
         EXPECT_TRUE(timer.AddTimedEvent(400, second, i));
 }
 
+// Removing a machine drops what it queued in the program's timer by itself.
+TEST_F(EventTimerTest, RemovingAMachineDropsItsQueuedEvents)
+{
+    CEventTimer& program = ProgramEventTimer();
+    ASSERT_TRUE(program.AddTimedEvent(100, first, 1));
+    ASSERT_TRUE(program.AddTimedEvent(100, second, 2));
+    ASSERT_TRUE(song.Lock());
+    ASSERT_TRUE(song.RemoveMachine(first));
+    song.Unlock();
+    EXPECT_EQ(program.PendingCount(), 1);
+    program.DropEventsFor(second);
+    EXPECT_EQ(program.PendingCount(), 0);
+}
+
 TEST_F(EventTimerTest, AMachineDroppedByAnEarlierEventOfTheSameGroupGetsNothing)
 {
     CHostMachine* third = song.AddProbe("Third");
