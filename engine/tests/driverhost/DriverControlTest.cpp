@@ -2,6 +2,8 @@
 // positions for the other threads, and closing at exit.
 #include "support/FakeDrivers.h"
 
+#include "player/Playback.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -104,6 +106,25 @@ TEST(DriverPositions, AreTheCurrentDriversAndZeroWithoutOne)
     EXPECT_EQ(positions.WritePosition(), 2048);
     EXPECT_EQ(positions.PlayPosition(), 1024);
     EXPECT_EQ(host.SampleRate(), 44100);
+}
+
+TEST(DriverCreation, ALibraryThatMakesNoObjectLeavesNoDriverBehind)
+{
+    FakeDriverFolder folder({"No Object", "B"});
+    MemorySettings settings("[Settings]\nAudioDriver=No Object\n");
+    Playback().timing.SetDriverSampleRate(44100);
+    CAudioDriverHost host(*settings.settings, &folder.loader);
+    ASSERT_EQ(host.InitAudioDrivers(folder.folder.Path()), AudioDriverStart::Ready);
+    EXPECT_EQ(host.CurrentIndex(), 0);
+    EXPECT_EQ(host.CurrentDriver(), nullptr);
+    host.Configure();
+    EXPECT_FALSE(host.ToggleFreeAudioDevice());
+    EXPECT_EQ(host.PlayPosition(), 0);
+    EXPECT_EQ(Playback().timing.DriverSampleRate(), 44100);
+    // Another driver can still be chosen.
+    ASSERT_TRUE(host.Switch(1, nullptr));
+    ASSERT_NE(host.CurrentDriver(), nullptr);
+    EXPECT_EQ(Log().Take(), (Events{"B:new", "B:Initialize", "B:Device default"}));
 }
 
 }  // namespace

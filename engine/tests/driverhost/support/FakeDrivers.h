@@ -104,9 +104,12 @@ const CADInfo* FakeGetADInfo()
 {
     return &FakeInfos()[I];
 }
+// A library named "No Object" makes no driver object.
 template <int I>
 CWaveOutputDriver* FakeNewAD()
 {
+    if (FakeNames()[I] == "No Object")
+        return nullptr;
     return new FakeDriver(FakeNames()[I]);
 }
 
