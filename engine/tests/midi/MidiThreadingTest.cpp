@@ -114,4 +114,29 @@ TEST(MidiThreading, MessagesArriveWhileMachinesComeAndGo)
     EXPECT_GT(named, 100);
 }
 
+TEST(MidiThreading, TheMidiSystemsThreadNeverWaitsForTheSongLock)
+{
+    TestSong t;
+    CHostMachine* keep = t.Probe("keep");
+    ASSERT_NE(keep, nullptr);
+    FakeInput midi{&t.song};
+    ASSERT_TRUE(midi.input.Open(0));
+
+    // While the editor holds the lock, the MIDI system's thread delivers
+    // more than the queue holds: each message is queued or dropped at once.
+    constexpr int Sent = static_cast<int>(CMidiMessageQueue::Capacity) + 500;
+    ASSERT_TRUE(t.song.Lock());
+    std::thread midiSystem([&] {
+        for (int i = 0; i < Sent; ++i)
+            midi.port->Deliver(0x90, 60, 100);
+    });
+    midiSystem.join();
+    t.song.Unlock();
+
+    ASSERT_TRUE(midi.input.WaitUntilHandled(std::chrono::seconds(10)));
+    size_t got = TestSong::ProbeOf(keep).keys.size();
+    EXPECT_GE(got, CMidiMessageQueue::Capacity);
+    EXPECT_LT(got, static_cast<size_t>(Sent)) << "a full queue drops what comes";
+}
+
 }  // namespace
