@@ -208,7 +208,7 @@ bool LoadWaveHeaders(const CSectionContext& context, CSectionFile& file)
         if (!table.PutWave(slot, std::move(wave)))
             return context.Fail("The waves could not be loaded.");
     }
-    return true;
+    return in.Ok() || context.Damaged("WAVT");
 }
 
 bool SaveWaveData(const CSectionContext& context, CSectionFile& file)
