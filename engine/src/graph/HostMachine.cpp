@@ -2,6 +2,7 @@
 
 #include "events/EventTimer.h"
 #include "graph/CurrentMachine.h"
+#include "midi/MidiInput.h"
 #include "notify/EditorNotify.h"
 
 #include <algorithm>
@@ -32,6 +33,8 @@ CHostMachine::CHostMachine(CSongGraph& owner, const CMachineType& machineType, C
 
 CHostMachine::~CHostMachine()
 {
+    // No controller may move a parameter of a machine that is going away.
+    ForgetMidiBindings(this);
     CEditorNotify& notify = EditorNotify();
     notify.RemoveFromCpuMonitor(*this);
     notify.DeleteParametersDialog(*this);

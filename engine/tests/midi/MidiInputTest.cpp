@@ -198,10 +198,11 @@ TEST_F(MidiInputTest, ARemovedMachinesBindingsAreDropped)
 
 TEST_F(MidiInputTest, AMachineGoneWithoutItsBindingsIsNeverTouched)
 {
-    // Bound, then removed without the bindings being dropped: the address
-    // sanitizer sees any use of the deleted machine.
+    // Bound, then removed by the song alone: its bindings go with it, and the
+    // address sanitizer sees any use of the deleted machine.
     ASSERT_TRUE(midi.input.BindController(Volume3, a, ParameterGroupGlobal, 0, 0));
     ASSERT_TRUE(t.song.RemoveMachine(a));
+    EXPECT_TRUE(midi.input.GetBindings(3, 7).empty());
     midi.Send(0xB3, 7, 127);
     midi.Send(0x93, 60, 100);
     EXPECT_EQ(TestSong::ProbeOf(b).keys.size(), 1u);
