@@ -1,0 +1,141 @@
+// The song being converted and the state of one conversion. A Conversion is
+// made anew for every input, so nothing of one run leaks into the next.
+#pragma once
+
+#include "core/MachineCatalog.h"
+#include "core/RunContext.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace m2quom {
+
+// Patterns beyond this are read but not converted.
+constexpr int kMaxConvPatterns = 112;
+constexpr int kOrderEntries = 256;
+
+struct ConvSample {
+    std::uint32_t length = 0;     // bytes of the source file
+    std::uint32_t loopStart = 0;
+    std::uint32_t loopLength = 0;
+    std::uint8_t type = 0;        // XM type byte
+    bool is16Bit = false;
+    bool loop = false;
+    int firstNote = 97;           // first key of the key map (1-based), 97 none
+    int relativeNote = 0;         // semitones
+    int finetune = 0;             // 1/128 semitone
+    int volume = 64;              // 0..64
+};
+
+struct ConvInstrument {
+    std::string name;
+    int sampleCount = 0;
+    bool placeholder = false;
+    int waveNumber = 0;           // 1-based, 0 no wave
+    std::uint32_t headerSize = 0;
+    std::uint32_t byteCount = 0;  // bytes of its data in the wave buffer
+    int envelopePoints = 0;
+    int sustainPoint = 0;
+    int envelopeFlags = 0;        // bit 0 on, bit 1 sustain
+    std::array<std::uint16_t, 12> envelopeX{};
+    std::array<std::uint16_t, 12> envelopeLevel{};
+    std::uint16_t fadeout = 0;
+    // One machine per instrument: channel -> track (1-based, 0 unused).
+    std::vector<std::uint8_t> channelMap;
+    int trackCount = 0;
+    int machine = 0;
+    int machineInstrument = -1;   // in the record of machine - 1
+    std::vector<ConvSample> samples;
+};
+
+struct ConvPattern {
+    int rows = 64;
+    int playedRows = 64;
+    int startRow = 0;
+};
+
+struct ConvOrder {
+    int pattern = 0;
+    int startRow = 0;
+};
+
+enum MachineKind : int { kMachineMaster = 0, kMachineGenerator = 1 };
+
+struct ConvMachine {
+    int type = kMachineGenerator;
+    int rowBytes = 5;
+    int globalBytes = 1;
+    int tracks = 0;
+    std::vector<std::vector<std::uint8_t>> trackData;  // per pattern
+    std::vector<std::vector<std::uint8_t>> globalData; // per pattern
+    std::vector<std::uint8_t> used;                    // per pattern
+    int patternCount = 0;
+    int savedPatternCount = 0;
+    int eventCount = 0;
+};
+
+struct Conversion {
+    explicit Conversion(RunContext& context) : ctx(context), options(context.options()) {}
+
+    RunContext& ctx;
+    ConverterOptions options; // a run's own copy: MOD input changes dowave
+
+    // Input kind.
+    bool xm = false, s3m = false, it = false, mod = false, xi = false, midi = false;
+    bool noWaveSection = false;
+    std::string inputName;
+    std::string sourceName;
+    std::string moduleName;
+
+    int initialBpm = 125, bpm = 125;
+    int initialSpeed = 6, speed = 6;
+    int ticksPerBeat = 4;
+    int ticksPerBeatFactor = 1;
+    int instrumentsUsed = 32;
+    int instrumentCount = 31;
+    int channels = 4;
+    int tracksPerMachine = 8;
+    int patternCount = 33;
+    int machineCount = 2;
+    int removed = 0;
+    int songLength = 33;
+    int breakPatterns = 0;
+    int pitchMode = 0;
+    int trackLimit = 0;
+    // The last tempo a speed or tempo command computed.
+    float tempo = 125.0f;
+
+    // Passes: 0 counting, 1 converting; `counting` marks the extra read that
+    // maps instruments to tracks.
+    int pass = 0;
+    bool counting = false;
+
+    // Cursors of the cell being converted.
+    int curMachine = 1, curPattern = 0, curTrack = 0, curRow = 0, curChannel = 0;
+
+    std::vector<ConvMachine> machines;
+    std::vector<ConvPattern> patterns;
+    std::array<ConvOrder, kOrderEntries> orders{};
+    std::array<int, 256> sampleMap{};
+    std::vector<ConvInstrument> instruments;
+
+    // One machine per instrument.
+    std::vector<int> currentInstrument;  // per channel
+    std::vector<int> previousInstrument; // per channel: instrument + 1, 0 none
+    std::vector<std::uint8_t> channelInstrument; // pattern x channel
+
+    // The generator the song uses: the tracker or an alternate one.
+    const MachineCatalogEntry* generator = nullptr;
+    int generatorIndex = kCatalogTracker;
+    bool alternateGenerator() const { return generatorIndex != kCatalogTracker; }
+
+    // The "WAVE" section's body, filled by the readers' converting pass.
+    std::vector<std::uint8_t> waveData;
+    bool waveMade = false;
+
+    [[noreturn]] void fatal(const std::string& text) const { ctx.log.fatal(text); }
+};
+
+} // namespace m2quom

@@ -1,0 +1,394 @@
+#include "ModuleBuilder.h"
+#include "SongFileView.h"
+#include "TextLog.h"
+#include "core/convert/ConvertDriver.h"
+#include "core/convert/ModuleReader.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+using namespace m2quom;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readText(const fs::path& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::uint8_t> readBytes(const fs::path& path) {
+    const std::string text = readText(path);
+    return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
+class Converting : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() /
+                 ("m2quom-conv-" + std::to_string(::getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(folder);
+        fs::copy_file(SHIPPED_CATALOG, folder / "machines.ini", fs::copy_options::overwrite_existing);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    // A run with these options and the shipped catalogue.
+    RunContext& run(ConverterOptions options = {}) {
+        RunSettings settings;
+        settings.options = options;
+        ctx = std::make_unique<RunContext>(settings, ConverterPaths::inFolder(folder), cancel);
+        ctx->log.setSink(&log);
+        ctx->loadCatalog();
+        return *ctx;
+    }
+
+    // Converts module bytes; the model stays in `conv` for a look.
+    std::vector<std::uint8_t> convert(const std::vector<std::uint8_t>& module, ConverterOptions options = {},
+                                      bool xm = false) {
+        run(options);
+        conv = std::make_unique<Conversion>(*ctx);
+        conv->inputName = xm ? "made-up.xm" : "made-up.mod";
+        conv->mod = !xm;
+        return convertModuleBytes(*conv, module);
+    }
+
+    // The tracker row at machine m, pattern p, track t, row r.
+    std::vector<int> row(int m, int p, int t, int r) const {
+        const ConvMachine& machine = conv->machines[static_cast<std::size_t>(m)];
+        const int rows = conv->patterns[static_cast<std::size_t>(p)].rows;
+        const auto& d = machine.trackData[static_cast<std::size_t>(p)];
+        const std::size_t at = (static_cast<std::size_t>(t) * rows + r) * machine.rowBytes;
+        return std::vector<int>(d.begin() + static_cast<long>(at), d.begin() + static_cast<long>(at) + machine.rowBytes);
+    }
+    int masterBpm(int p, int r) const {
+        const auto& g = conv->machines[0].globalData[static_cast<std::size_t>(p)];
+        return g[static_cast<std::size_t>(r) * 5 + 2] | g[static_cast<std::size_t>(r) * 5 + 3] << 8;
+    }
+    int subdiv(int p, int r) const { return conv->machines[1].globalData[static_cast<std::size_t>(p)][static_cast<std::size_t>(r)]; }
+
+    fs::path folder;
+    CancelToken cancel;
+    TextLog log;
+    std::unique_ptr<RunContext> ctx;
+    std::unique_ptr<Conversion> conv;
+};
+
+ConverterOptions withSplit(int dotsplit) {
+    ConverterOptions o;
+    o.dotsplit = dotsplit;
+    return o;
+}
+
+} // namespace
+
+TEST_F(Converting, ShippedModulesBecomeSongFilesWhoseSectionsAgree) {
+    const fs::path musics = "/usr/share/games/tecnoballz/musics";
+    if (!fs::exists(musics))
+        GTEST_SKIP() << "no MOD files installed";
+    int converted = 0;
+    for (const auto& entry : fs::directory_iterator(musics)) {
+        if (entry.path().extension() != ".mod")
+            continue;
+        for (int dotsplit : {0, 1, 2}) {
+            SCOPED_TRACE(entry.path().filename().string() + " dotsplit " + std::to_string(dotsplit));
+            RunContext& c = run(withSplit(dotsplit));
+            const fs::path out = folder / "out.qsx";
+            ASSERT_NO_THROW(ASSERT_TRUE(convert_file(c, entry.path().string(), out.string()))) << log.drawn;
+            const std::vector<std::uint8_t> song = readBytes(out);
+            SongFileView view(song);
+            ASSERT_EQ(view.problem, "");
+            const char* ids[] = {"MACH", "CONN", "WAVT", "PATT", "SEQU", "BLAH", "WAVE"};
+            ASSERT_EQ(view.sections.size(), 7u);
+            for (int i = 0; i < 7; ++i)
+                EXPECT_EQ(view.sections[static_cast<std::size_t>(i)].id, ids[i]);
+            const int machines = view.u16(view.find("MACH")->offset);
+            EXPECT_GE(machines, 2);
+            EXPECT_EQ(view.u16(view.find("CONN")->offset), machines - 1);
+            EXPECT_EQ(view.u16(view.find("WAVT")->offset), view.u16(view.find("WAVE")->offset));
+            const std::uint32_t sequ = view.find("SEQU")->offset;
+            EXPECT_GT(view.u32(sequ), 0u) << "song end";
+            EXPECT_GE(view.u16(sequ + 12), 1) << "sequence tracks";
+            EXPECT_LE(view.u16(sequ + 12), machines);
+            EXPECT_EQ(view.u32(view.find("BLAH")->offset) + 4, view.find("BLAH")->size);
+            ++converted;
+        }
+    }
+    EXPECT_GT(converted, 0);
+}
+
+TEST_F(Converting, ModuleSongsWithoutWavesStillGetAnEmptyWaveSection) {
+    ModBuilder mod(1);
+    mod.cell(0, 0, 0, 428, 1, 0, 0);
+    const fs::path in = folder / "tune.MOD";
+    std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(mod.file().data()),
+                                              static_cast<std::streamsize>(mod.file().size()));
+    ConverterOptions o;
+    o.dowave = 1;
+    ASSERT_TRUE(convert_file(run(o), in.string(), (folder / "tune.qsn").string()));
+    const auto song = readBytes(folder / "tune.qsn");
+    SongFileView view(song);
+    ASSERT_EQ(view.problem, "");
+    ASSERT_EQ(view.sections.size(), 7u);
+    EXPECT_EQ(view.u16(view.find("WAVT")->offset), 0);
+    EXPECT_EQ(view.find("WAVE")->size, 2u);
+}
+
+TEST_F(Converting, InputKindFollowsTheFileNamesOwnExtension) {
+    const struct {
+        const char* path;
+        InputKind kind;
+    } cases[] = {
+        {"/music/tune.MOD", InputKind::Mod},         {"/music/edit.items/a.mod", InputKind::Mod},
+        {"/music/tune.mid.xm", InputKind::Xm},       {"/a.it/tune.s3m", InputKind::S3m},
+        {"song.qsx", InputKind::SongWithWaves},      {"song.QSN", InputKind::SongWithoutWaves},
+        {"piano.xi", InputKind::Xi},                 {"/x.mod/noext", InputKind::Module},
+        {"tune.it", InputKind::It},                  {"tune.mid", InputKind::Midi},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(inputKindOf(c.path), c.kind) << c.path;
+}
+
+TEST_F(Converting, DamagedModulesEndTheRunWithAMessage) {
+    ModBuilder mod(2);
+    const std::vector<std::uint8_t> good = mod.file();
+    auto cut = [&](std::size_t n) { return std::vector<std::uint8_t>(good.begin(), good.begin() + static_cast<long>(n)); };
+    XmBuilder xm(2, 1);
+    xm.pattern(1, {0x80, 0x80});
+    const std::vector<std::uint8_t> goodXm = xm.bytes;
+    auto xmWith = [&](std::size_t at, std::uint16_t value) {
+        std::vector<std::uint8_t> b = goodXm;
+        b[at] = static_cast<std::uint8_t>(value);
+        b[at + 1] = static_cast<std::uint8_t>(value >> 8);
+        return b;
+    };
+    XmBuilder overrun(2, 1);
+    overrun.pattern(1, {0x01, 2, 3, 4, 5, 0x80}, 3); // a cell runs past the declared data
+    XmBuilder noRows(1, 1);
+    noRows.pattern(0, {});
+    XmBuilder pastEnd(1, 1);
+    pastEnd.pattern(64, {0x80}, 500);
+
+    const struct {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        bool xm;
+        const char* message;
+    } cases[] = {
+        {"ten bytes", cut(10), false, "File too short"},
+        {"cut in the sample headers", cut(300), false, "cannot read sample headers"},
+        {"cut before the tag", cut(1000), false, "File too short"},
+        {"cut in the patterns", cut(1084 + 1500), false, "File too short"},
+        {"xm cut in its header", std::vector<std::uint8_t>(goodXm.begin(), goodXm.begin() + 50), true, "Badly formed XM file"},
+        {"xm without channels", xmWith(68, 0), true, "channels"},
+        {"xm with 1000 channels", xmWith(68, 1000), true, "channels"},
+        {"xm without patterns", xmWith(70, 0), true, "patterns"},
+        {"xm with 500 instruments", xmWith(72, 500), true, "instruments"},
+        {"xm with a huge header", xmWith(62, 0x7FFF), true, "File too short"},
+        {"xm cell past its pattern data", overrun.bytes, true, "Wrong XM-pattern size!"},
+        {"xm pattern of no rows", noRows.bytes, true, "rows"},
+        {"xm pattern data past the end", pastEnd.bytes, true, "File too short"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        log.drawn.clear();
+        EXPECT_THROW(convert(c.bytes, {}, c.xm), RunFatal);
+        EXPECT_NE(log.drawn.find(c.message), std::string::npos) << log.drawn;
+    }
+    EXPECT_NO_THROW(convert(good));
+    EXPECT_NO_THROW(convert(goodXm, {}, true));
+}
+
+TEST_F(Converting, CellsBecomeTrackerRows) {
+    // period, instrument, effect, parameter -> note, wave, volume, effect, data
+    const struct {
+        int period, instrument, effect, parameter;
+        std::vector<int> expected;
+    } cases[] = {
+        {428, 1, 0, 0, {0x41, 1, 0xFF, 0, 0}},
+        {56, 0, 0, 0, {0x71, 0, 0xFF, 0, 0}},
+        {1800, 0, 0, 0, {0x21, 0, 0xFF, 0, 0}},
+        {0, 0, 1, 0x12, {0, 0, 0xFF, 4, 0x12}},
+        {0, 0, 2, 0x34, {0, 0, 0xFF, 3, 0x34}},
+        {0, 0, 3, 0x90, {0, 0, 0xFF, 5, 0xFF}}, // doubled, kept within a byte
+        {0, 0, 3, 0x10, {0, 0, 0xFF, 5, 0x20}},
+        {0, 0, 4, 0x48, {0, 0, 0xFF, 6, 0x48}},
+        {0, 0, 9, 0x20, {0, 0, 0xFF, 10, 0x20}},
+        {0, 0, 10, 0x40, {0, 0, 0xFF, 2, 4}},
+        {0, 0, 10, 0x03, {0, 0, 0xFF, 1, 3}},
+        {0, 0, 12, 0x20, {0, 0, 0x60, 0, 0}},
+        {0, 0, 12, 0x55, {0, 0, 0xC0, 0, 0}}, // above 64 counts as 64
+        {0, 0, 14, 0x53, {0, 0, 0xFF, 11, 3}},
+        {0, 0, 14, 0x92, {0, 0, 0xFF, 14, 2}},
+        {0, 0, 14, 0xC4, {0, 0, 0xFF, 12, 4}},
+        {0, 0, 14, 0xD1, {0, 0, 0xFF, 13, 1}},
+        {0, 0, 14, 0x15, {0, 0, 0xFF, 0, 0}},
+        {0, 0, 5, 0x11, {0, 0, 0xFF, 0, 0}},
+        {0, 0, 0, 0x37, {0, 0, 0xFF, 0, 0}},
+        {0, 2, 0, 0, {0, 0, 0xFF, 0, 0}}, // an instrument without a wave
+    };
+    ConverterOptions options = withSplit(0);
+    options.dowave = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.effect) + "/" + std::to_string(c.parameter));
+        ModBuilder mod(1);
+        mod.cell(0, 3, 1, c.period, c.instrument, c.effect, c.parameter);
+        convert(mod.file(), options);
+        EXPECT_EQ(row(1, 0, 1, 3), c.expected);
+        EXPECT_EQ(row(1, 0, 0, 3), (std::vector<int>{0, 0, 0xFF, 0, 0}));
+    }
+}
+
+TEST_F(Converting, XmNotesAndVolumeColumn) {
+    XmBuilder xm(1, 1);
+    // note 49, volume 0x10; key off with volume 0x50; volume 0x60; a full unpacked cell
+    xm.pattern(4, {0x85, 49, 0x10, 0x85, 97, 0x50, 0x84, 0x60, 1, 0, 0, 0xF, 0x03});
+    convert(xm.bytes, withSplit(0), true);
+    EXPECT_EQ(row(1, 0, 0, 0), (std::vector<int>{0x41, 0, 0, 0, 0}));
+    EXPECT_EQ(row(1, 0, 0, 1), (std::vector<int>{0xFF, 0, 128, 0, 0}));
+    EXPECT_EQ(row(1, 0, 0, 2), (std::vector<int>{0, 0, 0xFF, 0, 0}));
+    EXPECT_EQ(row(1, 0, 0, 3), (std::vector<int>{0x01, 0, 0xFF, 0, 0}));
+    EXPECT_EQ(subdiv(0, 3), 3);
+    EXPECT_EQ(masterBpm(0, 3), 250);
+    EXPECT_FALSE(conv->machines[1].used[0] == 0);
+}
+
+TEST_F(Converting, SpeedAndTempoCommandsSetSubdivAndMasterTempo) {
+    ModBuilder mod(1);
+    const int commands[] = {0x06, 0x03, 0x7D, 0x00, 0x80, 0x03};
+    for (int r = 0; r < 6; ++r)
+        mod.cell(0, r, 0, 0, 0, 15, commands[r]);
+    convert(mod.file(), withSplit(0));
+    const struct {
+        int row, subdiv, bpm;
+    } expected[] = {{0, 6, 125}, {1, 3, 250}, {2, 0, 250}, {3, 0, 250}, {4, 0, 250}, {5, 3, 256}};
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.row);
+        EXPECT_EQ(subdiv(0, e.row), e.subdiv);
+        EXPECT_EQ(masterBpm(0, e.row), e.bpm);
+    }
+    EXPECT_EQ(masterBpm(0, 6), 0xFFFF) << "rows without a command keep no value";
+    EXPECT_EQ(conv->machines[0].used[0], 1);
+}
+
+TEST_F(Converting, PatternBreakStartsTheNextPatternInItsMiddle) {
+    ModBuilder mod(3);
+    mod.songLength(4);
+    mod.order(0, 0);
+    mod.order(1, 2);
+    mod.order(2, 1);
+    mod.order(3, 2);
+    mod.cell(0, 40, 0, 0, 0, 13, 0x20); // to row 32 of pattern 2
+    mod.cell(0, 40, 1, 0, 0, 13, 0x10); // same row, other channel: ignored
+    mod.cell(2, 0, 0, 428, 1, 0, 0);
+    mod.cell(2, 32, 0, 428, 1, 0, 0);
+    mod.cell(1, 5, 0, 0, 0, 13, 0x70); // beyond the rows of the next pattern
+    const std::vector<std::uint8_t> song = convert(mod.file(), withSplit(0));
+    EXPECT_EQ(conv->patterns[0].playedRows, 41);
+    EXPECT_EQ(conv->patterns[2].startRow, 0x20);
+    EXPECT_EQ(conv->orders[1].startRow, 0x20);
+    EXPECT_EQ(conv->patterns[1].playedRows, 6);
+    EXPECT_EQ(log.drawn.find("only one pattern break"), std::string::npos);
+    EXPECT_NE(log.drawn.find("ignored"), std::string::npos);
+
+    SongFileView view(song);
+    ASSERT_EQ(view.problem, "");
+    // Machine 1 plays patterns 0 and 2, then the copy of 2 from row 32.
+    std::size_t at = view.find("SEQU")->offset;
+    EXPECT_EQ(view.u32(at), 41u + 32u + 6u + 64u) << "song end";
+    const int tracks = view.u16(at + 12);
+    at += 14;
+    bool found = false;
+    for (int t = 0; t < tracks; ++t) {
+        const int machine = view.u16(at);
+        const std::uint32_t events = view.u32(at + 2);
+        at += 8;
+        if (machine == 1) {
+            found = true;
+            // Machine 1 plays only pattern 2: its copy from row 32, then all of it.
+            ASSERT_EQ(events, 2u);
+            EXPECT_EQ(view.u16(at), 41);
+            EXPECT_EQ(song[at + 2], 0x10 + 1) << "the copy follows the one saved pattern";
+            EXPECT_EQ(view.u16(at + 3), 41 + 32 + 6);
+            EXPECT_EQ(song[at + 5], 0x10);
+        }
+        at += events * 3;
+    }
+    EXPECT_TRUE(found);
+}
+
+TEST_F(Converting, VolumeAloneDoesNotMakeAPatternPlay) {
+    ModBuilder mod(2);
+    mod.cell(0, 0, 0, 0, 0, 12, 0x20);
+    mod.cell(1, 0, 0, 428, 1, 0, 0);
+    convert(mod.file(), withSplit(0));
+    EXPECT_EQ(row(1, 0, 0, 0), (std::vector<int>{0, 0, 0x60, 0, 0}));
+    EXPECT_EQ(conv->machines[1].used[0], 0);
+    EXPECT_EQ(conv->machines[1].used[1], 1);
+}
+
+TEST_F(Converting, OneMachinePerInstrumentEndsTheOldInstrumentsNote) {
+    ModBuilder mod(1);
+    mod.sample(1, 8, 0, 64);
+    mod.sample(2, 8, 0, 64);
+    for (int i = 0; i < 16; ++i)
+        mod.samples.push_back(0);
+    mod.cell(0, 0, 0, 428, 2, 0, 0);
+    mod.cell(0, 8, 0, 428, 3, 0, 0);
+    mod.cell(0, 0, 1, 428, 3, 0, 0);
+    convert(mod.file(), withSplit(2));
+    // Instrument 1 is never played: instruments 2 and 3 close up to machines 1 and 2.
+    EXPECT_EQ(conv->machineCount, 3);
+    EXPECT_EQ(conv->instruments[1].machine, 1);
+    EXPECT_EQ(conv->instruments[2].machine, 2);
+    EXPECT_EQ(conv->machines[1].tracks, 1);
+    EXPECT_EQ(conv->machines[2].tracks, 2);
+    EXPECT_EQ(row(1, 0, 0, 0), (std::vector<int>{0x41, 2, 0xFF, 0, 0}));
+    EXPECT_EQ(row(1, 0, 0, 8), (std::vector<int>{0xFF, 0, 0xFF, 0, 0}));
+    EXPECT_EQ(row(2, 0, 0, 8), (std::vector<int>{0x41, 3, 0xFF, 0, 0}));
+    EXPECT_EQ(row(2, 0, 1, 0), (std::vector<int>{0x41, 3, 0xFF, 0, 0}));
+}
+
+TEST_F(Converting, ShortAndTaglessModules) {
+    {
+        ModBuilder mod(1);
+        mod.sample(1, 2, 0x0F, 64); // one word: a wave only with dowave 2
+        convert(mod.file());
+        EXPECT_EQ(conv->instruments[1].waveNumber, 2);
+        EXPECT_EQ(conv->instruments[1].samples[0].length, 1u);
+        EXPECT_EQ(conv->instruments[1].samples[0].finetune, -16);
+        ConverterOptions o;
+        o.dowave = 0;
+        convert(mod.file(), o);
+        EXPECT_EQ(conv->instruments[1].waveNumber, 0);
+    }
+    {
+        // Fifteen samples, no tag: song data at 470, patterns at 600.
+        std::vector<std::uint8_t> old(600 + 1024 + 8, 0);
+        old[20 + 23] = 4; // sample 0: 8 bytes
+        old[470] = 1;
+        ModBuilder cells(1);
+        cells.cell(0, 0, 0, 428, 1, 0, 0);
+        std::copy(cells.bytes.begin() + 1084, cells.bytes.begin() + 1084 + 1024, old.begin() + 600);
+        convert(old);
+        EXPECT_EQ(conv->instrumentCount, 15);
+        EXPECT_EQ(conv->instrumentsUsed, 15) << "with waves, every one of the 15 samples gets one";
+        EXPECT_EQ(row(1, 0, 0, 0), (std::vector<int>{0x41, 1, 0xFF, 0, 0}));
+    }
+}
+
+TEST(PitchToNote, PeriodsNotesAndKeys) {
+    const struct {
+        int pitch, mode, transpose, note;
+    } cases[] = {
+        {428, 0, 0, 0x41}, {56, 0, 0, 0x71}, {1800, 0, 0, 0x21}, {57, 0, 0, 0x6C}, {1712, 0, 0, 0x21},
+        {49, 1, 0, 0x41},  {49, 2, 0, 0x41}, {1, 2, 0, 0x01},    {96, 1, 0, 0x7C}, {60, 3, 0, 0x51},
+        {49, 2, 12, 0x51}, {1, 2, -5, 0x01}, {49, 7, 0, 0x01},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(pitch_to_note(c.pitch, c.mode, c.transpose), c.note) << c.pitch << " mode " << c.mode;
+}
