@@ -141,9 +141,11 @@ bool SaveSequences(const CSectionContext& context, CSectionFile& file)
     if (!file.BeginSection(SequId))
         return false;
     CSectionWriter out(file);
-    out.I32(song.songEnd.load());
-    out.I32(song.loopStart.load());
-    out.I32(song.loopEnd.load());
+    // Stored as a load brings them in, so the file reads back as written.
+    auto position = [](int v) { return std::clamp(v, 0, MaxSequencePosition); };
+    out.I32(position(song.songEnd.load()));
+    out.I32(position(song.loopStart.load()));
+    out.I32(position(song.loopEnd.load()));
     out.U16(static_cast<uint16_t>(tracks.size()));
     for (const auto& track : tracks) {
         std::vector<uint8_t> encoded;

@@ -198,12 +198,19 @@ bool LoadWaveHeaders(const CSectionContext& context, CSectionFile& file)
     CWaveTable& table = context.song.GetWaveTable();
     CSectionReader in(file);
     const int count = in.U16();
+    // Samples a header announces are made (as silence, when neither the
+    // file nor a wave file brings them), so all headers together are held
+    // to what one wave may have.
+    int64_t announced = 0;
     for (int i = 0; i < count; ++i) {
         const int slot = in.U16();
         if (!in.Ok() || slot >= CWaveTable::SlotCount)
             return context.Damaged("WAVT");
         std::unique_ptr<CWave> wave = ReadWaveHeader(table, in);
         if (wave == nullptr)
+            return context.Damaged("WAVT");
+        announced += wave->TotalSamples();
+        if (announced > wavelimits::MaxWaveSamples)
             return context.Damaged("WAVT");
         if (!table.PutWave(slot, std::move(wave)))
             return context.Fail("The waves could not be loaded.");

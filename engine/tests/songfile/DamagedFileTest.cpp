@@ -168,6 +168,15 @@ const DamageCase damageCases[] = {
     {"wave count past the entries", [](Parts& p) { p.wavt[0] = 5; }, false},
     {"negative sample count",
      [](Parts& p) { p.wavt = ByteBuilder().U16(1).U16(0).Raw(WaveHeader(LayerRecord(-1, 0, 0))).bytes; }, false},
+    {"headers announcing more samples than a wave may have",
+     [](Parts& p) {
+         ByteBuilder b;
+         b.U16(3);
+         for (unsigned slot = 0; slot < 3; ++slot)
+             b.U16(slot).Raw(WaveHeader(LayerRecord(1 << 27, 0, 0)));
+         p.wavt = b.bytes;
+     },
+     false},
     {"more envelopes than the section holds",
      [](Parts& p) {
          p.wavt = ByteBuilder().U16(1).U16(0).Name("f").Name("w").F32(1).U8(0x80).U16(0xFFFF).bytes;
