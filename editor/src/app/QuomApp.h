@@ -1,0 +1,107 @@
+// The application object: brings the studio up in a fixed order, owns the
+// one song and its five windows, turns the File commands into operations on
+// that song, opens help pages, frees the audio device (F12) and takes the
+// studio down again. User-interface thread only.
+#pragma once
+
+#include "app/RecentFiles.h"
+#include "app/UserPrompts.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class CAudioDriverHost;
+class CHostCallbacksImpl;
+class CMainFrame;
+class CMidiOutDevices;
+class CPlayer;
+class CQueuedNotify;
+class CSong;
+namespace platform {
+class Settings;
+}
+
+inline constexpr const char* HelpBrowserFailedText = "Can't start web browser";
+
+struct QuomAppSetup {
+    // Holds Gear/ and WaveOutput/; the running program's folder when empty.
+    std::string programDirectory;
+    // The settings store; the user's settings file when null.
+    std::unique_ptr<platform::Settings> settings;
+    // Who answers questions; message boxes and file dialogs when null.
+    IUserPrompts* prompts = nullptr;
+    // Opens a help page; the desktop's browser when empty. False: it failed.
+    std::function<bool(const std::string& path)> openPage;
+};
+
+class CQuomApp : public QObject {
+public:
+    explicit CQuomApp(QuomAppSetup setup = {});
+    ~CQuomApp() override;
+
+    // Start-up; false ends the program.
+    bool InitInstance(const QStringList& arguments);
+    // Shut-down, after the main window has closed.
+    int ExitInstance();
+
+    void OnFileNew();
+    void OnFileOpen();
+    bool OnFileSave();
+    bool OnFileSaveAs();
+    void OnRecentFile(const std::string& path);
+    // Loads a song file into the one song; null when cancelled or failed.
+    CSong* OpenDocumentFile(const std::string& path);
+    void OnFreeAudioDevice();
+    bool DeviceFreed() const;
+    void OpenHelpPage(const std::string& topic);
+
+    // The main window asks before it closes: stops the player with waiting
+    // and offers to save. False: the user cancelled.
+    bool CanCloseSong();
+
+    CSong* Song() const { return song.get(); }
+    const std::string& SongTitle() const { return songTitle; }
+    CMainFrame* MainFrame() const { return frame.get(); }
+    bool StartupFinished() const { return startupFinished; }
+    const std::string& HelpDirectory() const { return helpDirectory; }
+    CRecentFiles& RecentFiles() { return recent; }
+    IUserPrompts& Prompts() { return *prompts; }
+    CQueuedNotify& Notify() { return *notify; }
+    platform::Settings& Settings() { return *settings; }
+
+private:
+    void CreateSong();
+    // The save question for the current song; false when cancelled or
+    // when the save that was asked for did not happen.
+    bool SaveModified();
+    bool SaveTo(const std::string& path);
+    enum class OpenResult { Loaded, Cancelled, Failed };
+    OpenResult Open(const std::string& path);
+    void SetSongTitle(const std::string& title, const std::string& path);
+    void Tell(const std::string& text);
+    struct SongFileView FileView();
+
+    std::string programDirectory;
+    std::unique_ptr<platform::Settings> settings;
+    CWidgetPrompts widgetPrompts;
+    IUserPrompts* prompts;
+    std::function<bool(const std::string&)> openPage;
+    std::unique_ptr<CQueuedNotify> notify;
+    std::unique_ptr<CAudioDriverHost> driverHost;
+    std::unique_ptr<CMidiOutDevices> midiOut;
+    std::unique_ptr<CHostCallbacksImpl> hostCallbacks;
+    std::unique_ptr<CSong> song;
+    std::unique_ptr<CPlayer> player;
+    std::unique_ptr<CMainFrame> frame;
+    CRecentFiles recent;
+    std::string songTitle;
+    std::string songPath;
+    std::string startDirectory;
+    std::string helpDirectory;
+    bool startupFinished = false;
+    bool exited = false;
+};

@@ -1,0 +1,34 @@
+#include "app/UserPrompts.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+void CWidgetPrompts::Message(const std::string& text, const std::string& caption)
+{
+    QMessageBox::information(owner, QString::fromStdString(caption), QString::fromStdString(text));
+}
+
+SaveAnswer CWidgetPrompts::AskSave(const std::string& title)
+{
+    auto answer = QMessageBox::question(owner, "Quom", QString("Save changes to %1?").arg(QString::fromStdString(title)),
+                                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+    if (answer == QMessageBox::Yes)
+        return SaveAnswer::Yes;
+    return answer == QMessageBox::No ? SaveAnswer::No : SaveAnswer::Cancel;
+}
+
+std::string CWidgetPrompts::OpenSongName()
+{
+    return QFileDialog::getOpenFileName(owner, "Open", QString(), SongFileFilter).toStdString();
+}
+
+std::string CWidgetPrompts::SaveSongName(const std::string& current)
+{
+    QString selected;
+    QString name = QFileDialog::getSaveFileName(owner, "Save As", QString::fromStdString(current), SongFileFilter,
+                                                &selected);
+    // A name without extension gets the one of the chosen filter.
+    if (!name.isEmpty() && !name.endsWith(".qsx", Qt::CaseInsensitive) && !name.endsWith(".qsn", Qt::CaseInsensitive))
+        name += selected.contains("without") ? ".qsn" : ".qsx";
+    return name.toStdString();
+}

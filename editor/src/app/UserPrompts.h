@@ -1,0 +1,38 @@
+// What the program asks and tells the user. The windows use message boxes
+// and file dialogs; tests answer from a script.
+#pragma once
+
+#include <string>
+
+class QWidget;
+
+enum class SaveAnswer { Yes, No, Cancel };
+
+class IUserPrompts {
+public:
+    virtual ~IUserPrompts() = default;
+    virtual void Message(const std::string& text, const std::string& caption) = 0;
+    // "Save changes to <title>?" with Yes, No and Cancel.
+    virtual SaveAnswer AskSave(const std::string& title) = 0;
+    // A song file to open, or to save into; empty when cancelled.
+    virtual std::string OpenSongName() = 0;
+    virtual std::string SaveSongName(const std::string& current) = 0;
+};
+
+// Message boxes and file dialogs owned by the main window.
+class CWidgetPrompts final : public IUserPrompts {
+public:
+    void SetOwner(QWidget* window) { owner = window; }
+    void Message(const std::string& text, const std::string& caption) override;
+    SaveAnswer AskSave(const std::string& title) override;
+    std::string OpenSongName() override;
+    std::string SaveSongName(const std::string& current) override;
+
+private:
+    QWidget* owner = nullptr;
+};
+
+// The song file filters; Qt reads patterns between the parentheses, so
+// they are separated by blanks.
+inline constexpr const char* SongFileFilter =
+    "All songs (*.qsn *.qsx);;Songs with waves (*.qsx);;Songs without waves (*.qsn)";

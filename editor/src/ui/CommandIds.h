@@ -1,0 +1,30 @@
+// Command numbers of the menus, keys and toolbar; settings and help use
+// some of them as names.
+#pragma once
+
+namespace cmd {
+inline constexpr int FileNew = 57600;
+inline constexpr int FileOpen = 57601;
+inline constexpr int FileSave = 57603;
+inline constexpr int FileSaveAs = 57604;
+inline constexpr int RecentFirst = 57616;
+inline constexpr int EditCopy = 57634;
+inline constexpr int EditCut = 57635;
+inline constexpr int EditPaste = 57637;
+inline constexpr int AppAbout = 57664;
+inline constexpr int AppExit = 57665;
+inline constexpr int ViewToolbar = 59392;
+inline constexpr int ViewStatusBar = 59393;
+inline constexpr int ViewPatterns = 32771;
+inline constexpr int ViewMachines = 32772;
+inline constexpr int ViewSequence = 32800;
+inline constexpr int ViewWaveTable = 32796;
+inline constexpr int ViewInfo = 32827;
+inline constexpr int Play = 32789;
+inline constexpr int Pause = 32790;
+inline constexpr int FreeAudioDevice = 32822;
+inline constexpr int HelpContents = 32820;
+inline constexpr int TipOfTheDay = 116;
+inline constexpr int ViewMaster = 113;
+inline constexpr int ViewTime = 127;
+}  // namespace cmd

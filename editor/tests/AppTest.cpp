@@ -1,0 +1,248 @@
+#include "TestApp.h"
+
+#include "app/QueuedNotify.h"
+#include "ui/CommandIds.h"
+#include "ui/LevelMeter.h"
+#include "ui/MainFrame.h"
+#include "ui/MasterBar.h"
+#include "ui/SongFrame.h"
+#include "ui/TimeBar.h"
+
+#include <driverhost/AudioDriverHost.h>
+#include <graph/HostMachine.h>
+#include <player/Playback.h>
+#include <song/Song.h>
+#include <wave/Wave.h>
+
+#include <QAction>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+// A loud wave of a few seconds for the preview voice, so that the master
+// output, and with it the meters, carry a signal.
+void StartLoudPreview(CSong& song)
+{
+    auto* wave = new CWave(song);
+    const int count = 44100 * 4;
+    auto samples = std::make_unique<int16_t[]>(count);
+    std::fill(samples.get(), samples.get() + count, int16_t{16000});
+    ASSERT_TRUE(wave->AddLayer(0x41, std::move(samples), count, 44100));
+    ASSERT_TRUE(song.Lock());
+    g_StartPlayWave(wave, true);
+    song.Unlock();
+}
+
+}  // namespace
+
+TEST(QuomApp, StartsWithOneSongPlaysThroughTheSilentDriverAndAsksBeforeClosing)
+{
+    TestStudio studio;
+    ASSERT_TRUE(studio.Start());
+    CQuomApp& app = *studio.app;
+    CMainFrame& frame = *app.MainFrame();
+    ASSERT_TRUE(app.StartupFinished());
+    ASSERT_NE(app.Song(), nullptr);
+    CSong& song = *app.Song();
+    ASSERT_EQ(song.Machines().size(), 1u);
+    EXPECT_EQ(song.Machines()[0]->GetName(), "Master");
+    EXPECT_EQ(frame.windowTitle(), "Untitled - Quom");
+    EXPECT_TRUE(frame.windowState() & Qt::WindowMaximized);
+    const std::pair<SongWindow, const char*> windows[] = {{SongWindow::Machines, "Machines"},
+                                                          {SongWindow::Patterns, "Patterns"},
+                                                          {SongWindow::WaveTable, "Wavetable"},
+                                                          {SongWindow::Sequence, "Sequence"},
+                                                          {SongWindow::Info, "Info"}};
+    for (auto [which, title] : windows) {
+        ASSERT_NE(frame.Window(which), nullptr) << title;
+        EXPECT_EQ(frame.Window(which)->windowTitle(), title);
+    }
+    EXPECT_TRUE(studio.prompts.messages.empty());
+
+    StartLoudPreview(song);
+    frame.Action(cmd::Play)->trigger();
+    EXPECT_TRUE(song.IsPlaying());
+    int loudest = 0;
+    const QString stopped[] = {"Elapsed 0:00:00:0 ", "Current 0:00:00:0 "};
+    bool moved = TestStudio::RunUntil(
+        [&] {
+            loudest = std::max({loudest, frame.MasterBar()->LeftMeter()->Peak(), frame.MasterBar()->RightMeter()->Peak()});
+            return loudest > 0 && frame.TimeBar()->Text(0) != stopped[0] && frame.TimeBar()->Text(1) != stopped[1];
+        },
+        5000);
+    EXPECT_TRUE(moved) << frame.TimeBar()->Text(0).toStdString() << " / " << frame.TimeBar()->Text(1).toStdString()
+                       << " / peak " << loudest;
+    EXPECT_TRUE(frame.Action(cmd::Play)->isChecked());
+
+    // Cancel keeps the window and the song, stopped and held until Play.
+    studio.prompts.saveAnswers = {SaveAnswer::Cancel};
+    EXPECT_FALSE(frame.close());
+    EXPECT_FALSE(song.IsPlaying());
+    EXPECT_TRUE(song.OutputHeld());
+    EXPECT_EQ(app.Song(), &song);
+    studio.prompts.saveAnswers = {SaveAnswer::No};
+    EXPECT_TRUE(frame.close());
+    EXPECT_EQ(studio.prompts.saveQuestions, (std::vector<std::string>{"Untitled", "Untitled"}));
+    EXPECT_EQ(app.ExitInstance(), 0);
+}
+
+TEST(QuomApp, EndsStartUpWhenTheNamedSongDoesNotLoad)
+{
+    TestStudio studio;
+    EXPECT_FALSE(studio.Start({"quom", "/nonexistent/folder/song.qsx"}));
+    EXPECT_FALSE(studio.prompts.messages.empty());
+    EXPECT_TRUE(studio.prompts.saveQuestions.empty());
+}
+
+TEST(QuomApp, EndsStartUpWithoutAnyAudioDriver)
+{
+    QTemporaryDir empty;
+    ASSERT_TRUE(QDir(empty.path()).mkpath("WaveOutput"));
+    TestStudio studio({}, empty.path().toStdString());
+    EXPECT_FALSE(studio.Start());
+    EXPECT_EQ(studio.prompts.messages, std::vector<std::string>{NoAudioDriversText});
+    EXPECT_EQ(studio.app->Song(), nullptr);
+}
+
+TEST(QuomApp, FileNewAsksFirstAndKeepsTheSongOnCancel)
+{
+    TestStudio studio;
+    ASSERT_TRUE(studio.Start());
+    CSong* song = studio.app->Song();
+    song->loopEnd = 99;
+    studio.prompts.saveAnswers = {SaveAnswer::Cancel};
+    studio.app->OnFileNew();
+    EXPECT_EQ(song->loopEnd.load(), 99);
+    studio.prompts.saveAnswers = {SaveAnswer::No};
+    studio.app->OnFileNew();
+    EXPECT_EQ(studio.app->Song(), song);
+    EXPECT_EQ(song->loopEnd.load(), CSong::DefaultLoopEnd);
+    EXPECT_EQ(song->Machines().size(), 1u);
+    EXPECT_EQ(studio.prompts.saveQuestions.size(), 2u);
+
+    // Yes saves first; a save that is cancelled keeps the song.
+    song->loopEnd = 77;
+    studio.prompts.saveAnswers = {SaveAnswer::Yes};
+    studio.prompts.saveName.clear();
+    studio.app->OnFileNew();
+    EXPECT_EQ(song->loopEnd.load(), 77);
+    studio.prompts.saveAnswers = {SaveAnswer::No};
+    EXPECT_TRUE(studio.app->MainFrame()->close());
+}
+
+TEST(QuomApp, RecentFilesLeaveTheListOnlyWhenTheyFailToLoad)
+{
+    TestStudio studio("[Recent File List]\nFile1=/missing/a.qsx\nFile2=/missing/b.qsn\n");
+    ASSERT_TRUE(studio.Start());
+    CQuomApp& app = *studio.app;
+    ASSERT_EQ(app.RecentFiles().Files().size(), 2u);
+    studio.prompts.saveAnswers = {SaveAnswer::Cancel};
+    app.OnRecentFile("/missing/a.qsx");
+    EXPECT_EQ(app.RecentFiles().Files().size(), 2u);
+    studio.prompts.saveAnswers = {SaveAnswer::No};
+    app.OnRecentFile("/missing/a.qsx");
+    EXPECT_EQ(app.RecentFiles().Files(), std::vector<std::string>{"/missing/b.qsn"});
+    studio.prompts.saveAnswers = {SaveAnswer::No};
+    ASSERT_TRUE(app.MainFrame()->close());
+    app.ExitInstance();
+    EXPECT_EQ(app.Settings().GetString("Recent File List", "File1"), "/missing/b.qsn");
+    EXPECT_EQ(app.Settings().GetString("Recent File List", "File2"), "");
+}
+
+TEST(QuomApp, FreesAndTakesBackTheAudioDevice)
+{
+    TestStudio studio;
+    ASSERT_TRUE(studio.Start());
+    QAction* f12 = studio.app->MainFrame()->Action(cmd::FreeAudioDevice);
+    EXPECT_EQ(f12->shortcut(), QKeySequence(Qt::Key_F12));
+    const bool expected[] = {true, false, true};
+    for (bool freed : expected) {
+        f12->trigger();
+        EXPECT_EQ(studio.app->DeviceFreed(), freed);
+        EXPECT_EQ(f12->isChecked(), freed);
+    }
+    studio.prompts.saveAnswers = {SaveAnswer::No};
+    EXPECT_TRUE(studio.app->MainFrame()->close());
+}
+
+TEST(QuomApp, HelpPagesGoToTheBrowserAndAFailureIsTold)
+{
+    TestStudio studio;
+    ASSERT_TRUE(studio.Start());
+    const std::string help = QDir::currentPath().toStdString() + "/Help/";
+    EXPECT_EQ(studio.app->HelpDirectory(), help);
+    studio.app->MainFrame()->Action(cmd::HelpContents)->trigger();
+    EXPECT_EQ(studio.pagesOpened, std::vector<std::string>{help + "index.html"});
+    EXPECT_TRUE(studio.prompts.messages.empty());
+    studio.browserWorks = false;
+    studio.app->OpenHelpPage("wavetable");
+    EXPECT_EQ(studio.pagesOpened.back(), help + "wavetable.html");
+    EXPECT_EQ(studio.prompts.messages, std::vector<std::string>{HelpBrowserFailedText});
+    studio.prompts.saveAnswers = {SaveAnswer::No};
+    EXPECT_TRUE(studio.app->MainFrame()->close());
+}
+
+TEST(QuomApp, EngineMessagesFromOtherThreadsAreShownOnTheWindowThread)
+{
+    TestStudio studio;
+    ASSERT_TRUE(studio.Start());
+    std::thread poster([] {
+        EditorNotify().PostMessage("first", "Quom");
+        EditorNotify().PostMessage("second", "Quom");
+    });
+    poster.join();
+    EXPECT_TRUE(studio.prompts.messages.empty());
+    EXPECT_TRUE(TestStudio::RunUntil([&] { return studio.prompts.messages.size() == 2; }, 2000));
+    EXPECT_EQ(studio.prompts.messages, (std::vector<std::string>{"first", "second"}));
+    studio.prompts.saveAnswers = {SaveAnswer::No};
+    EXPECT_TRUE(studio.app->MainFrame()->close());
+}
+
+TEST(QuomApp, SavesAndOpensTheSongThroughTheFileCommands)
+{
+    QTemporaryDir folder;
+    const std::string path = QDir(folder.path()).filePath("tune.qsx").toStdString();
+    TestStudio studio;
+    ASSERT_TRUE(studio.Start());
+    CQuomApp& app = *studio.app;
+    CSong* song = app.Song();
+    song->infoText = "kept in the file";
+    studio.prompts.saveName = path;
+    ASSERT_TRUE(app.OnFileSaveAs());
+    EXPECT_EQ(app.MainFrame()->windowTitle(), "tune - Quom");
+    EXPECT_EQ(app.RecentFiles().Files(), std::vector<std::string>{path});
+
+    studio.prompts.saveAnswers = {SaveAnswer::No};
+    app.OnFileNew();
+    EXPECT_EQ(song->infoText, "");
+    EXPECT_EQ(app.MainFrame()->windowTitle(), "Untitled - Quom");
+
+    // File Open with Cancel in the save question loads nothing.
+    studio.prompts.openName = path;
+    studio.prompts.saveAnswers = {SaveAnswer::Cancel};
+    app.OnFileOpen();
+    EXPECT_EQ(song->infoText, "");
+    studio.prompts.saveAnswers = {SaveAnswer::No};
+    app.OnFileOpen();
+    EXPECT_EQ(app.Song(), song);
+    EXPECT_EQ(song->infoText, "kept in the file");
+    EXPECT_EQ(app.MainFrame()->windowTitle(), "tune - Quom");
+    EXPECT_EQ(song->Machines().size(), 1u);
+    EXPECT_TRUE(studio.prompts.messages.empty());
+    studio.prompts.saveAnswers = {SaveAnswer::No};
+    EXPECT_TRUE(app.MainFrame()->close());
+    app.ExitInstance();
+
+    // Named on the command line, the song is loaded into the first song.
+    TestStudio second;
+    ASSERT_TRUE(second.Start({"quom", QString::fromStdString(path)}));
+    EXPECT_EQ(second.app->Song()->infoText, "kept in the file");
+    EXPECT_TRUE(second.prompts.saveQuestions.empty());
+    second.prompts.saveAnswers = {SaveAnswer::No};
+    EXPECT_TRUE(second.app->MainFrame()->close());
+}

@@ -1,0 +1,210 @@
+#include "TestApp.h"
+
+#include "ui/CommandIds.h"
+#include "ui/LevelMeter.h"
+#include "ui/MainFrame.h"
+#include "ui/MasterBar.h"
+#include "ui/SongFrame.h"
+#include "ui/TimeBar.h"
+
+#include <graph/HostMachine.h>
+#include <player/Playback.h>
+#include <song/Song.h>
+
+#include <QAction>
+#include <QFocusEvent>
+#include <QImage>
+#include <QLineEdit>
+#include <QSlider>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+class MainFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(studio.Start());
+        frame = studio.app->MainFrame();
+        master = studio.app->Song()->Machines().front();
+        // What the new song's master posted is taken first.
+        frame->OnTimer();
+    }
+    void TearDown() override
+    {
+        studio.prompts.saveAnswers = {SaveAnswer::No};
+        if (frame) {
+            EXPECT_TRUE(frame->close());
+        }
+    }
+
+    static void LeaveField(QLineEdit* edit)
+    {
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(edit, &out);
+    }
+
+    TestStudio studio;
+    CMainFrame* frame = nullptr;
+    CHostMachine* master = nullptr;
+};
+
+}  // namespace
+
+TEST_F(MainFrameTest, TempoEditsAreClampedAndReachTheMasterButKeepTheirText)
+{
+    QLineEdit* bpm = frame->MasterBar()->BpmEdit();
+    QLineEdit* tpb = frame->MasterBar()->TpbEdit();
+    EXPECT_EQ(bpm->text(), "125");
+    EXPECT_EQ(tpb->text(), "4");
+    struct Case {
+        QLineEdit* edit;
+        const char* text;
+        int parameter;
+        int value;
+    } cases[] = {
+        {bpm, "1000", 1, 500}, {bpm, "12x", 1, 16}, {bpm, "140", 1, 140},
+        {tpb, "abc", 2, 1},    {tpb, "64", 2, 32},  {tpb, "6", 2, 6},
+    };
+    for (const Case& c : cases) {
+        c.edit->setText(c.text);
+        LeaveField(c.edit);
+        EXPECT_EQ(c.edit->text(), c.text);
+        EXPECT_EQ(c.parameter == 1 ? frame->KnownBpm() : frame->KnownTpb(), c.value) << c.text;
+        EXPECT_EQ(master->GetParameterValue(ParameterGroupGlobal, 0, c.parameter), c.value) << c.text;
+    }
+    // A tempo the player posts rewrites the field.
+    Playback().posts.bpm.store(130);
+    frame->OnTimer();
+    EXPECT_EQ(bpm->text(), "130");
+    EXPECT_EQ(frame->KnownBpm(), 130);
+}
+
+TEST_F(MainFrameTest, SliderAndPostedVolumeSetTheMasterGainAndVolume)
+{
+    QSlider* slider = frame->MasterBar()->Slider();
+    struct Case {
+        int position;
+        double amp;
+        int volume;
+    } cases[] = {{1024, 1.0, 0}, {1023, std::pow(10.0, -0.00390625), 16}, {0, 0.0, 16384}};
+    for (const Case& c : cases) {
+        slider->setValue(c.position);
+        frame->OnTimer();
+        EXPECT_NEAR(Playback().masterAmp.load(), c.amp, 1e-6) << c.position;
+        EXPECT_EQ(master->GetParameterValue(ParameterGroupGlobal, 0, 0), c.volume) << c.position;
+    }
+    Playback().posts.volume.store(512);
+    frame->OnTimer();
+    EXPECT_EQ(slider->value(), 512);
+    EXPECT_NEAR(Playback().masterAmp.load(), 0.01, 1e-7);
+    EXPECT_EQ(master->GetParameterValue(ParameterGroupGlobal, 0, 0), 8192);
+    EXPECT_EQ(Playback().posts.volume.load(), -1);
+}
+
+TEST_F(MainFrameTest, MetersShowGreenYellowAndRedPartsOfThePeak)
+{
+    CLevelMeter* meter = frame->MasterBar()->LeftMeter();
+    ASSERT_EQ(meter->width(), 135);  // green to 91, yellow to 99
+    struct Case {
+        int peak;
+        int x;
+        QColor colour;
+    } cases[] = {
+        {32768, 0, Qt::green},   {32768, 90, Qt::green}, {32768, 91, Qt::yellow}, {32768, 98, Qt::yellow},
+        {32768, 99, Qt::red},    {32768, 134, Qt::red},  {0, 0, Qt::black},       {3, 0, Qt::black},
+        {328, 66, Qt::green},    {328, 67, Qt::black},
+    };
+    for (const Case& c : cases) {
+        Playback().posts.peakLeft.store(c.peak);
+        frame->OnTimer();
+        QImage image = meter->grab().toImage();
+        EXPECT_EQ(image.pixelColor(c.x, 2), c.colour) << c.peak << " at " << c.x;
+    }
+    EXPECT_EQ(Playback().posts.peakLeft.load(), 0);
+}
+
+TEST_F(MainFrameTest, TimeBarShowsTheSongPositionAndLoopAtTheKnownTempo)
+{
+    CSong& song = *studio.app->Song();
+    song.position = 3690;  // at 125 BPM and 4 TPB: 7.38 minutes
+    song.loopEnd = 500 * 2;
+    frame->OnTimer();
+    EXPECT_EQ(frame->TimeBar()->Text(0), "Elapsed 0:00:00:0 ");
+    EXPECT_EQ(frame->TimeBar()->Text(1), "Current 0:07:22:8 ");
+    EXPECT_EQ(frame->TimeBar()->Text(2), "Loop 0:02:00:0 ");
+}
+
+TEST_F(MainFrameTest, SongWindowsMinimiseOnCloseAndViewCommandsActivateThem)
+{
+    CSongFrame* machines = frame->Window(SongWindow::Machines);
+    EXPECT_FALSE(machines->close());
+    EXPECT_TRUE(TestStudio::RunUntil([&] { return machines->isMinimized(); }, 2000))
+        << machines->windowState().toInt();
+    const std::pair<int, SongWindow> views[] = {{cmd::ViewMachines, SongWindow::Machines},
+                                                {cmd::ViewPatterns, SongWindow::Patterns},
+                                                {cmd::ViewSequence, SongWindow::Sequence},
+                                                {cmd::ViewWaveTable, SongWindow::WaveTable},
+                                                {cmd::ViewInfo, SongWindow::Info}};
+    for (auto [command, which] : views) {
+        frame->Action(command)->trigger();
+        EXPECT_TRUE(frame->Window(which)->isMaximized()) << command;
+        for (auto [other, otherWindow] : views)
+            EXPECT_EQ(frame->Action(other)->isChecked(), other == command) << command << " " << other;
+    }
+}
+
+TEST_F(MainFrameTest, KeysAndTooltipsOfTheToolbarCommands)
+{
+    struct Case {
+        int command;
+        QKeySequence key;
+        const char* tip;
+    } cases[] = {
+        {cmd::ViewPatterns, Qt::Key_F2, "View pattern editor (F2)"},
+        {cmd::ViewMachines, Qt::Key_F3, "View machines (F3)"},
+        {cmd::ViewSequence, Qt::Key_F4, "View sequence editor (F4)"},
+        {cmd::Play, Qt::Key_F5, "Play (F5)"},
+        {cmd::Pause, Qt::Key_F8, "Pause (F8)"},
+        {cmd::ViewWaveTable, Qt::Key_F9, "View wavetable (F9)"},
+        {cmd::ViewInfo, Qt::Key_F10, "View info (F10)"},
+        {cmd::FreeAudioDevice, Qt::Key_F12, "Free wave output device (F12)"},
+        {cmd::FileNew, QKeySequence("Ctrl+N"), "New"},
+        {cmd::FileOpen, QKeySequence("Ctrl+O"), "Open"},
+        {cmd::FileSave, QKeySequence("Ctrl+S"), "Save"},
+    };
+    for (const Case& c : cases) {
+        QAction* action = frame->Action(c.command);
+        ASSERT_NE(action, nullptr) << c.command;
+        EXPECT_EQ(action->shortcut(), c.key) << c.command;
+        EXPECT_EQ(action->toolTip(), c.tip) << c.command;
+    }
+    EXPECT_EQ(frame->Action(cmd::FreeAudioDevice)->statusTip(), "Free wave output device for other applications");
+}
+
+TEST_F(MainFrameTest, PauseStopsTheSongAndPlayResumesIt)
+{
+    CSong& song = *studio.app->Song();
+    frame->OnPlay();
+    EXPECT_TRUE(song.IsPlaying());
+    frame->Action(cmd::Pause)->trigger();
+    EXPECT_FALSE(song.IsPlaying());
+    EXPECT_FALSE(frame->Action(cmd::Play)->isChecked());
+    frame->OnTimer();
+    EXPECT_EQ(frame->TimeBar()->Text(0), "Elapsed 0:00:00:0 ");
+}
+
+TEST_F(MainFrameTest, ScreenshotsOfTheMainWindow)
+{
+    frame->resize(1024, 640);
+    Playback().posts.peakLeft.store(20000);
+    Playback().posts.peakRight.store(900);
+    frame->OnTimer();
+    QImage shot = frame->grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_TRUE(shot.save("quom-main-window.png"));
+    EXPECT_TRUE(frame->MasterBar()->grab().save("quom-master-bar.png"));
+}

@@ -1,0 +1,54 @@
+#include "TestApp.h"
+
+#include <platform/Settings.h>
+
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <cstdlib>
+
+QApplication& TestQtApplication()
+{
+    static int argc = 1;
+    static char name[] = "quom-test";
+    static char* argv[] = {name, nullptr};
+    // Never destroyed: Qt's own objects must not outlive it at exit.
+    static QApplication* application = new QApplication(argc, argv);
+    return *application;
+}
+
+std::string TestProgramDirectory()
+{
+    const char* bin = std::getenv("QUOM_TEST_BIN");
+    return bin ? bin : "";
+}
+
+TestStudio::TestStudio(std::string settingsText, std::string programDirectory)
+{
+    TestQtApplication();
+    QuomAppSetup setup;
+    setup.programDirectory = std::move(programDirectory);
+    setup.settings =
+        std::make_unique<platform::Settings>(std::make_unique<platform::MemorySettingsStorage>(std::move(settingsText)));
+    setup.prompts = &prompts;
+    setup.openPage = [this](const std::string& path) {
+        pagesOpened.push_back(path);
+        return browserWorks;
+    };
+    app = std::make_unique<CQuomApp>(std::move(setup));
+}
+
+bool TestStudio::Start(const QStringList& arguments) { return app->InitInstance(arguments); }
+
+bool TestStudio::RunUntil(const std::function<bool()>& done, int milliseconds)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > milliseconds)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}

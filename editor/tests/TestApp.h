@@ -1,0 +1,51 @@
+// The studio started under Qt's offscreen platform with settings in memory,
+// the build's own drivers and machines, and a script for the questions.
+#pragma once
+
+#include "app/QuomApp.h"
+
+#include <QApplication>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CScriptedPrompts final : public IUserPrompts {
+public:
+    void Message(const std::string& text, const std::string&) override { messages.push_back(text); }
+    SaveAnswer AskSave(const std::string& title) override
+    {
+        saveQuestions.push_back(title);
+        if (saveAnswers.empty())
+            return SaveAnswer::Cancel;
+        SaveAnswer answer = saveAnswers.front();
+        saveAnswers.pop_front();
+        return answer;
+    }
+    std::string OpenSongName() override { return openName; }
+    std::string SaveSongName(const std::string&) override { return saveName; }
+
+    std::vector<std::string> messages;
+    std::vector<std::string> saveQuestions;
+    std::deque<SaveAnswer> saveAnswers;
+    std::string openName;
+    std::string saveName;
+};
+
+QApplication& TestQtApplication();
+// Gear/ and WaveOutput/ of the build.
+std::string TestProgramDirectory();
+
+struct TestStudio {
+    CScriptedPrompts prompts;
+    std::vector<std::string> pagesOpened;
+    bool browserWorks = true;
+    std::unique_ptr<CQuomApp> app;
+
+    explicit TestStudio(std::string settingsText = {}, std::string programDirectory = TestProgramDirectory());
+    bool Start(const QStringList& arguments = {"quom"});
+    // Runs the event loop until done() or the time is up.
+    static bool RunUntil(const std::function<bool()>& done, int milliseconds);
+};
