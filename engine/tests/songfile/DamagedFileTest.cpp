@@ -94,6 +94,7 @@ TEST(DamagedSongFile, TheValidSmallFileLoads)
     ASSERT_TRUE(LoadBytes(s.song, Parts().File(), ui)) << ui.messages[0];
     CHostMachine* synth = s.song.Machines()[1];
     EXPECT_EQ(static_cast<SynthPlugin*>(synth->GetPlugin())->blob, (std::vector<uint8_t>{7, 8}));
+    EXPECT_TRUE(static_cast<SynthPlugin*>(synth->GetPlugin())->readsPastBlockIgnored);
     EXPECT_EQ(static_cast<SynthPlugin*>(synth->GetPlugin())->attributes[1], -40);
     EXPECT_EQ(s.song.Tracks()[0]->GetEvent(3)->name, "p");
     EXPECT_EQ(s.song.GetWaveTable().Wave(0)->Layer(0)->samples[2], 3);

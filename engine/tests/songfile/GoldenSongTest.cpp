@@ -52,11 +52,13 @@ TEST(GoldenSong, NewSongSavedAtOnceGivesTheExactBytes)
     }
 }
 
-TEST(GoldenSong, OpeningTheNewSongShowsItsProgressAndGivesTheSameSong)
+TEST(GoldenSong, OpeningStartsFromAFreshSongAndShowsItsProgress)
 {
     TempDir dir;
     WriteFile(dir.File("Tune.qsx"), Container(NewSongSections(true)));
     Song s;
+    ASSERT_NE(s.song.NewMachine("Synth", "From the song before"), nullptr);
+    s.song.GetWaveTable().AllocWave(3, 10, "old");
     s.song.loopEnd.store(99);
     s.song.infoText = "old";
     RecordingUi ui;
@@ -67,6 +69,7 @@ TEST(GoldenSong, OpeningTheNewSongShowsItsProgressAndGivesTheSameSong)
     EXPECT_EQ(s.song.loopEnd.load(), 16);
     EXPECT_EQ(s.song.infoText, "");
     EXPECT_EQ(s.song.Machines().size(), 1u);
+    EXPECT_EQ(s.song.GetWaveTable().Wave(3), nullptr);
     ASSERT_TRUE(SaveSongDocument(s.song, dir.File("again.qsx"), ui));
     EXPECT_EQ(ReadFile(dir.File("again.qsx")), ReadFile(dir.File("Tune.qsx")));
 }

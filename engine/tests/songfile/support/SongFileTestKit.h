@@ -63,10 +63,13 @@ struct SynthPlugin : CMachinePlugin {
         blob.assign(length, 0);
         data->Read(blob.data(), length);
         // Reads that the block cannot hold copy nothing.
-        uint8_t probe = 0x5A;
-        data->Read(&probe, -1);
-        data->Read(&probe, 1 << 30);
+        uint8_t probe[2] = {0x5A, 0x5A};
+        data->Read(probe, -1);
+        data->Read(probe, 1 << 30);
+        data->Read(probe, 0);
+        readsPastBlockIgnored = probe[0] == 0x5A && probe[1] == 0x5A;
     }
+    bool readsPastBlockIgnored = false;
     void SaveData(CMachineDataWriter* data) override
     {
         if (blob.empty())
