@@ -246,3 +246,13 @@ TEST(QuomApp, SavesAndOpensTheSongThroughTheFileCommands)
     second.prompts.saveAnswers = {SaveAnswer::No};
     EXPECT_TRUE(second.app->MainFrame()->close());
 }
+
+TEST(QuomApp, GoesOnWithoutMidiInputWhenTheStoredDeviceDoesNotOpen)
+{
+    TestStudio studio("[Settings]\nMidiInputDevice=999\n");
+    ASSERT_TRUE(studio.Start());
+    EXPECT_TRUE(studio.app->StartupFinished());
+    EXPECT_EQ(studio.prompts.messages, std::vector<std::string>{"Midi Input init failed"});
+    studio.prompts.saveAnswers = {SaveAnswer::No};
+    EXPECT_TRUE(studio.app->MainFrame()->close());
+}

@@ -10,6 +10,8 @@
 #include <graph/MachineType.h>
 #include <host/HostCallbacksImpl.h>
 #include <host/MidiOutDevices.h>
+#include <midi/MidiInput.h>
+#include <midi/MidiInputSettings.h>
 #include <osc/OscillatorTables.h>
 #include <player/Playback.h>
 #include <player/Player.h>
@@ -79,6 +81,7 @@ bool CQuomApp::InitInstance(const QStringList& arguments)
     frame->showMaximized();
 
     MachineTypeRegistry().LoadAll(programDirectory);
+    OpenMidiInput();
     LoadOscillatorTables();
 
     startDirectory = QDir::currentPath().toStdString();
@@ -97,6 +100,10 @@ int CQuomApp::ExitInstance()
         return 0;
     exited = true;
     StopEventTimer();
+    if (midiInput) {
+        midiInput->Close();
+        midiInput->SetSong(nullptr);
+    }
     ProgramEventTimer().SetSongLock(nullptr);
     ProgramEventTimer().SetDriverPositions(nullptr);
     // The driver's thread calls into the player and the song: it stops
@@ -110,6 +117,7 @@ int CQuomApp::ExitInstance()
     song.reset();
     SetPluginEnvironment(&Playback().timing.info, nullptr);
     hostCallbacks.reset();
+    midiInput.reset();
     MachineTypeRegistry().FreeAll();
     recent.Save(*settings);
     SetEditorNotify(nullptr);
@@ -128,6 +136,20 @@ void CQuomApp::CreateSong()
     player = std::make_unique<CPlayer>(*song, *song);
     InstallPlayer(player.get());
     SetSongTitle("Untitled", {});
+}
+
+void CQuomApp::OpenMidiInput()
+{
+    std::unique_ptr<platform::MidiIn> device;
+    for (platform::MidiBackend backend : platform::AvailableMidiBackends()) {
+        std::string error;
+        if ((device = platform::CreateMidiIn(backend, "Quom", error)))
+            break;
+    }
+    midiInput = std::make_unique<CMidiInput>(std::move(device), song.get());
+    // A device that does not open is told and start-up goes on without it.
+    OpenStoredMidiInput(*midiInput, *settings);
+    notify->ShowPending();
 }
 
 void CQuomApp::SetSongTitle(const std::string& title, const std::string& path)

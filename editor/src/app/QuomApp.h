@@ -17,6 +17,7 @@
 class CAudioDriverHost;
 class CHostCallbacksImpl;
 class CMainFrame;
+class CMidiInput;
 class CMidiOutDevices;
 class CPlayer;
 class CQueuedNotify;
@@ -75,6 +76,7 @@ public:
 
 private:
     void CreateSong();
+    void OpenMidiInput();
     // The save question for the current song; false when cancelled or
     // when the save that was asked for did not happen.
     bool SaveModified();
@@ -95,6 +97,7 @@ private:
     std::unique_ptr<CMidiOutDevices> midiOut;
     std::unique_ptr<CHostCallbacksImpl> hostCallbacks;
     std::unique_ptr<CSong> song;
+    std::unique_ptr<CMidiInput> midiInput;
     std::unique_ptr<CPlayer> player;
     std::unique_ptr<CMainFrame> frame;
     CRecentFiles recent;
