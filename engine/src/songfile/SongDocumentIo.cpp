@@ -30,6 +30,22 @@ private:
     bool m_progress = false;
 };
 
+// Layers of a load that stopped early may still wait for their samples; no
+// player may meet a layer without its buffer, so they become silence.
+void SilenceMissingSamples(CWaveTable& table)
+{
+    for (int slot = 0; slot < CWaveTable::SlotCount; ++slot) {
+        CWave* wave = table.Wave(slot);
+        if (wave == nullptr || !wave->HasMissingSamples())
+            continue;
+        for (int l = 0; l < wave->LayerCount(); ++l) {
+            const CHostWaveLayer* layer = wave->Layer(l);
+            if (layer->MissingSamples() && !wave->ResizeLayer(l, layer->sampleCount))
+                wave->ReplaceSamples(l, nullptr, 0);
+        }
+    }
+}
+
 }  // namespace
 
 std::string SongTitleOf(const std::string& path)
@@ -81,8 +97,10 @@ bool OpenSongDocument(CSong& song, const std::string& path, CSongFileUi& ui)
     const std::string title = SongTitleOf(path);
     ui.SetTitle(title);
     busy.OpenProgress("Opening " + title);
-    if (!LoadSongSections(song, file, ui))
+    if (!LoadSongSections(song, file, ui)) {
+        SilenceMissingSamples(song.GetWaveTable());
         return false;
+    }
     file.Close();
     ReloadMissingWaves(song.GetWaveTable(), ui, ui);
     song.SetModifiedFlag();

@@ -211,6 +211,32 @@ TEST(SongRoundTrip, UnknownMachineTypeStopsTheLoadAndKeepsTheMachinesBefore)
     EXPECT_EQ(ui.progress.back(), "close");
 }
 
+TEST(SongRoundTrip, ALoadThatStopsEarlyLeavesNoLayerWithoutItsSamples)
+{
+    TempDir dir;
+    {
+        Song s;
+        ASSERT_TRUE(s.song.GetWaveTable().AllocWave(2, 5, "w"));
+        ASSERT_TRUE(s.song.NewMachine("Synth", "S")->NewPattern("p", 1));
+        RecordingUi ui;
+        ASSERT_TRUE(SaveSongDocument(s.song, dir.File("cut.qsx"), ui));
+    }
+    // Cut the pattern section short: the load stops after the wave headers.
+    auto sections = Sections(ReadFile(dir.File("cut.qsx")));
+    for (auto& [id, bytes] : sections)
+        if (id == "PATT")
+            bytes.resize(bytes.size() - 1);
+    WriteFile(dir.File("cut.qsx"), Container(sections));
+    Song s;
+    RecordingUi ui;
+    EXPECT_FALSE(OpenSongDocument(s.song, dir.File("cut.qsx"), ui));
+    EXPECT_EQ(ui.messages, std::vector<std::string>{DamagedSectionText("PATT")});
+    const CWave* wave = s.song.GetWaveTable().Wave(2);
+    ASSERT_NE(wave, nullptr);
+    EXPECT_FALSE(wave->HasMissingSamples());
+    EXPECT_EQ(wave->Layer(0)->sampleCount, 5);
+}
+
 TEST(SongRoundTrip, AFailedSaveKeepsTheFileThatWasThere)
 {
     TempDir dir;
