@@ -213,12 +213,16 @@ bool LoadMachineSection(const CSectionContext& context, CSectionFile& file)
         }
         const float x = in.F32();
         const float y = in.F32();
-        if (!in.Ok())
-            return context.Damaged("MACH");
         machine->x = ViewPosition(x);
         machine->y = ViewPosition(y);
-        if (!LoadMachineEntry(context, in, *machine))
+        const bool read = in.Ok() ? LoadMachineEntry(context, in, *machine) : context.Damaged("MACH");
+        if (!read) {
+            // A machine whose entry is incomplete may not even have had its
+            // Init: it does not stay in the song.
+            if (!isMaster)
+                song.RemoveMachine(machine);
             return false;
+        }
     }
     return in.Ok() || context.Damaged("MACH");
 }

@@ -130,13 +130,13 @@ const DamageCase damageCases[] = {
          p.mach = ByteBuilder().U16(2).Raw(MasterEntry()).Raw(e).bytes;
      },
      false},
-    {"track rows missing",
+    {"track rows missing: the machine of the incomplete entry goes",
      [](Parts& p) {
          Bytes e = SynthEntry("Synth", 2);
          e.resize(e.size() - 1);
-         p.mach = ByteBuilder().U16(2).Raw(MasterEntry()).Raw(e).bytes;
+         p.mach = ByteBuilder().U16(3).Raw(MasterEntry()).Raw(SynthEntry()).Raw(e).bytes;
      },
-     false},
+     false, [](CSong& song) { EXPECT_EQ(song.Machines().size(), 2u); }},
     {"track count above the type's maximum is brought down",
      [](Parts& p) { p.mach = ByteBuilder().U16(2).Raw(MasterEntry()).Raw(SynthEntry("Synth", 20)).bytes; }, true,
      [](CSong& song) {
