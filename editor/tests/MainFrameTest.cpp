@@ -208,3 +208,21 @@ TEST_F(MainFrameTest, ScreenshotsOfTheMainWindow)
     EXPECT_TRUE(shot.save("quom-main-window.png"));
     EXPECT_TRUE(frame->MasterBar()->grab().save("quom-master-bar.png"));
 }
+
+TEST_F(MainFrameTest, BarLayoutIsKeptInTheSettings)
+{
+    QAction* time = frame->Action(cmd::ViewTime);
+    QAction* master = frame->Action(cmd::ViewMaster);
+    ASSERT_TRUE(time->isChecked());
+    time->trigger();
+    EXPECT_FALSE(time->isChecked());
+    frame->SaveDockState();
+    time->trigger();
+    master->trigger();
+    EXPECT_TRUE(time->isChecked());
+    EXPECT_FALSE(master->isChecked());
+    frame->RestoreDockState();
+    EXPECT_FALSE(time->isChecked());
+    EXPECT_TRUE(master->isChecked());
+    EXPECT_FALSE(studio.app->Settings().GetString("DockState", "Layout").empty());
+}

@@ -16,6 +16,10 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -65,6 +69,7 @@ CMainFrame::CMainFrame(CQuomApp& app) : app(app)
     BuildBars();
     statusBar()->showMessage("Ready to rok");
     RestoreDockState();
+    setAcceptDrops(true);
     connect(&timer, &QTimer::timeout, this, [this] { OnTimer(); });
     timer.start(TimerMs);
 }
@@ -325,6 +330,24 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     }
     SaveDockState();
     event->accept();
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event)
+{
+    // Each file would replace the song, so only the first one is opened.
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile()) {
+            event->acceptProposedAction();
+            app.OpenDocumentFile(url.toLocalFile().toStdString());
+            return;
+        }
+    }
 }
 
 void CMainFrame::CommitBpm(int value)

@@ -45,10 +45,15 @@ public:
     QAction* Action(int id) const;
     int KnownBpm() const { return bpm; }
     int KnownTpb() const { return tpb; }
+    // The bars' layout, kept in the settings section "DockState".
+    void SaveDockState();
+    void RestoreDockState();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     QAction* AddAction(int id, const QString& text, const QString& tip, QKeySequence key = {});
@@ -62,8 +67,6 @@ private:
     void UpdateLevelMeters();
     void CommitBpm(int value);
     void CommitTpb(int value);
-    void SaveDockState();
-    void RestoreDockState();
 
     CQuomApp& app;
     QMdiArea* area;
