@@ -183,3 +183,15 @@ TEST(OptionsFile, DefaultXiFolderIsUnderTheCurrentFolder) {
     const std::string folder = defaultXiDir();
     EXPECT_EQ(folder, (fs::current_path() / "xi").string() + "/");
 }
+
+TEST(OptionsFile, ConverterProgramsAreWrittenOnlyWhenChanged) {
+    ConverterOptions options;
+    options.xi_dir = "/songs/xi/";
+    options.it2xm = "/opt/tools/it2xm";
+    const std::string text = formatOptionsText(options);
+    EXPECT_EQ(text, kDefaultFile + std::string("it2xm=/opt/tools/it2xm\n"));
+    ConverterOptions read;
+    parseOptionsText(text + "easyxmid= \n", read);
+    EXPECT_EQ(read.it2xm, "/opt/tools/it2xm");
+    EXPECT_EQ(read.easyxmid, "easyxmid") << "an empty program name is not taken";
+}

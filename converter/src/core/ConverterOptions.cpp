@@ -101,7 +101,27 @@ std::string trim(std::string_view text) {
 
 } // namespace
 
+// Keys that came after the fixed lines: written only when they differ from
+// the default, so files of the old lines stay as they were.
+struct ProgramKey {
+    const char* key;
+    std::string ConverterOptions::*field;
+};
+const ProgramKey kProgramKeys[] = {
+    {"it2xm", &ConverterOptions::it2xm},
+    {"easyxmid", &ConverterOptions::easyxmid},
+};
+
 bool applyOptionValue(ConverterOptions& options, std::string_view key, std::string_view value) {
+    for (const ProgramKey& p : kProgramKeys) {
+        if (key != p.key)
+            continue;
+        std::string program = trim(value);
+        if (program.empty())
+            return false;
+        options.*(p.field) = std::move(program);
+        return true;
+    }
     const OptionKey* k = findKey(key);
     if (!k)
         return false;
@@ -184,6 +204,10 @@ std::string formatOptionsText(const ConverterOptions& options) {
         }
         }
     }
+    const ConverterOptions defaults;
+    for (const ProgramKey& p : kProgramKeys)
+        if (options.*(p.field) != defaults.*(p.field))
+            out += std::string(p.key) + "=" + options.*(p.field) + "\n";
     return out;
 }
 

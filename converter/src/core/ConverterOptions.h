@@ -42,6 +42,10 @@ struct ConverterOptions {
     int lwind_dx = 500;
     int lwind_dy = 400;
 
+    // The outside programs that turn IT modules and MIDI files into XM
+    // modules, looked up on the program path unless they name a folder.
+    std::string it2xm = "it2xm";
+    std::string easyxmid = "easyxmid";
     // Not a key of its own: a "verbose" value other than 0 and 1 turns it on.
     bool mem_reports = false;
 

@@ -2,6 +2,7 @@
 
 #include "core/ByteIO.h"
 #include "core/convert/ModuleReader.h"
+#include "core/convert/OutsideProgram.h"
 #include "core/convert/SongWriter.h"
 
 #include <algorithm>
@@ -12,6 +13,8 @@
 #include <optional>
 
 namespace m2quom {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -192,19 +195,94 @@ std::vector<std::uint8_t> convertModuleBytes(Conversion& c, std::vector<std::uin
     return write_song(c);
 }
 
+namespace {
+
+void logProgramOutput(RunLog& log, const ProgramRun& run) {
+    if (!run.output.empty())
+        log.printf("\n%.200s", run.output.c_str());
+}
+
+[[noreturn]] void programMissing(Conversion& c, const char* message, const std::string& program,
+                                 const char* key) {
+    c.ctx.log.force = 1;
+    c.ctx.log.printf("\n(no program '%s' found; name it with %s= in the options file)", program.c_str(), key);
+    c.fatal(message);
+}
+
+// The IT module as an XM, made by the outside program from a copy in the
+// run's own folder, so that no file beside the module is read or replaced.
+std::vector<std::uint8_t> itAsXm(Conversion& c, const std::string& input, const PrivateFolder& folder) {
+    const fs::path copy = folder.path() / fs::path(input).filename();
+    std::error_code ec;
+    if (!fs::copy_file(input, copy, fs::copy_options::overwrite_existing, ec))
+        c.fatal("Can't open inputfile");
+    const std::string& program = c.options.it2xm;
+    const ProgramRun run = runProgram(program, {copy.string(), "/WC"}, folder.path(), c.ctx.cancel);
+    if (!run.started)
+        programMissing(c, "Error running it2xm!", program, "it2xm");
+    logProgramOutput(c.ctx.log, run);
+    if (run.status != 0) {
+        c.ctx.log.force = 1;
+        c.ctx.log.printf("\nit2xm returned with errorcode: %d", run.status);
+        c.fatal("\nProbably wrong IT-format, try to save as v2.xx, not 2.14+");
+    }
+    fs::path xm = copy;
+    xm.replace_extension(".xm");
+    if (!fs::exists(xm))
+        c.fatal("it2xm produced no " + xm.filename().string());
+    return readWholeFile(xm.string(), c);
+}
+
+// The MIDI file as an XM made by the outside program.
+std::vector<std::uint8_t> midiAsXm(Conversion& c, const std::string& input, const PrivateFolder& folder) {
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(input, ec);
+    if (!fs::exists(absolute))
+        c.fatal("Can't open inputfile");
+    const std::string& program = c.options.easyxmid;
+    const ProgramRun run =
+        runProgram(program, {absolute.string(), "mid2quom.xm", "4", "10"}, folder.path(), c.ctx.cancel);
+    if (!run.started)
+        programMissing(c, "Error running EasyXMid", program, "easyxmid");
+    logProgramOutput(c.ctx.log, run);
+    const fs::path xm = folder.path() / "mid2quom.xm";
+    if (!fs::exists(xm))
+        c.fatal("EasyXMid produced no mid2quom.xm");
+    return readWholeFile(xm.string(), c);
+}
+
+} // namespace
+
 bool convert_file(RunContext& ctx, const std::string& input, const std::string& output) {
     ctx.resetRunState();
     Conversion c(ctx);
     c.inputName = input;
     const InputKind kind = inputKindOf(input);
+    std::optional<PrivateFolder> folder;
+    std::vector<std::uint8_t> bytes;
+    bool haveBytes = false;
     switch (kind) {
     case InputKind::Midi:
         c.midi = true;
         c.sourceName = input;
-        c.fatal("MIDI files are not converted by this version");
-    case InputKind::It:
+        if (!c.options.domidi_ext)
+            c.fatal("MIDI files are converted by this version only through the outside converter (extern Conversion)");
+        folder.emplace();
+        bytes = midiAsXm(c, input, *folder);
+        c.inputName = "mid2quom.xm";
+        haveBytes = true;
+        break;
+    case InputKind::It: {
         c.it = true;
-        c.fatal("IT modules are not converted by this version");
+        c.sourceName = input;
+        folder.emplace();
+        bytes = itAsXm(c, input, *folder);
+        fs::path shown(input);
+        shown.replace_extension(".xm");
+        c.inputName = shown.string();
+        haveBytes = true;
+        break;
+    }
     case InputKind::Xi:
         c.fatal("XI instruments are not converted by this version");
     case InputKind::SongWithoutWaves:
@@ -223,7 +301,8 @@ bool convert_file(RunContext& ctx, const std::string& input, const std::string& 
         break;
     }
     c.noWaveSection = c.options.dowave == 1;
-    std::vector<std::uint8_t> bytes = readWholeFile(input, c);
+    if (!haveBytes)
+        bytes = readWholeFile(input, c);
     ctx.loadCatalog();
     std::optional<ByteWriter> out;
     if (!c.s3m) {
