@@ -122,10 +122,12 @@ void CMainFrame::BuildActions()
     AddAction(cmd::FreeAudioDevice, "Free audio device",
               "Free wave output device for other applications\nFree wave output device (F12)", Qt::Key_F12);
     AddAction(cmd::HelpContents, "&Contents...", "Help contents");
-    AddAction(cmd::AppAbout, "&About Quom...", "About");
     for (int id : {cmd::ViewPatterns, cmd::ViewMachines, cmd::ViewSequence, cmd::ViewWaveTable, cmd::ViewInfo,
                    cmd::Play, cmd::FreeAudioDevice})
         Action(id)->setCheckable(true);
+    // They go to the active view, and no view takes them yet.
+    for (int id : {cmd::EditCut, cmd::EditCopy, cmd::EditPaste})
+        Action(id)->setEnabled(false);
 
     connect(Action(cmd::FileNew), &QAction::triggered, this, [this] { app.OnFileNew(); });
     connect(Action(cmd::FileOpen), &QAction::triggered, this, [this] { app.OnFileOpen(); });
@@ -164,8 +166,6 @@ void CMainFrame::BuildMenus()
     view->setObjectName("ViewMenu");
     QMenu* help = menuBar()->addMenu("&Help");
     help->addAction(Action(cmd::HelpContents));
-    help->addSeparator();
-    help->addAction(Action(cmd::AppAbout));
     connect(file, &QMenu::aboutToShow, this, [this] { UpdateRecentFiles(); });
     UpdateRecentFiles();
 }
