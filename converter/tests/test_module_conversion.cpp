@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <cstring>
 #include <memory>
 
 using namespace m2quom;
@@ -391,4 +392,53 @@ TEST(PitchToNote, PeriodsNotesAndKeys) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(pitch_to_note(c.pitch, c.mode, c.transpose), c.note) << c.pitch << " mode " << c.mode;
+}
+
+TEST_F(Converting, SongHeaderMasterTempoAndGeneratorPlaces) {
+    const struct {
+        int dowave, speed;
+        std::size_t sections;
+        int masterBpm;
+    } cases[] = {{2, 3, 7, 250}, {1, 0, 6, 125}, {0, 6, 7, 125}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dowave);
+        XmBuilder xm(4, 1);
+        xm.bytes[76] = static_cast<std::uint8_t>(c.speed);
+        xm.pattern(1, {0x81, 49, 0x80, 0x80, 0x80});
+        ConverterOptions o;
+        o.dowave = c.dowave;
+        const std::vector<std::uint8_t> song = convert(xm.bytes, o, true);
+        SongFileView view(song);
+        ASSERT_EQ(view.problem, "");
+        ASSERT_EQ(view.sections.size(), c.sections);
+        if (c.dowave != 1) {
+            EXPECT_EQ(view.u16(view.find("WAVE")->offset), 0);
+        }
+        EXPECT_EQ(view.u16(view.find("WAVT")->offset), 0);
+
+        std::size_t at = view.find("MACH")->offset;
+        ASSERT_EQ(view.u16(at), 5);
+        at += 2 + 7 + 1 + 12 + 2; // "Master", type, place and data size, attributes
+        EXPECT_EQ(view.u16(at), 3003);
+        EXPECT_EQ(view.u16(at + 2), c.masterBpm);
+        at += 4 + 1 + 2;
+        const float places[4][2] = {{-0.8f, 0.0f}, {0.0f, -0.8f}, {0.8f, 0.0f}, {0.0f, 0.8f}};
+        for (int k = 0; k < 4; ++k) {
+            const std::string name(reinterpret_cast<const char*>(song.data() + at));
+            EXPECT_EQ(name, "Tracker 0" + std::to_string(k + 1));
+            at += name.size() + 1 + 1;
+            at += std::string(reinterpret_cast<const char*>(song.data() + at)).size() + 1;
+            float x, y;
+            std::memcpy(&x, song.data() + at, 4);
+            std::memcpy(&y, song.data() + at + 4, 4);
+            EXPECT_NEAR(x, places[k][0], 1e-6f);
+            EXPECT_NEAR(y, places[k][1], 1e-6f);
+            at += 8 + 4;
+            at += 2 + 15 + 4 + 14 + 4 + 16 + 4; // the three attributes
+            EXPECT_EQ(song[at], c.speed) << "Subdiv starts at the module's speed";
+            EXPECT_EQ(view.u16(at + 1), 1);
+            at += 1 + 2 + 5;
+        }
+        EXPECT_EQ(at, view.find("CONN")->offset);
+    }
 }

@@ -179,6 +179,7 @@ std::vector<std::uint8_t> convertModuleBytes(Conversion& c, std::vector<std::uin
         if (c.generator->type != kMachineGenerator)
             c.fatal("Alternate Machine is no generator!");
     }
+    c.noWaveSection = c.options.dowave == 1;
     resetConversion(c);
     InputBytes in(std::move(bytes));
     for (c.pass = 0; c.pass < 2; ++c.pass) {
@@ -300,7 +301,6 @@ bool convert_file(RunContext& ctx, const std::string& input, const std::string& 
     default:
         break;
     }
-    c.noWaveSection = c.options.dowave == 1;
     if (!haveBytes)
         bytes = readWholeFile(input, c);
     ctx.loadCatalog();
