@@ -247,6 +247,30 @@ TEST(QuomApp, SavesAndOpensTheSongThroughTheFileCommands)
     EXPECT_TRUE(second.app->MainFrame()->close());
 }
 
+// A song named on the command line may hold plug-in machines: the machine
+// libraries are loaded before it is read.
+TEST(QuomApp, LoadsThePlugInMachinesOfASongNamedOnTheCommandLine)
+{
+    QTemporaryDir folder;
+    const std::string path = QDir(folder.path()).filePath("tracked.qsx").toStdString();
+    {
+        TestStudio first;
+        ASSERT_TRUE(first.Start());
+        ASSERT_NE(first.app->Song()->NewMachine("Vantrel Tracker", "Tracker"), nullptr);
+        first.prompts.saveName = path;
+        ASSERT_TRUE(first.app->OnFileSaveAs());
+        first.prompts.saveAnswers = {SaveAnswer::No};
+        EXPECT_TRUE(first.app->MainFrame()->close());
+    }
+    TestStudio second;
+    ASSERT_TRUE(second.Start({"quom", QString::fromStdString(path)}));
+    ASSERT_EQ(second.app->Song()->Machines().size(), 2u);
+    EXPECT_EQ(second.app->Song()->Machines()[1]->GetName(), "Tracker");
+    EXPECT_TRUE(second.prompts.messages.empty());
+    second.prompts.saveAnswers = {SaveAnswer::No};
+    EXPECT_TRUE(second.app->MainFrame()->close());
+}
+
 TEST(QuomApp, GoesOnWithoutMidiInputWhenTheStoredDeviceDoesNotOpen)
 {
     TestStudio studio("[Settings]\nMidiInputDevice=999\n");

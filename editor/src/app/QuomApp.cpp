@@ -72,15 +72,21 @@ bool CQuomApp::InitInstance(const QStringList& arguments)
             file = QFileInfo(arguments[i]).absoluteFilePath().toStdString();
             break;
         }
-    if (file.empty()) {
-        OnFileNew();
-    } else if (Open(file) != OpenResult::Loaded) {
-        notify->ShowPending();
-        return false;
-    }
+    OnFileNew();
     frame->showMaximized();
 
+    // Machine types are known before the named song is read, or every
+    // plug-in machine of it would be reported missing.
     MachineTypeRegistry().LoadAll(programDirectory);
+    // The song was made just now: no save question before it is replaced.
+    if (!file.empty()) {
+        if (!LoadSongFile(*song, file, FileView())) {
+            notify->ShowPending();
+            return false;
+        }
+        SetSongTitle(SongTitleOf(file), file);
+        recent.Add(file);
+    }
     OpenMidiInput();
     LoadOscillatorTables();
 

@@ -74,7 +74,13 @@ CMainFrame::CMainFrame(CQuomApp& app) : app(app)
     timer.start(TimerMs);
 }
 
-CMainFrame::~CMainFrame() { timer.stop(); }
+CMainFrame::~CMainFrame()
+{
+    timer.stop();
+    // The area outlives this object's own part while QWidget deletes its
+    // children: it must not call back into a frame that is half gone.
+    area->disconnect(this);
+}
 
 QAction* CMainFrame::AddAction(int id, const QString& text, const QString& tip, QKeySequence key)
 {
