@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -269,6 +270,60 @@ TEST(QuomApp, LoadsThePlugInMachinesOfASongNamedOnTheCommandLine)
     EXPECT_TRUE(second.prompts.messages.empty());
     second.prompts.saveAnswers = {SaveAnswer::No};
     EXPECT_TRUE(second.app->MainFrame()->close());
+}
+
+// A damaged file and a song whose machine types are missing are told, and
+// the studio goes on with a song it can play and save.
+TEST(QuomApp, OpeningADamagedOrUnknownSongTellsAndStaysUsable)
+{
+    QTemporaryDir folder;
+    const QDir here(folder.path());
+    const std::string damaged = here.filePath("damaged.qsx").toStdString();
+    {
+        QFile file(QString::fromStdString(damaged));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("Quom\x05\x00\x00\x00not a song file at all");
+    }
+    const std::string tracked = here.filePath("tracked.qsx").toStdString();
+    {
+        TestStudio maker;
+        ASSERT_TRUE(maker.Start());
+        ASSERT_NE(maker.app->Song()->NewMachine("Vantrel Tracker", "Tracker"), nullptr);
+        maker.prompts.saveName = tracked;
+        ASSERT_TRUE(maker.app->OnFileSaveAs());
+        maker.prompts.saveAnswers = {SaveAnswer::No};
+        EXPECT_TRUE(maker.app->MainFrame()->close());
+    }
+
+    // A program folder with the drivers but without any machine library.
+    ASSERT_TRUE(QFile::link(QString::fromStdString(TestProgramDirectory() + "/WaveOutput"), here.filePath("WaveOutput")));
+    TestStudio studio("", folder.path().toStdString());
+    ASSERT_TRUE(studio.Start());
+    CQuomApp& app = *studio.app;
+
+    studio.prompts.openName = damaged;
+    studio.prompts.saveAnswers = {SaveAnswer::No};
+    app.OnFileOpen();
+    EXPECT_FALSE(studio.prompts.messages.empty());
+    ASSERT_NE(app.Song(), nullptr);
+    EXPECT_GE(app.Song()->Machines().size(), 1u);
+
+    studio.prompts.messages.clear();
+    studio.prompts.openName = tracked;
+    studio.prompts.saveAnswers = {SaveAnswer::No};
+    app.OnFileOpen();
+    const std::string missing = "The song you are loading uses a machine called 'Vantrel Tracker' which you don't have.";
+    EXPECT_TRUE(std::any_of(studio.prompts.messages.begin(), studio.prompts.messages.end(),
+                            [&](const std::string& m) { return m.rfind(missing, 0) == 0; }));
+
+    // Still usable: a new song plays and saves.
+    studio.prompts.saveAnswers = {SaveAnswer::No};
+    app.OnFileNew();
+    ASSERT_EQ(app.Song()->Machines().size(), 1u);
+    studio.prompts.saveName = here.filePath("after.qsx").toStdString();
+    EXPECT_TRUE(app.OnFileSaveAs());
+    studio.prompts.saveAnswers = {SaveAnswer::No};
+    EXPECT_TRUE(app.MainFrame()->close());
 }
 
 TEST(QuomApp, GoesOnWithoutMidiInputWhenTheStoredDeviceDoesNotOpen)
