@@ -326,6 +326,32 @@ TEST(QuomApp, OpeningADamagedOrUnknownSongTellsAndStaysUsable)
     EXPECT_TRUE(app.MainFrame()->close());
 }
 
+// The tracker's "Import Module..." asks for its file through the studio's
+// file dialog and fills free waves of the song.
+TEST(QuomApp, LendsTheFileDialogToAMachinesImportCommand)
+{
+    const std::string module = "/usr/share/games/tecnoballz/musics/area1-game.mod";
+    if (!QFile::exists(QString::fromStdString(module)))
+        GTEST_SKIP() << "no MOD file to import at " << module;
+    TestStudio studio;
+    ASSERT_TRUE(studio.Start());
+    CSong& song = *studio.app->Song();
+    CHostMachine* tracker = song.NewMachine("Vantrel Tracker", "Tracker");
+    ASSERT_NE(tracker, nullptr);
+
+    studio.prompts.fileName = "";
+    tracker->RunCommand(0);
+    EXPECT_EQ(studio.prompts.fileDialogs.size(), 1u);
+    EXPECT_EQ(song.GetWaveTable().Wave(0), nullptr);
+
+    studio.prompts.fileName = module;
+    tracker->RunCommand(0);
+    EXPECT_EQ(studio.prompts.fileDialogs.size(), 2u);
+    ASSERT_NE(song.GetWaveTable().Wave(0), nullptr);
+    studio.prompts.saveAnswers = {SaveAnswer::No};
+    EXPECT_TRUE(studio.app->MainFrame()->close());
+}
+
 TEST(QuomApp, GoesOnWithoutMidiInputWhenTheStoredDeviceDoesNotOpen)
 {
     TestStudio studio("[Settings]\nMidiInputDevice=999\n");

@@ -26,12 +26,19 @@ public:
     }
     std::string OpenSongName() override { return openName; }
     std::string SaveSongName(const std::string&) override { return saveName; }
+    std::string OpenFileName(const std::string& title, const std::string&) override
+    {
+        fileDialogs.push_back(title);
+        return fileName;
+    }
 
     std::vector<std::string> messages;
     std::vector<std::string> saveQuestions;
     std::deque<SaveAnswer> saveAnswers;
     std::string openName;
     std::string saveName;
+    std::vector<std::string> fileDialogs;
+    std::string fileName;
 };
 
 QApplication& TestQtApplication();

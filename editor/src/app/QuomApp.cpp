@@ -1,5 +1,7 @@
 #include "app/QuomApp.h"
 
+#include "app/MachineFileDialog.h"
+
 #include "app/QueuedNotify.h"
 #include "app/SongFiles.h"
 #include "ui/MainFrame.h"
@@ -78,6 +80,7 @@ bool CQuomApp::InitInstance(const QStringList& arguments)
     // Machine types are known before the named song is read, or every
     // plug-in machine of it would be reported missing.
     MachineTypeRegistry().LoadAll(programDirectory);
+    LendFileDialogToMachines(prompts);
     // The song was made just now: no save question before it is replaced.
     if (!file.empty()) {
         if (!LoadSongFile(*song, file, FileView())) {
@@ -124,6 +127,7 @@ int CQuomApp::ExitInstance()
     SetPluginEnvironment(&Playback().timing.info, nullptr);
     hostCallbacks.reset();
     midiInput.reset();
+    LendFileDialogToMachines(nullptr);
     MachineTypeRegistry().FreeAll();
     recent.Save(*settings);
     SetEditorNotify(nullptr);

@@ -22,6 +22,12 @@ std::string CWidgetPrompts::OpenSongName()
     return QFileDialog::getOpenFileName(owner, "Open", QString(), SongFileFilter).toStdString();
 }
 
+std::string CWidgetPrompts::OpenFileName(const std::string& title, const std::string& filter)
+{
+    return QFileDialog::getOpenFileName(owner, QString::fromStdString(title), QString(), QString::fromStdString(filter))
+        .toStdString();
+}
+
 std::string CWidgetPrompts::SaveSongName(const std::string& current)
 {
     QString selected;

@@ -17,6 +17,8 @@ public:
     // A song file to open, or to save into; empty when cancelled.
     virtual std::string OpenSongName() = 0;
     virtual std::string SaveSongName(const std::string& current) = 0;
+    // Any file to open, for a machine's own command; empty when cancelled.
+    virtual std::string OpenFileName(const std::string& title, const std::string& filter) = 0;
 };
 
 // Message boxes and file dialogs owned by the main window.
@@ -27,6 +29,7 @@ public:
     SaveAnswer AskSave(const std::string& title) override;
     std::string OpenSongName() override;
     std::string SaveSongName(const std::string& current) override;
+    std::string OpenFileName(const std::string& title, const std::string& filter) override;
 
 private:
     QWidget* owner = nullptr;

@@ -1,0 +1,11 @@
+// Machine libraries can show no window of their own. A library that wants
+// the user to pick a file (the tracker's module import) exports
+// `SetOpenFileDialog`; the studio hands it a function that asks through the
+// program's prompts.
+#pragma once
+
+class IUserPrompts;
+
+// Lends the file dialog to every loaded machine library that asks for one;
+// prompts must outlive the libraries' use of it (null withdraws it).
+void LendFileDialogToMachines(IUserPrompts* prompts);
