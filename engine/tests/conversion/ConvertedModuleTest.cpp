@@ -1,0 +1,316 @@
+// Modules turned into song files by the converter open in the engine with the
+// build's own tracker machine, and the song plays what the module holds: the
+// notes of its first rows, its tempo, and sound once a note has started.
+#include "core/RunContext.h"
+#include "core/convert/ConvertDriver.h"
+
+#include "events/EventTimer.h"
+#include "graph/HostMachine.h"
+#include "graph/MachineType.h"
+#include "host/HostCallbacksImpl.h"
+#include "host/MidiOutDevices.h"
+#include "pattern/Pattern.h"
+#include "player/Playback.h"
+#include "player/Player.h"
+#include "registry/MachineTypeRegistry.h"
+#include "song/Song.h"
+#include "songfile/SongDocumentIo.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path Musics = "/usr/share/games/tecnoballz/musics";
+
+std::vector<uint8_t> ReadBytes(const fs::path& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+std::vector<fs::path> ShippedModules()
+{
+    std::vector<fs::path> modules;
+    if (fs::exists(Musics))
+        for (const auto& entry : fs::directory_iterator(Musics))
+            if (entry.path().extension() == ".mod")
+                modules.push_back(entry.path());
+    std::sort(modules.begin(), modules.end());
+    return modules;
+}
+
+// The first played pattern of a MOD file, read straight from its bytes.
+struct ModCell {
+    int period, sample, effect, parameter;
+};
+
+struct ModFirstPattern {
+    int channels = 0;
+    std::vector<ModCell> cells;  // 64 rows of `channels` cells
+    const ModCell& At(int row, int channel) const { return cells[static_cast<size_t>(row * channels + channel)]; }
+};
+
+// A tagged module has 31 samples and its channel count in the tag; one
+// without a known tag is an old 15-sample module of 4 channels.
+bool ReadFirstPattern(const std::vector<uint8_t>& mod, ModFirstPattern& out)
+{
+    size_t orders = 952, patterns = 1084;
+    const std::string id = mod.size() >= 1084 ? std::string(mod.begin() + 1080, mod.begin() + 1084) : std::string();
+    if (id == "6CHN")
+        out.channels = 6;
+    else if (id == "8CHN" || id == "FLT8")
+        out.channels = 8;
+    else
+        out.channels = 4;
+    if (id != "M.K." && id != "M!K!" && id != "FLT4" && id != "4CHN" && out.channels == 4) {
+        orders = 472;
+        patterns = 600;
+    }
+    if (mod.size() < patterns)
+        return false;
+    const size_t patternBytes = 64u * static_cast<size_t>(out.channels) * 4u;
+    const size_t at = patterns + mod[orders] * patternBytes;
+    if (mod.size() < at + patternBytes)
+        return false;
+    for (size_t i = at; i < at + patternBytes; i += 4)
+        out.cells.push_back({(mod[i] & 0x0F) << 8 | mod[i + 1], (mod[i] & 0xF0) | mod[i + 2] >> 4, mod[i + 2] & 0x0F,
+                             mod[i + 3]});
+    return true;
+}
+
+// The tracker's note byte (octave in the high nibble, 1..12 the semitone) of
+// the nearest semitone to an Amiga period; period 1712 is octave 2's C.
+int NoteOfPeriod(int period)
+{
+    const int semitones = static_cast<int>(std::lround(12.0 * std::log2(1712.0 / period))) + 24;
+    return (semitones / 12) * 16 + semitones % 12 + 1;
+}
+
+// Rows per minute the module plays its first row at: 125 BPM and speed 6
+// until its first row sets them (F01..F1F speed, F20.. BPM).
+double ModRowsPerMinute(const ModFirstPattern& p)
+{
+    int bpm = 125, speed = 6;
+    for (int ch = 0; ch < p.channels; ++ch) {
+        const ModCell& c = p.At(0, ch);
+        if (c.effect == 0xF && c.parameter > 0)
+            (c.parameter < 32 ? speed : bpm) = c.parameter;
+    }
+    return 24.0 * bpm / speed;
+}
+
+struct LogText : m2quom::LogSink {
+    std::string drawn;
+    void newLine() override { drawn += '\n'; }
+    void text(std::string_view t) override { drawn += t; }
+    void dot() override {}
+};
+
+struct RecordingUi : CSongFileUi {
+    std::string messages;
+    void ShowMessage(const std::string& text) override { messages += text + '\n'; }
+};
+
+class ConvertedModule : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* bin = std::getenv("QUOM_TEST_BIN");
+        ASSERT_NE(bin, nullptr);
+        folder = fs::temp_directory_path() / ("quom-converted-" + std::to_string(::getpid()));
+        fs::create_directories(folder);
+        fs::copy_file(CONVERTER_CATALOG, folder / "machines.ini", fs::copy_options::overwrite_existing);
+        registry.RegisterMaster();
+        registry.LoadAll(std::string(bin) + "/");
+        ASSERT_NE(registry.FindMachineType("Vantrel Tracker"), nullptr) << "no tracker machine under " << bin;
+    }
+    void TearDown() override
+    {
+        if (song)
+            song->Stop(true);
+        player.reset();
+        SetPluginEnvironment(nullptr, nullptr);
+        hostCallbacks.reset();
+        song.reset();
+        fs::remove_all(folder);
+    }
+
+    // The module as a song file with one tracker machine of a track per
+    // channel; empty when the converter refused it (the log says why).
+    fs::path Convert(const fs::path& module, std::string& log)
+    {
+        m2quom::RunSettings settings;
+        settings.options.dotsplit = 0;
+        m2quom::RunContext ctx(settings, m2quom::ConverterPaths::inFolder(folder), cancel);
+        LogText sink;
+        ctx.log.setSink(&sink);
+        ctx.loadCatalog();
+        m2quom::Conversion conv(ctx);
+        conv.inputName = module.filename().string();
+        conv.mod = true;
+        std::vector<uint8_t> bytes;
+        try {
+            bytes = m2quom::convertModuleBytes(conv, ReadBytes(module));
+        } catch (const m2quom::RunFatal&) {
+        }
+        log = sink.drawn;
+        if (bytes.empty())
+            return {};
+        const fs::path out = folder / (module.stem().string() + ".qsx");
+        std::ofstream(out, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return out;
+    }
+
+    // A song wired as the program wires its own, then opened from path.
+    bool Open(const fs::path& path)
+    {
+        if (song)
+            song->Stop(true);
+        player.reset();
+        hostCallbacks.reset();
+        song = std::make_unique<CSong>(&registry);
+        hostCallbacks = std::make_unique<CHostCallbacksImpl>(*song, song->GetWaveTable(), ProgramEventTimer(), midiOut);
+        SetPluginEnvironment(&Playback().timing.info, hostCallbacks.get());
+        if (!song->OnNewDocument())
+            return false;
+        ui.messages.clear();
+        return OpenSongDocument(*song, path.string(), ui);
+    }
+
+    fs::path folder;
+    m2quom::CancelToken cancel;
+    CMachineTypeRegistry registry;
+    CMidiOutDevices midiOut;
+    std::unique_ptr<CSong> song;
+    std::unique_ptr<CHostCallbacksImpl> hostCallbacks;
+    std::unique_ptr<CPlayer> player;
+    RecordingUi ui;
+
+    void PlayFirstRows(const fs::path& module);
+};
+
+TEST_F(ConvertedModule, EveryShippedModuleOpensWithItsTrackerMachine)
+{
+    const std::vector<fs::path> modules = ShippedModules();
+    if (modules.empty())
+        GTEST_SKIP() << "no MOD files installed";
+    for (const fs::path& module : modules) {
+        SCOPED_TRACE(module.filename().string());
+        std::string log;
+        const fs::path file = Convert(module, log);
+        ASSERT_FALSE(file.empty()) << log;
+        ASSERT_TRUE(Open(file)) << ui.messages;
+        EXPECT_EQ(ui.messages, "");
+        ASSERT_EQ(song->Machines().size(), 2u);
+        CHostMachine* tracker = song->Machines()[1];
+        EXPECT_EQ(&tracker->GetMachineType(), registry.FindMachineType("Vantrel Tracker"));
+        EXPECT_FALSE(tracker->patterns.empty());
+        EXPECT_FALSE(song->Tracks().empty());
+    }
+}
+
+// Converts and opens the module, plays its first rows and compares them
+// with the module's own first pattern.
+void ConvertedModule::PlayFirstRows(const fs::path& module)
+{
+    ModFirstPattern mod;
+    ASSERT_TRUE(ReadFirstPattern(ReadBytes(module), mod)) << module;
+    int firstNoteRow = -1;
+    for (int row = 0; row < 64 && firstNoteRow < 0; ++row)
+        for (int ch = 0; ch < mod.channels; ++ch)
+            if (mod.At(row, ch).period != 0)
+                firstNoteRow = row;
+    ASSERT_GE(firstNoteRow, 0) << "the first pattern holds no note";
+
+    std::string log;
+    const fs::path file = Convert(module, log);
+    ASSERT_FALSE(file.empty()) << log;
+    ASSERT_TRUE(Open(file)) << ui.messages;
+    ASSERT_EQ(song->Machines().size(), 2u);
+    CHostMachine* tracker = song->Machines()[1];
+
+    player = std::make_unique<CPlayer>(*song, *song);
+    song->Play();
+    const CTimingInfo& timing = Playback().timing.info;
+    std::vector<float> left;
+    auto play = [&](int frames) {
+        while (frames > 0) {
+            int n = std::min(frames, 256);
+            const float* out = player->AudioCallback(&n);
+            ASSERT_GT(n, 0);
+            for (int i = 0; i < n; ++i)
+                left.push_back(out[2 * i]);
+            frames -= n;
+        }
+    };
+    play(1);
+
+    // The tick just taken started the first pattern and applied its first row.
+    CPattern* pattern = nullptr;
+    for (const auto& track : song->Tracks())
+        if (track->GetMachine() == tracker)
+            pattern = track->GetCurrentPattern();
+    ASSERT_NE(pattern, nullptr) << "the tracker plays nothing at the song's start";
+    ASSERT_GE(pattern->GetTrackColumnCount(), mod.channels);
+    ASSERT_GE(pattern->GetRowCount(), 16);
+    int noteParam = -1;
+    for (int p = 0; p < pattern->GetParamCount(2); ++p)
+        if (std::string(pattern->GetParamDesc(2, p)->desc->name) == "Note")
+            noteParam = p;
+    ASSERT_GE(noteParam, 0);
+    for (int row = 0; row < 16; ++row)
+        for (int ch = 0; ch < mod.channels; ++ch) {
+            const int period = mod.At(row, ch).period;
+            const int expected = period != 0 ? NoteOfPeriod(period) : 0;
+            EXPECT_EQ(*pattern->GetValuePtr(row, 2, ch, noteParam), expected)
+                << "row " << row << " channel " << ch << " period " << period;
+        }
+
+    // Rows go by at the module's pace: one row a tick, BPM * TPB rows a minute.
+    const double rowsPerMinute = timing.beatsPerMinute * timing.ticksPerBeat;
+    EXPECT_NEAR(rowsPerMinute, ModRowsPerMinute(mod), timing.ticksPerBeat)
+        << "BPM " << timing.beatsPerMinute << " TPB " << timing.ticksPerBeat;
+
+    // Sound within the two rows after the first note starts.
+    const int noteStart = firstNoteRow * timing.samplesPerTick;
+    play(noteStart + 2 * timing.samplesPerTick - 1);
+    float loudest = 0.0f;
+    for (size_t i = static_cast<size_t>(noteStart); i < left.size(); ++i)
+        loudest = std::max(loudest, std::abs(left[i]));
+    EXPECT_GT(loudest, 1.0f) << "silent after the first note of row " << firstNoteRow;
+}
+
+TEST_F(ConvertedModule, FirstRowsPlayTheModulesNotesAndTempo)
+{
+    const std::vector<fs::path> modules = ShippedModules();
+    if (modules.empty())
+        GTEST_SKIP() << "no MOD files installed";
+    int played = 0;
+    for (const fs::path& module : modules) {
+        // One shipped ".mod" holds an XM song, which the converter takes by its content.
+        const std::vector<uint8_t> bytes = ReadBytes(module);
+        if (std::string(bytes.begin(), bytes.begin() + std::min<size_t>(bytes.size(), 17)) == "Extended Module: ")
+            continue;
+        SCOPED_TRACE(module.filename().string());
+        PlayFirstRows(module);
+        ++played;
+    }
+    EXPECT_GT(played, 0);
+}
+
+}  // namespace
