@@ -149,12 +149,13 @@ protected:
         fs::remove_all(folder);
     }
 
-    // The module as a song file with one tracker machine of a track per
-    // channel; empty when the converter refused it (the log says why).
-    fs::path Convert(const fs::path& module, std::string& log)
+    // The module as a song file of tracker machines laid out by dotsplit
+    // (0: one machine of a track per channel, 1: one per channel, 2: one per
+    // instrument); empty when the converter refused it (the log says why).
+    fs::path Convert(const fs::path& module, std::string& log, int dotsplit = 0)
     {
         m2quom::RunSettings settings;
-        settings.options.dotsplit = 0;
+        settings.options.dotsplit = dotsplit;
         m2quom::RunContext ctx(settings, m2quom::ConverterPaths::inFolder(folder), cancel);
         LogText sink;
         ctx.log.setSink(&sink);
@@ -204,24 +205,32 @@ protected:
     void PlayFirstRows(const fs::path& module);
 };
 
-TEST_F(ConvertedModule, EveryShippedModuleOpensWithItsTrackerMachine)
+TEST_F(ConvertedModule, EveryShippedModuleOpensInEachMachineLayout)
 {
     const std::vector<fs::path> modules = ShippedModules();
     if (modules.empty())
         GTEST_SKIP() << "no MOD files installed";
-    for (const fs::path& module : modules) {
-        SCOPED_TRACE(module.filename().string());
-        std::string log;
-        const fs::path file = Convert(module, log);
-        ASSERT_FALSE(file.empty()) << log;
-        ASSERT_TRUE(Open(file)) << ui.messages;
-        EXPECT_EQ(ui.messages, "");
-        ASSERT_EQ(song->Machines().size(), 2u);
-        CHostMachine* tracker = song->Machines()[1];
-        EXPECT_EQ(&tracker->GetMachineType(), registry.FindMachineType("Vantrel Tracker"));
-        EXPECT_FALSE(tracker->patterns.empty());
-        EXPECT_FALSE(song->Tracks().empty());
-    }
+    const CMachineType* trackerType = registry.FindMachineType("Vantrel Tracker");
+    for (const fs::path& module : modules)
+        for (int dotsplit : {0, 1, 2}) {
+            SCOPED_TRACE(module.filename().string() + " dotsplit " + std::to_string(dotsplit));
+            std::string log;
+            const fs::path file = Convert(module, log, dotsplit);
+            ASSERT_FALSE(file.empty()) << log;
+            ASSERT_TRUE(Open(file)) << ui.messages;
+            EXPECT_EQ(ui.messages, "");
+            ASSERT_GE(song->Machines().size(), 2u);
+            if (dotsplit == 0) {
+                EXPECT_EQ(song->Machines().size(), 2u);
+            }
+            int withPatterns = 0;
+            for (size_t m = 1; m < song->Machines().size(); ++m) {
+                EXPECT_EQ(&song->Machines()[m]->GetMachineType(), trackerType) << "machine " << m;
+                withPatterns += song->Machines()[m]->patterns.empty() ? 0 : 1;
+            }
+            EXPECT_GT(withPatterns, 0);
+            EXPECT_FALSE(song->Tracks().empty());
+        }
 }
 
 // Converts and opens the module, plays its first rows and compares them
