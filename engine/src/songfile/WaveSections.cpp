@@ -173,10 +173,15 @@ bool SaveWaveData(const CSectionContext& context, CSectionWriter& out, const CWa
 
 }  // namespace
 
-bool SaveWaveHeaders(const CSectionContext& context, CSectionFile& file)
+namespace {
+
+// Both wave sections: the count of used slots, then each used slot's number
+// and what saveOne writes of its wave.
+template <class SaveOne>
+bool SaveEveryWave(const CSectionContext& context, CSectionFile& file, const char* id, SaveOne saveOne)
 {
     CWaveTable& table = context.song.GetWaveTable();
-    if (!file.BeginSection(WavtId))
+    if (!file.BeginSection(id))
         return false;
     CSectionWriter out(file);
     out.U16(static_cast<uint16_t>(UsedSlots(table)));
@@ -185,10 +190,19 @@ bool SaveWaveHeaders(const CSectionContext& context, CSectionFile& file)
         if (wave == nullptr)
             continue;
         out.U16(static_cast<uint16_t>(slot));
-        if (!SaveWaveHeader(context, out, *wave, slot))
+        if (!saveOne(out, *wave, slot))
             return false;
     }
     return out.Ok() && file.EndSection();
+}
+
+}  // namespace
+
+bool SaveWaveHeaders(const CSectionContext& context, CSectionFile& file)
+{
+    return SaveEveryWave(context, file, WavtId, [&](CSectionWriter& out, const CWave& wave, int slot) {
+        return SaveWaveHeader(context, out, wave, slot);
+    });
 }
 
 bool LoadWaveHeaders(const CSectionContext& context, CSectionFile& file)
@@ -220,20 +234,9 @@ bool LoadWaveHeaders(const CSectionContext& context, CSectionFile& file)
 
 bool SaveWaveData(const CSectionContext& context, CSectionFile& file)
 {
-    CWaveTable& table = context.song.GetWaveTable();
-    if (!file.BeginSection(WaveId))
-        return false;
-    CSectionWriter out(file);
-    out.U16(static_cast<uint16_t>(UsedSlots(table)));
-    for (int slot = 0; slot < CWaveTable::SlotCount; ++slot) {
-        const CWave* wave = table.Wave(slot);
-        if (wave == nullptr)
-            continue;
-        out.U16(static_cast<uint16_t>(slot));
-        if (!SaveWaveData(context, out, *wave, slot))
-            return false;
-    }
-    return out.Ok() && file.EndSection();
+    return SaveEveryWave(context, file, WaveId, [&](CSectionWriter& out, const CWave& wave, int slot) {
+        return SaveWaveData(context, out, wave, slot);
+    });
 }
 
 bool LoadWaveData(const CSectionContext& context, CSectionFile& file)
