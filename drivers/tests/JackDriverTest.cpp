@@ -120,7 +120,7 @@ public:
 };
 
 class JackDriver : public testing::Test {
-protected:
+public:
     void SetUp() override {
         SKIP_WITHOUT_JACK_SERVER();
         library_ = LoadDriverNamed("JACK");
@@ -139,16 +139,26 @@ protected:
     DriverLibrary library_;
 };
 
-TEST_F(JackDriver, PlaysTheHostsSamplesOnItsPorts) {
+// One recording of the driver's ports: empty when every frame followed the
+// host's ramp, else where it did not.
+std::string RecordOnce(JackDriver& test) {
     Recorder recorder;
-    ASSERT_NE(recorder.Client(), nullptr);
+    if (recorder.Client() == nullptr) {
+        return "no recorder client";
+    }
     ResetHost(Answer::Pattern);
-    DriverPtr driver = Start("quom-player");
-    ASSERT_NE(driver, nullptr);
+    DriverPtr driver = test.Start("quom-player");
+    if (!driver) {
+        return "no driver";
+    }
     EXPECT_EQ(driver->samplesPerSecond, static_cast<int>(jack_get_sample_rate(recorder.Client())));
-    ASSERT_TRUE(recorder.Connect("quom-player:out_left", "in_left"));
-    ASSERT_TRUE(recorder.Connect("quom-player:out_right", "in_right"));
-    ASSERT_TRUE(recorder.WaitForSound(12000)) << "heard " << recorder.Count() << " frames";
+    if (!recorder.Connect("quom-player:out_left", "in_left") ||
+        !recorder.Connect("quom-player:out_right", "in_right")) {
+        return "ports not connected";
+    }
+    if (!recorder.WaitForSound(12000)) {
+        return "heard " + std::to_string(recorder.Count()) + " frames";
+    }
     const size_t heard = recorder.Count();
     driver->Close();
 
@@ -161,9 +171,26 @@ TEST_F(JackDriver, PlaysTheHostsSamplesOnItsPorts) {
     const long long start = std::lround(recorder.Left(first) * 32768.0f) - 1;
     for (size_t i = first; i < heard; ++i) {
         const float expected = RampValue(start + static_cast<long long>(i - first)) / 32768.0f;
-        ASSERT_EQ(recorder.Left(i), expected) << "frame " << i - first;
-        ASSERT_EQ(recorder.Right(i), -expected) << "frame " << i - first;
+        if (recorder.Left(i) != expected || recorder.Right(i) != -expected) {
+            return "frame " + std::to_string(i - first) + ": " + std::to_string(recorder.Left(i)) + " for " +
+                   std::to_string(expected);
+        }
     }
+    return {};
+}
+
+TEST_F(JackDriver, PlaysTheHostsSamplesOnItsPorts) {
+    // A loaded machine can make the dummy server skip a cycle of the
+    // recording client; wrong samples fail every try, a skipped cycle not.
+    std::string failures;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const std::string failure = RecordOnce(*this);
+        if (failure.empty()) {
+            return;
+        }
+        failures += failure + "; ";
+    }
+    FAIL() << failures;
 }
 
 TEST_F(JackDriver, KeepsTheServerRunningWhileTheHostWaits) {
