@@ -1,5 +1,7 @@
 #include "TestApp.h"
 
+#include "core/edits/ParameterEdits.h"
+#include "core/session/SongSession.h"
 #include "ui/CommandIds.h"
 #include "ui/LevelMeter.h"
 #include "ui/MainFrame.h"
@@ -73,14 +75,15 @@ TEST_F(MainFrameTest, TempoEditsAreClampedAndReachTheMasterButKeepTheirText)
         c.edit->setText(c.text);
         LeaveField(c.edit);
         EXPECT_EQ(c.edit->text(), c.text);
-        EXPECT_EQ(c.parameter == 1 ? frame->KnownBpm() : frame->KnownTpb(), c.value) << c.text;
+        CSongSession& session = studio.app->Session();
+        EXPECT_EQ(c.parameter == 1 ? session.KnownBpm() : session.KnownTpb(), c.value) << c.text;
         EXPECT_EQ(master->GetParameterValue(ParameterGroupGlobal, 0, c.parameter), c.value) << c.text;
     }
     // A tempo the player posts rewrites the field.
     Playback().posts.bpm.store(130);
     frame->OnTimer();
     EXPECT_EQ(bpm->text(), "130");
-    EXPECT_EQ(frame->KnownBpm(), 130);
+    EXPECT_EQ(studio.app->Session().KnownBpm(), 130);
 }
 
 TEST_F(MainFrameTest, SliderAndPostedVolumeSetTheMasterGainAndVolume)
@@ -91,18 +94,28 @@ TEST_F(MainFrameTest, SliderAndPostedVolumeSetTheMasterGainAndVolume)
         double amp;
         int volume;
     } cases[] = {{1024, 1.0, 0}, {1023, std::pow(10.0, -0.00390625), 16}, {0, 0.0, 16384}};
+    // The slider sets the master's Volume; the player applies the gain at
+    // its next tick (the Silent driver plays).
     for (const Case& c : cases) {
         slider->setValue(c.position);
-        frame->OnTimer();
-        EXPECT_NEAR(Playback().masterAmp.load(), c.amp, 1e-6) << c.position;
         EXPECT_EQ(master->GetParameterValue(ParameterGroupGlobal, 0, 0), c.volume) << c.position;
+        EXPECT_TRUE(TestStudio::RunUntil([&] { return std::fabs(Playback().masterAmp.load() - c.amp) < 1e-6; }, 5000))
+            << c.position;
     }
-    Playback().posts.volume.store(512);
-    frame->OnTimer();
-    EXPECT_EQ(slider->value(), 512);
+    // A volume set elsewhere (the master's Parameters dialog) moves the
+    // slider once the player applied it, and nothing is written back.
+    int moved = 0;
+    QObject::connect(slider, &QSlider::valueChanged, [&] { ++moved; });
+    studio.app->Session().Parameters().SetValue(master, ParameterGroupGlobal, 0, 0, 8192);
+    EXPECT_TRUE(TestStudio::RunUntil(
+        [&] {
+            frame->OnTimer();
+            return slider->value() == 512;
+        },
+        5000));
     EXPECT_NEAR(Playback().masterAmp.load(), 0.01, 1e-7);
     EXPECT_EQ(master->GetParameterValue(ParameterGroupGlobal, 0, 0), 8192);
-    EXPECT_EQ(Playback().posts.volume.load(), -1);
+    EXPECT_EQ(moved, 0);
 }
 
 TEST_F(MainFrameTest, MetersShowGreenYellowAndRedPartsOfThePeak)

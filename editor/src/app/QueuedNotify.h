@@ -18,7 +18,6 @@ public:
     explicit CQueuedNotify(Show show) : show(std::move(show)) {}
 
     void PostMessage(std::string_view text, std::string_view caption) override;
-    void RefreshParametersWindow(CHostMachine&) override {}
     // Shows what is queued now (start-up before the event loop runs).
     void ShowPending();
     int PendingCount();

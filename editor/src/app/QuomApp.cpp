@@ -1,22 +1,13 @@
 #include "app/QuomApp.h"
 
 #include "app/MachineFileDialog.h"
-
 #include "app/QueuedNotify.h"
 #include "app/SongFiles.h"
+#include "core/session/SongSession.h"
+#include "ui/CommandIds.h"
 #include "ui/MainFrame.h"
 
 #include <driverhost/AudioDriverHost.h>
-#include <events/DriverPositions.h>
-#include <events/EventTimer.h>
-#include <graph/MachineType.h>
-#include <host/HostCallbacksImpl.h>
-#include <host/MidiOutDevices.h>
-#include <midi/MidiInput.h>
-#include <midi/MidiInputSettings.h>
-#include <osc/OscillatorTables.h>
-#include <player/Playback.h>
-#include <player/Player.h>
 #include <registry/MachineTypeRegistry.h>
 #include <song/Song.h>
 #include <songfile/SongDocumentIo.h>
@@ -49,19 +40,27 @@ CQuomApp::~CQuomApp() { ExitInstance(); }
 
 void CQuomApp::Tell(const std::string& text) { prompts->Message(text, MessageCaption); }
 
+CSong* CQuomApp::Song() const { return session && session->HasSong() ? &session->Song() : nullptr; }
+
 bool CQuomApp::InitInstance(const QStringList& arguments)
 {
     startupFinished = false;
-    SetEditorNotify(notify.get());
     recent.Load(*settings);
-    MachineTypeRegistry().RegisterMaster();
+    SongSessionSetup sessionSetup;
+    sessionSetup.settings = settings.get();
+    sessionSetup.messages = notify.get();
+    session = std::make_unique<CSongSession>(sessionSetup);
+    router.AddTarget(this);
 
-    frame = std::make_unique<CMainFrame>(*this);
+    frame = std::make_unique<CMainFrame>(*session, router, *settings);
+    frame->canClose = [this] { return CanCloseSong(); };
+    frame->openRecentFile = [this](const std::string& path) { OnRecentFile(path); };
+    frame->openDroppedFile = [this](const std::string& path) { OpenDocumentFile(path); };
+    frame->SetRecentFiles(recent.Files());
     widgetPrompts.SetOwner(frame.get());
 
     // The driver exists before the song, whose master takes its rate.
-    driverHost = std::make_unique<CAudioDriverHost>(*settings, nullptr, PlayerAudioCallback);
-    if (driverHost->InitAudioDrivers(programDirectory + "/WaveOutput") == AudioDriverStart::NoDrivers) {
+    if (session->StartAudioDriver(programDirectory + "/WaveOutput") == AudioDriverStart::NoDrivers) {
         notify->ShowPending();
         return false;
     }
@@ -79,27 +78,24 @@ bool CQuomApp::InitInstance(const QStringList& arguments)
 
     // Machine types are known before the named song is read, or every
     // plug-in machine of it would be reported missing.
-    MachineTypeRegistry().LoadAll(programDirectory);
+    session->LoadMachineTypes(programDirectory);
     LendFileDialogToMachines(prompts);
     // The song was made just now: no save question before it is replaced.
     if (!file.empty()) {
-        if (!LoadSongFile(*song, file, FileView())) {
+        if (Open(file, false) != OpenResult::Loaded) {
             notify->ShowPending();
             return false;
         }
-        SetSongTitle(SongTitleOf(file), file);
-        recent.Add(file);
     }
-    OpenMidiInput();
-    LoadOscillatorTables();
+    session->OpenMidiInput();
+    notify->ShowPending();
 
     startDirectory = QDir::currentPath().toStdString();
     helpDirectory = startDirectory + "/Help/";
 
-    ProgramEventTimer().SetDriverPositions(driverHost.get());
-    ProgramEventTimer().SetSongLock(song.get());
-    StartEventTimer();
+    session->StartEventTimer();
     startupFinished = true;
+    frame->SetStartupFinished(true);
     return true;
 }
 
@@ -108,82 +104,54 @@ int CQuomApp::ExitInstance()
     if (exited)
         return 0;
     exited = true;
-    StopEventTimer();
-    if (midiInput) {
-        midiInput->Close();
-        midiInput->SetSong(nullptr);
-    }
-    ProgramEventTimer().SetSongLock(nullptr);
-    ProgramEventTimer().SetDriverPositions(nullptr);
-    // The driver's thread calls into the player and the song: it stops
-    // before either goes.
-    if (hostCallbacks)
-        hostCallbacks->SetDriverPositions(nullptr);
-    driverHost.reset();
-    InstallPlayer(nullptr);
+    router.RemoveTarget(this);
+    // The driver's thread and the MIDI and timer threads stop before the
+    // windows and the song go.
+    if (session)
+        session->Shutdown();
     frame.reset();
-    player.reset();
-    song.reset();
-    SetPluginEnvironment(&Playback().timing.info, nullptr);
-    hostCallbacks.reset();
-    midiInput.reset();
+    session.reset();
     LendFileDialogToMachines(nullptr);
     MachineTypeRegistry().FreeAll();
     recent.Save(*settings);
-    SetEditorNotify(nullptr);
     return 0;
 }
 
 void CQuomApp::CreateSong()
 {
-    song = std::make_unique<CSong>(&MachineTypeRegistry());
-    midiOut = std::make_unique<CMidiOutDevices>();
-    hostCallbacks = std::make_unique<CHostCallbacksImpl>(*song, song->GetWaveTable(), ProgramEventTimer(), *midiOut);
-    hostCallbacks->SetDriverPositions(driverHost.get());
-    SetPluginEnvironment(&Playback().timing.info, hostCallbacks.get());
     frame->CreateSongWindows();
-    song->OnNewDocument();
-    player = std::make_unique<CPlayer>(*song, *song);
-    InstallPlayer(player.get());
+    session->CreateSong();
     SetSongTitle("Untitled", {});
-}
-
-void CQuomApp::OpenMidiInput()
-{
-    std::unique_ptr<platform::MidiIn> device;
-    for (platform::MidiBackend backend : platform::AvailableMidiBackends()) {
-        std::string error;
-        if ((device = platform::CreateMidiIn(backend, "Quom", error)))
-            break;
-    }
-    midiInput = std::make_unique<CMidiInput>(std::move(device), song.get());
-    // A device that does not open is told and start-up goes on without it.
-    OpenStoredMidiInput(*midiInput, *settings);
-    notify->ShowPending();
 }
 
 void CQuomApp::SetSongTitle(const std::string& title, const std::string& path)
 {
     songTitle = title;
     songPath = path;
-    frame->UpdateTitle();
+    frame->SetSongTitle(title);
+}
+
+void CQuomApp::AddRecent(const std::string& path)
+{
+    recent.Add(path);
+    frame->SetRecentFiles(recent.Files());
 }
 
 void CQuomApp::OnFileNew()
 {
-    if (!song) {
+    if (!session->HasSong()) {
         CreateSong();
         return;
     }
     if (!SaveModified())
         return;
-    song->Stop(true);
-    if (song->NewSong())
+    if (session->ClearSong())
         SetSongTitle("Untitled", {});
 }
 
 bool CQuomApp::SaveModified()
 {
+    CSong* song = Song();
     if (!song || !song->IsModified())
         return true;
     switch (prompts->AskSave(songTitle)) {
@@ -201,7 +169,7 @@ bool CQuomApp::OnFileSave() { return songPath.empty() ? OnFileSaveAs() : SaveTo(
 
 bool CQuomApp::OnFileSaveAs()
 {
-    if (!song)
+    if (!Song())
         return false;
     std::string path = prompts->SaveSongName(songPath.empty() ? songTitle : songPath);
     return !path.empty() && SaveTo(path);
@@ -209,20 +177,13 @@ bool CQuomApp::OnFileSaveAs()
 
 bool CQuomApp::SaveTo(const std::string& path)
 {
-    if (!SaveSongFile(*song, path, FileView()))
+    CEditorSongFileUi ui(FileView());
+    if (!session->SaveSong(path, ui))
         return false;
-    song->SetModifiedFlag();
+    session->Song().SetModifiedFlag();
     SetSongTitle(SongTitleOf(path), path);
-    recent.Add(path);
+    AddRecent(path);
     return true;
-}
-
-SongFileView CQuomApp::FileView()
-{
-    SongFileView view;
-    view.message = [this](const std::string& text) { Tell(text); };
-    view.progress = [this](const std::string& text) { frame->ShowStatus(text); };
-    return view;
 }
 
 void CQuomApp::OnFileOpen()
@@ -234,25 +195,29 @@ void CQuomApp::OnFileOpen()
 
 CSong* CQuomApp::OpenDocumentFile(const std::string& path)
 {
-    return Open(path) == OpenResult::Loaded ? song.get() : nullptr;
+    return Open(path) == OpenResult::Loaded ? Song() : nullptr;
 }
 
-CQuomApp::OpenResult CQuomApp::Open(const std::string& path)
+SongFileView CQuomApp::FileView()
 {
-    if (!song) {
+    SongFileView view;
+    view.message = [this](const std::string& text) { Tell(text); };
+    view.progress = [this](const std::string& text) { frame->ShowStatus(text); };
+    return view;
+}
+
+CQuomApp::OpenResult CQuomApp::Open(const std::string& path, bool askToSave)
+{
+    if (!session->HasSong())
         CreateSong();
-    } else {
-        if (!SaveModified())
-            return OpenResult::Cancelled;
-        song->Stop(true);
-        if (!song->NewSong())
-            return OpenResult::Failed;
-        SetSongTitle("Untitled", {});
-    }
-    if (!LoadSongFile(*song, path, FileView()))
+    else if (askToSave && !SaveModified())
+        return OpenResult::Cancelled;
+    SetSongTitle("Untitled", {});
+    CEditorSongFileUi ui(FileView());
+    if (!session->LoadSong(path, ui))
         return OpenResult::Failed;
     SetSongTitle(SongTitleOf(path), path);
-    recent.Add(path);
+    AddRecent(path);
     return OpenResult::Loaded;
 }
 
@@ -262,27 +227,76 @@ void CQuomApp::OnRecentFile(const std::string& path)
     // question keeps it.
     if (Open(path) == OpenResult::Failed)
         recent.Remove(path);
-    frame->UpdateRecentFiles();
+    frame->SetRecentFiles(recent.Files());
 }
 
 bool CQuomApp::CanCloseSong()
 {
-    if (!song)
+    if (!Song())
         return true;
-    song->Stop(true);
+    Song()->Stop(true);
     return SaveModified();
 }
 
 void CQuomApp::OnFreeAudioDevice()
 {
-    if (driverHost)
-        driverHost->ToggleFreeAudioDevice();
+    if (CAudioDriverHost* drivers = session->Drivers())
+        drivers->ToggleFreeAudioDevice();
 }
 
-bool CQuomApp::DeviceFreed() const { return driverHost && driverHost->DeviceFreed(); }
+bool CQuomApp::DeviceFreed() const
+{
+    CAudioDriverHost* drivers = session ? session->Drivers() : nullptr;
+    return drivers && drivers->DeviceFreed();
+}
 
 void CQuomApp::OpenHelpPage(const std::string& topic)
 {
     if (!openPage(helpDirectory + topic + ".html"))
         Tell(HelpBrowserFailedText);
+}
+
+bool CQuomApp::OnCommand(int id)
+{
+    switch (id) {
+    case cmd::FileNew:
+        OnFileNew();
+        return true;
+    case cmd::FileOpen:
+        OnFileOpen();
+        return true;
+    case cmd::FileSave:
+        OnFileSave();
+        return true;
+    case cmd::FileSaveAs:
+        OnFileSaveAs();
+        return true;
+    case cmd::FreeAudioDevice:
+        OnFreeAudioDevice();
+        return true;
+    case cmd::HelpContents:
+        OpenHelpPage("index");
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CQuomApp::UpdateCommand(int id, CommandState& state)
+{
+    switch (id) {
+    case cmd::FileNew:
+    case cmd::FileOpen:
+    case cmd::HelpContents:
+        return true;
+    case cmd::FileSave:
+    case cmd::FileSaveAs:
+        state.enabled = Song() != nullptr;
+        return true;
+    case cmd::FreeAudioDevice:
+        state.checked = DeviceFreed();
+        return true;
+    default:
+        return false;
+    }
 }

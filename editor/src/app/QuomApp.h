@@ -1,11 +1,13 @@
-// The application object: brings the studio up in a fixed order, owns the
-// one song and its five windows, turns the File commands into operations on
-// that song, opens help pages, frees the audio device (F12) and takes the
-// studio down again. User-interface thread only.
+// The application object: brings the studio up in a fixed order around
+// its song session, makes the main window and the five song windows, turns
+// the File commands into operations on the one song, opens help pages,
+// frees the audio device (F12) and takes the studio down again.
+// User-interface thread only.
 #pragma once
 
 #include "app/RecentFiles.h"
 #include "app/UserPrompts.h"
+#include "core/commands/CommandRouter.h"
 
 #include <QObject>
 #include <QStringList>
@@ -14,14 +16,10 @@
 #include <memory>
 #include <string>
 
-class CAudioDriverHost;
-class CHostCallbacksImpl;
 class CMainFrame;
-class CMidiInput;
-class CMidiOutDevices;
-class CPlayer;
 class CQueuedNotify;
 class CSong;
+class CSongSession;
 namespace platform {
 class Settings;
 }
@@ -39,7 +37,7 @@ struct QuomAppSetup {
     std::function<bool(const std::string& path)> openPage;
 };
 
-class CQuomApp : public QObject {
+class CQuomApp : public QObject, public ICommandTarget {
 public:
     explicit CQuomApp(QuomAppSetup setup = {});
     ~CQuomApp() override;
@@ -64,11 +62,18 @@ public:
     // and offers to save. False: the user cancelled.
     bool CanCloseSong();
 
-    CSong* Song() const { return song.get(); }
+    bool OnCommand(int id) override;
+    bool UpdateCommand(int id, CommandState& state) override;
+
+    CSongSession& Session() { return *session; }
+    CCommandRouter& Commands() { return router; }
+    // Null until the first song exists.
+    CSong* Song() const;
     const std::string& SongTitle() const { return songTitle; }
     CMainFrame* MainFrame() const { return frame.get(); }
     bool StartupFinished() const { return startupFinished; }
     const std::string& HelpDirectory() const { return helpDirectory; }
+    const std::string& ProgramDirectory() const { return programDirectory; }
     CRecentFiles& RecentFiles() { return recent; }
     IUserPrompts& Prompts() { return *prompts; }
     CQueuedNotify& Notify() { return *notify; }
@@ -76,16 +81,16 @@ public:
 
 private:
     void CreateSong();
-    void OpenMidiInput();
     // The save question for the current song; false when cancelled or
     // when the save that was asked for did not happen.
     bool SaveModified();
     bool SaveTo(const std::string& path);
     enum class OpenResult { Loaded, Cancelled, Failed };
-    OpenResult Open(const std::string& path);
-    void SetSongTitle(const std::string& title, const std::string& path);
-    void Tell(const std::string& text);
+    OpenResult Open(const std::string& path, bool askToSave = true);
     struct SongFileView FileView();
+    void SetSongTitle(const std::string& title, const std::string& path);
+    void AddRecent(const std::string& path);
+    void Tell(const std::string& text);
 
     std::string programDirectory;
     std::unique_ptr<platform::Settings> settings;
@@ -93,12 +98,8 @@ private:
     IUserPrompts* prompts;
     std::function<bool(const std::string&)> openPage;
     std::unique_ptr<CQueuedNotify> notify;
-    std::unique_ptr<CAudioDriverHost> driverHost;
-    std::unique_ptr<CMidiOutDevices> midiOut;
-    std::unique_ptr<CHostCallbacksImpl> hostCallbacks;
-    std::unique_ptr<CSong> song;
-    std::unique_ptr<CMidiInput> midiInput;
-    std::unique_ptr<CPlayer> player;
+    std::unique_ptr<CSongSession> session;
+    CCommandRouter router;
     std::unique_ptr<CMainFrame> frame;
     CRecentFiles recent;
     std::string songTitle;

@@ -1,16 +1,29 @@
-// Loading and saving the one song through the song file code, with its
-// messages, wait cursor and progress texts shown by the editor.
+// What loading and saving a song shows in the studio: its messages, the
+// wait cursor and the progress texts.
 #pragma once
+
+#include <songfile/SongFileUi.h>
 
 #include <functional>
 #include <string>
-
-class CSong;
 
 struct SongFileView {
     std::function<void(const std::string& text)> message;
     std::function<void(const std::string& text)> progress;
 };
 
-bool LoadSongFile(CSong& song, const std::string& path, const SongFileView& view);
-bool SaveSongFile(CSong& song, const std::string& path, const SongFileView& view);
+class CEditorSongFileUi final : public CSongFileUi {
+public:
+    explicit CEditorSongFileUi(SongFileView view) : view(std::move(view)) {}
+    ~CEditorSongFileUi() override { SetWaitCursor(false); }
+
+    void ShowMessage(const std::string& text) override;
+    void SetWaitCursor(bool on) override;
+    void OpenProgress(const std::string& caption) override { SetProgressText(caption); }
+    void SetProgressText(const std::string& text) override;
+    void CloseProgress() override { SetProgressText({}); }
+
+private:
+    SongFileView view;
+    bool waiting = false;
+};

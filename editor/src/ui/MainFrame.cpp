@@ -1,18 +1,20 @@
 #include "ui/MainFrame.h"
 
-#include "app/QuomApp.h"
 #include "core/MasterBarMath.h"
+#include "core/edits/TransportEdits.h"
+#include "core/session/SongSession.h"
 #include "ui/CommandIds.h"
 #include "ui/LevelMeter.h"
 #include "ui/MasterBar.h"
 #include "ui/SongFrame.h"
 #include "ui/TimeBar.h"
 
-#include <graph/HostMachine.h>
-#include <player/Playback.h>
+#include <graph/MasterMachine.h>
 #include <song/Song.h>
 
 #include <platform/Settings.h>
+
+#include <algorithm>
 
 #include <QAction>
 #include <QCloseEvent>
@@ -24,7 +26,9 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenuBar>
+#include <QSignalBlocker>
 #include <QSlider>
+#include <QSocketNotifier>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
@@ -46,17 +50,10 @@ const WindowInfo SongWindows[] = {
     {SongWindow::Info, "Info", cmd::ViewInfo},
 };
 
-CHostMachine* MasterOf(CSong* song)
-{
-    if (!song || song->Machines().empty())
-        return nullptr;
-    CHostMachine* first = song->Machines().front();
-    return first->GetType() == MachineKindMaster ? first : nullptr;
-}
-
 }  // namespace
 
-CMainFrame::CMainFrame(CQuomApp& app) : app(app)
+CMainFrame::CMainFrame(CSongSession& session, CCommandRouter& router, platform::Settings& settings)
+    : session(session), router(router), settings(settings)
 {
     setWindowTitle("Quom");
     area = new QMdiArea(this);
@@ -70,6 +67,13 @@ CMainFrame::CMainFrame(CQuomApp& app) : app(app)
     statusBar()->showMessage("Ready to rok");
     RestoreDockState();
     setAcceptDrops(true);
+    router.AddTarget(this);
+    subscription = session.Changes().Subscribe([this](const SongChange& change) { OnChange(change); });
+    // Changes posted by other threads are delivered as soon as they come.
+    if (int fd = session.Changes().Wake().Descriptor(); fd >= 0) {
+        wakeNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+        connect(wakeNotifier, &QSocketNotifier::activated, this, [this] { this->session.Changes().Drain(); });
+    }
     connect(&timer, &QTimer::timeout, this, [this] { OnTimer(); });
     timer.start(TimerMs);
 }
@@ -77,6 +81,8 @@ CMainFrame::CMainFrame(CQuomApp& app) : app(app)
 CMainFrame::~CMainFrame()
 {
     timer.stop();
+    session.Changes().Unsubscribe(subscription);
+    router.RemoveTarget(this);
     // The area outlives this object's own part while QWidget deletes its
     // children: it must not call back into a frame that is half gone.
     area->disconnect(this);
@@ -131,26 +137,64 @@ void CMainFrame::BuildActions()
     for (int id : {cmd::ViewPatterns, cmd::ViewMachines, cmd::ViewSequence, cmd::ViewWaveTable, cmd::ViewInfo,
                    cmd::Play, cmd::FreeAudioDevice})
         Action(id)->setCheckable(true);
-    // They go to the active view, and no view takes them yet.
-    for (int id : {cmd::EditCut, cmd::EditCopy, cmd::EditPaste})
-        Action(id)->setEnabled(false);
 
-    connect(Action(cmd::FileNew), &QAction::triggered, this, [this] { app.OnFileNew(); });
-    connect(Action(cmd::FileOpen), &QAction::triggered, this, [this] { app.OnFileOpen(); });
-    connect(Action(cmd::FileSave), &QAction::triggered, this, [this] { app.OnFileSave(); });
-    connect(Action(cmd::FileSaveAs), &QAction::triggered, this, [this] { app.OnFileSaveAs(); });
-    connect(Action(cmd::AppExit), &QAction::triggered, this, [this] { close(); });
-    connect(Action(cmd::Play), &QAction::triggered, this, [this] { OnPlay(); });
-    connect(Action(cmd::Pause), &QAction::triggered, this, [this] { OnPause(); });
-    connect(Action(cmd::FreeAudioDevice), &QAction::triggered, this, [this] {
-        app.OnFreeAudioDevice();
-        UpdateCommandStates();
-    });
-    connect(Action(cmd::HelpContents), &QAction::triggered, this, [this] { app.OpenHelpPage("index"); });
-    for (const WindowInfo& info : SongWindows) {
-        SongWindow which = info.which;
-        connect(Action(info.command), &QAction::triggered, this, [this, which] { ActivateWindow(which); });
+    for (auto& [id, action] : actions) {
+        int command = id;
+        connect(action, &QAction::triggered, this, [this, command] {
+            this->router.Execute(command);
+            UpdateCommandStates();
+        });
     }
+}
+
+bool CMainFrame::OnCommand(int id)
+{
+    switch (id) {
+    case cmd::AppExit:
+        close();
+        return true;
+    case cmd::Play:
+        OnPlay();
+        return true;
+    case cmd::Pause:
+        OnPause();
+        return true;
+    default:
+        break;
+    }
+    for (const WindowInfo& info : SongWindows) {
+        if (info.command == id) {
+            ActivateWindow(info.which);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CMainFrame::UpdateCommand(int id, CommandState& state)
+{
+    bool song = session.HasSong();
+    switch (id) {
+    case cmd::AppExit:
+        return true;
+    case cmd::Play:
+        state.enabled = song;
+        state.checked = song && session.Song().IsPlaying();
+        return true;
+    case cmd::Pause:
+        state.enabled = song;
+        return true;
+    default:
+        break;
+    }
+    for (const WindowInfo& info : SongWindows) {
+        if (info.command == id) {
+            QMdiSubWindow* active = area->activeSubWindow();
+            state.checked = active && active == Window(info.which);
+            return true;
+        }
+    }
+    return false;
 }
 
 void CMainFrame::BuildMenus()
@@ -172,8 +216,9 @@ void CMainFrame::BuildMenus()
     view->setObjectName("ViewMenu");
     QMenu* help = menuBar()->addMenu("&Help");
     help->addAction(Action(cmd::HelpContents));
-    connect(file, &QMenu::aboutToShow, this, [this] { UpdateRecentFiles(); });
-    UpdateRecentFiles();
+    for (QMenu* menu : {file, edit, view, help})
+        connect(menu, &QMenu::aboutToShow, this, [this] { UpdateCommandStates(); });
+    SetRecentFiles({});
 }
 
 void CMainFrame::ShowStatus(const std::string& text)
@@ -181,13 +226,17 @@ void CMainFrame::ShowStatus(const std::string& text)
     statusBar()->showMessage(text.empty() ? QString("Ready to rok") : QString::fromStdString(text));
 }
 
-void CMainFrame::UpdateRecentFiles()
+void CMainFrame::SetRecentFiles(const std::vector<std::string>& files)
 {
+    recentFiles = files;
     recentMenu->clear();
     int n = 1;
-    for (const std::string& path : app.RecentFiles().Files()) {
+    for (const std::string& path : recentFiles) {
         QAction* entry = recentMenu->addAction(QString("&%1 %2").arg(n++).arg(QString::fromStdString(path)));
-        connect(entry, &QAction::triggered, this, [this, path] { app.OnRecentFile(path); });
+        connect(entry, &QAction::triggered, this, [this, path] {
+            if (openRecentFile)
+                openRecentFile(path);
+        });
     }
     recentMenu->setEnabled(!recentMenu->isEmpty());
 }
@@ -217,8 +266,9 @@ void CMainFrame::BuildBars()
     masterBar = new CMasterBar(master);
     master->addWidget(masterBar);
     addToolBar(Qt::TopToolBarArea, master);
-    masterBar->onBpmCommitted = [this](int v) { CommitBpm(v); };
-    masterBar->onTpbCommitted = [this](int v) { CommitTpb(v); };
+    masterBar->onBpmCommitted = [this](int v) { session.Transport().SetTempo(v, -1); };
+    masterBar->onTpbCommitted = [this](int v) { session.Transport().SetTempo(-1, v); };
+    connect(masterBar->Slider(), &QSlider::valueChanged, this, [this](int position) { OnSliderMoved(position); });
 
     auto* time = new QToolBar("Time", this);
     time->setObjectName("TimeBar");
@@ -247,15 +297,22 @@ void CMainFrame::BuildBars()
     view->addAction(toolbar);
 }
 
-void CMainFrame::CreateSongWindows()
+void CMainFrame::CreateSongWindows(const std::map<SongWindow, QWidget*>& views)
 {
     if (!windows.empty())
         return;
     for (const WindowInfo& info : SongWindows) {
-        // Empty views until the editors of the windows arrive.
-        auto* view = new QLabel(info.title);
-        view->setObjectName(info.title);
-        view->setAlignment(Qt::AlignCenter);
+        QWidget* view = nullptr;
+        if (auto given = views.find(info.which); given != views.end())
+            view = given->second;
+        if (!view) {
+            // Empty views until the editors of the windows arrive.
+            auto* label = new QLabel(info.title);
+            label->setAlignment(Qt::AlignCenter);
+            view = label;
+        }
+        if (view->objectName().isEmpty())
+            view->setObjectName(info.title);
         auto* frame = new CSongFrame(info.title, view);
         area->addSubWindow(frame);
         windows[info.which] = frame;
@@ -280,10 +337,9 @@ void CMainFrame::ActivateWindow(SongWindow which)
     UpdateCommandStates();
 }
 
-void CMainFrame::UpdateTitle()
+void CMainFrame::SetSongTitle(const std::string& songTitle)
 {
-    if (app.Song())
-        title = QString::fromStdString(app.SongTitle()) + " - Quom";
+    title = QString::fromStdString(songTitle) + " - Quom";
     setWindowTitle(title);
 }
 
@@ -297,38 +353,37 @@ void CMainFrame::changeEvent(QEvent* event)
 
 void CMainFrame::UpdateCommandStates()
 {
-    CSong* song = app.Song();
-    Action(cmd::Play)->setEnabled(song != nullptr);
-    Action(cmd::Play)->setChecked(song && song->IsPlaying());
-    Action(cmd::Pause)->setEnabled(song != nullptr);
-    Action(cmd::FreeAudioDevice)->setChecked(app.DeviceFreed());
-    QMdiSubWindow* active = area->activeSubWindow();
-    for (const WindowInfo& info : SongWindows)
-        Action(info.command)->setChecked(active && active == Window(info.which));
+    for (auto& [id, action] : actions) {
+        // The bars' own show and hide items keep Qt's states.
+        if (id == cmd::ViewMaster || id == cmd::ViewTime || id == cmd::ViewToolbar || id == cmd::ViewStatusBar)
+            continue;
+        CommandState state = router.Update(id);
+        action->setEnabled(state.enabled);
+        if (action->isCheckable())
+            action->setChecked(state.checked);
+    }
 }
 
 void CMainFrame::OnPlay()
 {
-    CSong* song = app.Song();
-    if (!song)
+    if (!session.HasSong())
         return;
-    song->Play();
+    session.Transport().Play();
     playStart.start();
     UpdateCommandStates();
 }
 
 void CMainFrame::OnPause()
 {
-    CSong* song = app.Song();
-    if (!song)
+    if (!session.HasSong())
         return;
-    song->Stop(false);
+    session.Transport().Pause();
     UpdateCommandStates();
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
-    if (!app.CanCloseSong()) {
+    if (canClose && !canClose()) {
         // The song stays stopped, the output held until Play.
         event->ignore();
         UpdateCommandStates();
@@ -350,76 +405,54 @@ void CMainFrame::dropEvent(QDropEvent* event)
     for (const QUrl& url : event->mimeData()->urls()) {
         if (url.isLocalFile()) {
             event->acceptProposedAction();
-            app.OpenDocumentFile(url.toLocalFile().toStdString());
+            if (openDroppedFile)
+                openDroppedFile(url.toLocalFile().toStdString());
             return;
         }
     }
 }
 
-void CMainFrame::CommitBpm(int value)
+void CMainFrame::OnSliderMoved(int position)
 {
-    if (value == bpm)
-        return;
-    bpm = value;
-    // The player takes a new tempo at its next tick.
-    Playback().timing.RequestTempo(value, -1);
-    if (CHostMachine* master = MasterOf(app.Song()))
-        master->SetParameterValue(ParameterGroupGlobal, 0, 1, value);
+    // Only the user's moves: positions set from the change stream are
+    // set with the slider's signals blocked.
+    int v = MasterSliderMax - std::clamp(position, 0, MasterSliderMax);
+    session.Transport().SetMasterVolume(MasterVolumeForAttenuation(v));
 }
 
-void CMainFrame::CommitTpb(int value)
+void CMainFrame::OnChange(const SongChange& change)
 {
-    if (value == tpb)
-        return;
-    tpb = value;
-    Playback().timing.RequestTempo(-1, value);
-    if (CHostMachine* master = MasterOf(app.Song()))
-        master->SetParameterValue(ParameterGroupGlobal, 0, 2, value);
-}
-
-void CMainFrame::SyncMasterBar()
-{
-    CPlayback& playback = Playback();
-    int postedBpm = CPlayerPosts::Take(playback.posts.bpm, -1);
-    if (postedBpm != -1) {
-        bpm = postedBpm;
-        masterBar->BpmEdit()->setText(QString::number(postedBpm));
+    switch (change.kind) {
+    case ChangeKind::Tempo:
+        masterBar->ShowTempo(change.a, change.b);
+        break;
+    case ChangeKind::MasterVolume: {
+        QSlider* slider = masterBar->Slider();
+        QSignalBlocker quiet(slider);
+        slider->setValue(MasterSliderMax - std::clamp(change.a / 16, 0, MasterSliderMax));
+        break;
     }
-    int postedTpb = CPlayerPosts::Take(playback.posts.tpb, -1);
-    if (postedTpb != -1) {
-        tpb = postedTpb;
-        masterBar->TpbEdit()->setText(QString::number(postedTpb));
+    case ChangeKind::Peaks:
+        masterBar->LeftMeter()->SetPeak(change.a);
+        masterBar->RightMeter()->SetPeak(change.b);
+        break;
+    case ChangeKind::PlayState:
+        UpdateCommandStates();
+        break;
+    default:
+        break;
     }
-    QSlider* slider = masterBar->Slider();
-    int postedVolume = CPlayerPosts::Take(playback.posts.volume, -1);
-    if (postedVolume != -1)
-        slider->setValue(MasterSliderMax - std::clamp(postedVolume, 0, MasterSliderMax));
-    int v = MasterSliderMax - slider->value();
-    playback.masterAmp.store(MasterAmpForAttenuation(v), std::memory_order_relaxed);
-    // The parameter window and the song file see the slider's value.
-    if (CHostMachine* master = MasterOf(app.Song())) {
-        int volume = MasterVolumeForAttenuation(v);
-        if (master->GetParameterValue(ParameterGroupGlobal, 0, 0) != volume)
-            master->SetParameterValue(ParameterGroupGlobal, 0, 0, volume);
-    }
-}
-
-void CMainFrame::UpdateLevelMeters()
-{
-    CPlayback& playback = Playback();
-    masterBar->LeftMeter()->SetPeak(CPlayerPosts::Take(playback.posts.peakLeft, 0));
-    masterBar->RightMeter()->SetPeak(CPlayerPosts::Take(playback.posts.peakRight, 0));
 }
 
 void CMainFrame::DrawTimeDisplay()
 {
-    CSong* song = app.Song();
-    if (!app.StartupFinished() || !song)
+    if (!startupFinished || !session.HasSong())
         return;
-    const float ticksPerMinute = static_cast<float>(bpm) * static_cast<float>(tpb);
-    float elapsed = song->IsPlaying() && playStart.isValid() ? playStart.elapsed() / 60000.0f : 0.0f;
-    float current = song->position.load() / ticksPerMinute;
-    float loop = (song->loopEnd.load() - song->loopStart.load()) / ticksPerMinute;
+    CSong& song = session.Song();
+    const float ticksPerMinute = static_cast<float>(session.KnownBpm()) * static_cast<float>(session.KnownTpb());
+    float elapsed = song.IsPlaying() && playStart.isValid() ? playStart.elapsed() / 60000.0f : 0.0f;
+    float current = song.position.load() / ticksPerMinute;
+    float loop = (song.loopEnd.load() - song.loopStart.load()) / ticksPerMinute;
     timeBar->SetTimes(elapsed, current, loop);
 }
 
@@ -428,23 +461,19 @@ void CMainFrame::OnTimer()
     DrawTimeDisplay();
     if (windows.empty())
         return;
-    SyncMasterBar();
-    if (CSong* song = app.Song())
-        for (CHostMachine* machine : song->Machines())
-            machine->RefreshParametersWindow();
-    UpdateLevelMeters();
+    session.Pump();
     UpdateCommandStates();
 }
 
 void CMainFrame::SaveDockState()
 {
     // An opaque layout of Qt's own, kept as text.
-    app.Settings().WriteString("DockState", "Layout", saveState().toBase64().toStdString());
+    settings.WriteString("DockState", "Layout", saveState().toBase64().toStdString());
 }
 
 void CMainFrame::RestoreDockState()
 {
-    std::string state = app.Settings().GetString("DockState", "Layout");
+    std::string state = settings.GetString("DockState", "Layout");
     if (!state.empty())
         restoreState(QByteArray::fromBase64(QByteArray::fromStdString(state)));
 }

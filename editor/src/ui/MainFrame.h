@@ -1,38 +1,61 @@
 // The main window: menus, toolbar, status bar, the master bar and the time
 // bar around the five song windows, Play and Pause, and the 50 ms timer
-// that carries what the player posts to the windows.
+// that pumps the session (the player's posted values, the parameter
+// windows' refresh, other threads' changes).
+//
+// Every menu item, toolbar button and key goes through the command router:
+// the active view, then this window, then the application. The master bar
+// shows what the change stream tells and edits through the session.
 #pragma once
+
+#include "core/commands/CommandRouter.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QTimer>
 
+#include <functional>
 #include <map>
+#include <string>
+#include <vector>
 
-class CQuomApp;
 class CMasterBar;
 class CTimeBar;
 class CSongFrame;
+class CSongSession;
 class QAction;
 class QMdiArea;
 class QMenu;
+class QSocketNotifier;
+struct SongChange;
+namespace platform {
+class Settings;
+}
 
 enum class SongWindow { Machines, Patterns, WaveTable, Sequence, Info };
 
-class CMainFrame : public QMainWindow {
+class CMainFrame : public QMainWindow, public ICommandTarget {
 public:
     static constexpr int TimerMs = 50;
 
-    explicit CMainFrame(CQuomApp& app);
+    CMainFrame(CSongSession& session, CCommandRouter& router, platform::Settings& settings);
     ~CMainFrame() override;
 
-    // The five song windows, made once for the first song.
-    void CreateSongWindows();
+    // The five song windows, made once for the first song. A window's view
+    // may be handed in; the others are empty until their editors arrive.
+    void CreateSongWindows(const std::map<SongWindow, QWidget*>& views = {});
     CSongFrame* Window(SongWindow which) const;
-    void UpdateTitle();
-    void UpdateRecentFiles();
+    void SetSongTitle(const std::string& title);
+    void SetRecentFiles(const std::vector<std::string>& files);
     // A progress text in the status bar; empty gives the idle text back.
     void ShowStatus(const std::string& text);
+    // The time display runs once start-up is over.
+    void SetStartupFinished(bool finished) { startupFinished = finished; }
+
+    // Asked before the window closes: false keeps it open.
+    std::function<bool()> canClose;
+    std::function<void(const std::string& path)> openRecentFile;
+    std::function<void(const std::string& path)> openDroppedFile;
 
     void OnPlay();
     void OnPause();
@@ -43,11 +66,14 @@ public:
     CMasterBar* MasterBar() const { return masterBar; }
     CTimeBar* TimeBar() const { return timeBar; }
     QAction* Action(int id) const;
-    int KnownBpm() const { return bpm; }
-    int KnownTpb() const { return tpb; }
+    // Enabled and checked as the command router says.
+    void UpdateCommandStates();
     // The bars' layout, kept in the settings section "DockState".
     void SaveDockState();
     void RestoreDockState();
+
+    bool OnCommand(int id) override;
+    bool UpdateCommand(int id, CommandState& state) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -62,23 +88,23 @@ private:
     void BuildToolBar();
     void BuildBars();
     void ActivateWindow(SongWindow which);
-    void UpdateCommandStates();
-    void SyncMasterBar();
-    void UpdateLevelMeters();
-    void CommitBpm(int value);
-    void CommitTpb(int value);
+    void OnChange(const SongChange& change);
+    void OnSliderMoved(int position);
 
-    CQuomApp& app;
+    CSongSession& session;
+    CCommandRouter& router;
+    platform::Settings& settings;
     QMdiArea* area;
     CMasterBar* masterBar = nullptr;
     CTimeBar* timeBar = nullptr;
     QMenu* recentMenu = nullptr;
+    std::vector<std::string> recentFiles;
     std::map<int, QAction*> actions;
     std::map<SongWindow, CSongFrame*> windows;
     QTimer timer;
+    QSocketNotifier* wakeNotifier = nullptr;
+    int subscription = 0;
     QElapsedTimer playStart;
-    // The tempo as the frame last learned it from the player or its edits.
     QString title = "Quom";
-    int bpm = 125;
-    int tpb = 4;
+    bool startupFinished = false;
 };

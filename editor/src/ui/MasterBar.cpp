@@ -42,6 +42,12 @@ public:
     QLineEdit* edit;
     std::function<void(int)> committed;
 
+    void Show(int value)
+    {
+        if (Value() != value)
+            edit->setText(QString::number(value));
+    }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
@@ -105,4 +111,10 @@ CMasterBar::CMasterBar(QWidget* parent) : QWidget(parent)
 }
 
 QLineEdit* CMasterBar::BpmEdit() const { return bpm->edit; }
+
+void CMasterBar::ShowTempo(int beatsPerMinute, int ticksPerBeat)
+{
+    bpm->Show(beatsPerMinute);
+    tpb->Show(ticksPerBeat);
+}
 QLineEdit* CMasterBar::TpbEdit() const { return tpb->edit; }

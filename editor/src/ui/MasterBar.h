@@ -21,6 +21,9 @@ public:
     CLevelMeter* RightMeter() const { return right; }
     QLineEdit* BpmEdit() const;
     QLineEdit* TpbEdit() const;
+    // The tempo that plays. An edit whose text already means that value
+    // (a clamped "1000", say) keeps its text as typed.
+    void ShowTempo(int bpm, int tpb);
 
     // Called with the clamped value when an edit is committed: on leaving
     // the field or on a press of its up-down buttons.

@@ -35,11 +35,7 @@ CHostMachine::~CHostMachine()
 {
     // No controller may move a parameter of a machine that is going away.
     ForgetMidiBindings(this);
-    CEditorNotify& notify = EditorNotify();
-    notify.RemoveFromCpuMonitor(*this);
-    notify.DeleteParametersDialog(*this);
-    if (!song.closing.load())
-        notify.MachineDeleted(*this);
+    EditorNotify().MachineDeleted(*this);
     DeleteAllPatterns();
     currentPattern = nullptr;
     DisconnectAllInputs();
@@ -95,8 +91,6 @@ void CHostMachine::RunCommand(int index)
     SetCurrentMachine(this);
     plugin->RunCommand(index);
 }
-
-void CHostMachine::RefreshParametersWindow() { EditorNotify().RefreshParametersWindow(*this); }
 
 void CHostMachine::Reset()
 {

@@ -17,7 +17,6 @@
 #include <vector>
 
 class CPattern;
-class CParametersDlg;
 
 // Set by the sequence.
 enum SequenceState : int {
@@ -73,7 +72,6 @@ public:
     const std::string& GetName() const { return name; }
     void Rename(const std::string& newName);
     void RunCommand(int index);
-    void RefreshParametersWindow();
     // A new song's master: parameter state reset, patterns gone, sequence state normal.
     void Reset();
 
@@ -126,8 +124,6 @@ public:
     // Patterns by name, filled by the pattern code; owned.
     std::map<std::string, CPattern*> patterns;
     CPattern* currentPattern = nullptr;
-    // The open Parameters dialog, owned by the editor side.
-    CParametersDlg* parametersDialog = nullptr;
     // Scratch of the song's loop check.
     int visitCount = 0;
 

@@ -75,7 +75,7 @@ bool ConnectMachines(CHostMachine* source, CHostMachine* destination, int pan)
     if (newScratch)
         destination->inputScratch = std::move(newScratch);
     destination->AddInputColumnToPatterns(made);
-    EditorNotify().RebuildParametersDialog(*destination);
+    EditorNotify().ParameterLayoutChanged(*destination);
     return true;
 }
 
@@ -105,7 +105,7 @@ bool DisconnectMachines(CHostMachine* source, CHostMachine* destination)
         source->outputCache.reset();
     if (destination->GetType() == MachineKindEffect && inputs.size() == 1)
         destination->inputScratch.reset();
-    EditorNotify().RebuildParametersDialog(*destination);
+    EditorNotify().ParameterLayoutChanged(*destination);
     return true;
 }
 

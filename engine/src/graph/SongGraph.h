@@ -85,8 +85,6 @@ public:
 
     std::atomic<bool> cpuMonitorOpen{false};
     std::atomic<bool> masterExists{false};
-    // Raised while the document closes: machine destruction skips window updates.
-    std::atomic<bool> closing{false};
 
 protected:
     std::vector<CHostMachine*> machines;

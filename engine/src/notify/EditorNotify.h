@@ -1,5 +1,5 @@
 // What the engine tells the editor: machines renamed or removed, columns
-// lost, parameter windows to rebuild, messages for the user.
+// lost, parameter layouts changed, messages for the user.
 //
 // The engine knows no window. The editor installs its own implementation;
 // until then every call goes to the silent default, so the engine builds and
@@ -14,20 +14,16 @@ class CEditorNotify {
 public:
     virtual ~CEditorNotify() = default;
 
-    // Pattern frame: the machine list follows renames and removals.
+    // Machine lists follow renames (a new machine gets its first name).
     virtual void MachineRenamed(CHostMachine& /*machine*/, std::string_view /*oldName*/) {}
-    // Pattern frame drops the machine; the sequence editor deletes its tracks.
+    // The machine is being deleted, on the thread that deletes it, before
+    // any of it goes: whatever refers to it (windows, lists, tracks) lets go.
     virtual void MachineDeleted(CHostMachine& /*machine*/) {}
-    // Pattern editor: the machine's patterns are about to lose input columns.
+    // The machine's patterns are about to lose input columns.
     virtual void ColumnsRemoved(CHostMachine& /*machine*/) {}
-
-    // The machine's open Parameters dialog, if any.
-    virtual void RebuildParametersDialog(CHostMachine& /*machine*/) {}
-    virtual void RefreshParametersWindow(CHostMachine& /*machine*/) {}
-    virtual void DeleteParametersDialog(CHostMachine& /*machine*/) {}
-
-    // CPU monitor: the machine's row goes away.
-    virtual void RemoveFromCpuMonitor(CHostMachine& /*machine*/) {}
+    // The machine's inputs or track count changed: rows built from its
+    // parameter layout (the Parameters dialog) are out of date.
+    virtual void ParameterLayoutChanged(CHostMachine& /*machine*/) {}
 
     // A message for the user. May be called from any thread, the audio
     // thread included: the implementation copies the texts, queues them for

@@ -238,7 +238,7 @@ int CHostMachine::SetTrackCount(int count)
         // The state and changed rows stay: a track that comes back finds its values.
         trackCount.store(count);
         pendingTrackCount.store(count);
-        EditorNotify().RebuildParametersDialog(*this);
+        EditorNotify().ParameterLayoutChanged(*this);
     }
     song.Unlock();
     return count;

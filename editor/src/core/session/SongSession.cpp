@@ -1,0 +1,253 @@
+#include "core/session/SongSession.h"
+
+#include "core/edits/MachineEdits.h"
+#include "core/edits/ParameterEdits.h"
+#include "core/edits/TransportEdits.h"
+#include "core/session/SessionNotify.h"
+
+#include <events/EventTimer.h>
+#include <graph/MachineType.h>
+#include <graph/MasterMachine.h>
+#include <host/HostCallbacksImpl.h>
+#include <host/MidiOutDevices.h>
+#include <midi/MidiInput.h>
+#include <midi/MidiInputSettings.h>
+#include <osc/OscillatorTables.h>
+#include <player/Playback.h>
+#include <player/Player.h>
+#include <player/PlayerTiming.h>
+#include <registry/MachineTypeRegistry.h>
+#include <song/Song.h>
+#include <songfile/SongDocumentIo.h>
+
+#include <platform/MidiDevices.h>
+#include <platform/Settings.h>
+
+#include <atomic>
+
+namespace {
+
+// The MIDI input's learning hook is a plain function called on its dispatch
+// thread: it posts the controller to the stream of the session that has one.
+std::atomic<CChangeStream*> learningStream{nullptr};
+
+void PostLearnedController(int controller, int channel, int value)
+{
+    if (CChangeStream* stream = learningStream.load(std::memory_order_acquire))
+        stream->Post(ValueChange(ChangeKind::MidiController, controller, channel, value));
+}
+
+}  // namespace
+
+CSongSession::CSongSession(SongSessionSetup setup)
+    : settings(setup.settings), machineTypes(setup.machineTypes ? setup.machineTypes : &MachineTypeRegistry()),
+      driverLoader(setup.driverLoader), bpm(DefaultBeatsPerMinute), tpb(DefaultTicksPerBeat)
+{
+    notify = std::make_unique<CSessionNotify>(changes, editorStates, setup.messages);
+    SetEditorNotify(notify.get());
+    machineTypes->RegisterMaster();
+}
+
+CSongSession::~CSongSession()
+{
+    Shutdown();
+    SetEditorNotify(nullptr);
+}
+
+AudioDriverStart CSongSession::StartAudioDriver(const std::string& folder)
+{
+    driverHost = std::make_unique<CAudioDriverHost>(*settings, driverLoader, PlayerAudioCallback);
+    return driverHost->InitAudioDrivers(folder);
+}
+
+void CSongSession::CreateSong()
+{
+    if (song)
+        return;
+    song = std::make_unique<CSong>(machineTypes);
+    midiOut = std::make_unique<CMidiOutDevices>();
+    hostCallbacks = std::make_unique<CHostCallbacksImpl>(*song, song->GetWaveTable(), ProgramEventTimer(), *midiOut);
+    hostCallbacks->SetDriverPositions(driverHost.get());
+    SetPluginEnvironment(&Playback().timing.info, hostCallbacks.get());
+    machineEdits = std::make_unique<CMachineEdits>(*song, changes);
+    parameterEdits = std::make_unique<CParameterEdits>(*machineEdits, changes);
+    transportEdits = std::make_unique<CTransportEdits>(*this);
+    song->OnNewDocument();
+    player = std::make_unique<CPlayer>(*song, *song);
+    InstallPlayer(player.get());
+    ResetKnownValues();
+}
+
+void CSongSession::LoadMachineTypes(const std::string& programDirectory) { machineTypes->LoadAll(programDirectory); }
+
+void CSongSession::OpenMidiInput(std::unique_ptr<platform::MidiIn> device)
+{
+    if (!device) {
+        for (platform::MidiBackend backend : platform::AvailableMidiBackends()) {
+            std::string error;
+            if ((device = platform::CreateMidiIn(backend, "Quom", error)))
+                break;
+        }
+    }
+    midiInput = std::make_unique<CMidiInput>(std::move(device), song.get());
+    // A device that does not open is told and start-up goes on without it.
+    if (settings)
+        OpenStoredMidiInput(*midiInput, *settings);
+}
+
+void CSongSession::StartLearningControllers()
+{
+    if (!midiInput)
+        return;
+    learningStream.store(&changes, std::memory_order_release);
+    midiInput->SetLearnHook(PostLearnedController);
+}
+
+void CSongSession::StopLearningControllers()
+{
+    if (midiInput)
+        midiInput->SetLearnHook(nullptr);
+}
+
+void CSongSession::StartEventTimer()
+{
+    LoadOscillatorTables();
+    ProgramEventTimer().SetDriverPositions(driverHost.get());
+    ProgramEventTimer().SetSongLock(song.get());
+    eventTimerStarted = ::StartEventTimer();
+}
+
+void CSongSession::Shutdown()
+{
+    if (shutDown)
+        return;
+    shutDown = true;
+    if (eventTimerStarted)
+        StopEventTimer();
+    ProgramEventTimer().SetSongLock(nullptr);
+    ProgramEventTimer().SetDriverPositions(nullptr);
+    if (midiInput) {
+        midiInput->SetLearnHook(nullptr);
+        midiInput->Close();
+        midiInput->SetSong(nullptr);
+    }
+    CChangeStream* mine = &changes;
+    learningStream.compare_exchange_strong(mine, nullptr);
+    // The driver's thread calls into the player and the song: it stops
+    // before either goes.
+    if (hostCallbacks)
+        hostCallbacks->SetDriverPositions(nullptr);
+    driverHost.reset();
+    InstallPlayer(nullptr);
+    player.reset();
+    transportEdits.reset();
+    parameterEdits.reset();
+    machineEdits.reset();
+    song.reset();
+    SetPluginEnvironment(&Playback().timing.info, nullptr);
+    hostCallbacks.reset();
+    midiInput.reset();
+    editorStates.Clear();
+}
+
+bool CSongSession::ClearSong()
+{
+    if (!song)
+        return false;
+    song->Stop(true);
+    bool cleared = song->NewSong();
+    editorStates.Clear();
+    knownPlaying = false;
+    ResetKnownValues();
+    changes.Publish(SongChange{ChangeKind::SongCleared});
+    return cleared;
+}
+
+bool CSongSession::LoadSong(const std::string& path, CSongFileUi& ui)
+{
+    if (!ClearSong())
+        return false;
+    bool loaded = OpenSongDocument(*song, path, ui);
+    ResetKnownValues();
+    // A load that failed part-way keeps what it read, which the views show.
+    changes.Publish(SongChange{ChangeKind::SongLoaded});
+    return loaded;
+}
+
+bool CSongSession::SaveSong(const std::string& path, CSongFileUi& ui)
+{
+    return song && SaveSongDocument(*song, path, ui);
+}
+
+void CSongSession::LearnTempo(int newBpm, int newTpb)
+{
+    if (newBpm == bpm.Known() && newTpb == tpb.Known())
+        return;
+    bpm.Edited(newBpm);
+    tpb.Edited(newTpb);
+    changes.Publish(ValueChange(ChangeKind::Tempo, newBpm, newTpb));
+}
+
+void CSongSession::LearnVolume(int newVolume)
+{
+    if (newVolume == volume.Known())
+        return;
+    volume.Edited(newVolume);
+    changes.Publish(ValueChange(ChangeKind::MasterVolume, newVolume));
+}
+
+void CSongSession::ResetKnownValues()
+{
+    // The master's parameter state is what the player will apply.
+    if (!song || song->Machines().empty())
+        return;
+    CHostMachine* master = song->Machines().front();
+    int v = master->GetParameterValue(ParameterGroupGlobal, 0, 0);
+    int b = master->GetParameterValue(ParameterGroupGlobal, 0, 1);
+    int t = master->GetParameterValue(ParameterGroupGlobal, 0, 2);
+    volume.Reset(std::clamp(v, 0, MasterVolumeSilent));
+    bpm.Reset(ClampBeatsPerMinute(b));
+    tpb.Reset(ClampTicksPerBeat(t));
+    changes.Publish(ValueChange(ChangeKind::Tempo, bpm.Known(), tpb.Known()));
+    changes.Publish(ValueChange(ChangeKind::MasterVolume, volume.Known()));
+}
+
+void CSongSession::TakePlayerPosts()
+{
+    CPlayerPosts& posts = Playback().posts;
+    int postedBpm = CPlayerPosts::Take(posts.bpm, -1);
+    int postedTpb = CPlayerPosts::Take(posts.tpb, -1);
+    bool tempoNews = false;
+    if (postedBpm != -1)
+        tempoNews |= bpm.Posted(postedBpm);
+    if (postedTpb != -1)
+        tempoNews |= tpb.Posted(postedTpb);
+    if (tempoNews)
+        changes.Publish(ValueChange(ChangeKind::Tempo, bpm.Known(), tpb.Known()));
+    // The player posts Volume / 16.
+    int postedVolume = CPlayerPosts::Take(posts.volume, -1);
+    if (postedVolume != -1 && volume.Posted(std::clamp(postedVolume, 0, MasterVolumeSilent >> 4) << 4))
+        changes.Publish(ValueChange(ChangeKind::MasterVolume, volume.Known()));
+    int left = CPlayerPosts::Take(posts.peakLeft, 0);
+    int right = CPlayerPosts::Take(posts.peakRight, 0);
+    changes.Publish(ValueChange(ChangeKind::Peaks, left, right));
+}
+
+void CSongSession::Pump()
+{
+    if (song) {
+        TakePlayerPosts();
+        int position = song->position.load(std::memory_order_relaxed);
+        if (position != knownPosition) {
+            knownPosition = position;
+            changes.Publish(ValueChange(ChangeKind::PlayPosition, position));
+        }
+        bool playing = song->IsPlaying();
+        if (playing != knownPlaying) {
+            knownPlaying = playing;
+            changes.Publish(ValueChange(ChangeKind::PlayState, playing ? 1 : 0));
+        }
+        changes.Publish(SongChange{ChangeKind::ParameterValues});
+    }
+    changes.Drain();
+}

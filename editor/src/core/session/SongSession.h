@@ -1,0 +1,144 @@
+// The song session: the one song of the studio and everything that plays
+// and feeds it (player, audio driver host, host callbacks, MIDI input and
+// output, the event timer, the machine types), wired in one place, with the
+// edit operations that are the only road from a view to the song and the
+// change stream through which every view learns what changed.
+//
+// The application creates one session and hands it to its windows; nothing
+// reaches it through a global. Every method here runs on the user-interface
+// thread unless it says otherwise.
+#pragma once
+
+#include "core/session/ChangeStream.h"
+#include "core/session/EchoFilter.h"
+#include "core/session/MachineEditorStates.h"
+
+#include <driverhost/AudioDriverHost.h>
+
+#include <platform/MidiDevices.h>
+
+#include <memory>
+#include <string>
+
+class CAudioDriverHost;
+class CEditorNotify;
+class CHostCallbacksImpl;
+class CMachineEdits;
+class CMachineTypeRegistry;
+class CMidiInput;
+class CMidiOutDevices;
+class CParameterEdits;
+class CPlayer;
+class CSessionNotify;
+class CSong;
+class CSongFileUi;
+class CTransportEdits;
+namespace platform {
+class LibraryLoader;
+class Settings;
+}  // namespace platform
+
+struct SongSessionSetup {
+    // Must outlive the session.
+    platform::Settings* settings = nullptr;
+    // Where the engine's messages for the user go (queued to the
+    // user-interface thread by it); none: they are dropped.
+    CEditorNotify* messages = nullptr;
+    // The machine types; the program's registry when null.
+    CMachineTypeRegistry* machineTypes = nullptr;
+    // Loads the driver libraries; dlopen when null.
+    platform::LibraryLoader* driverLoader = nullptr;
+};
+
+class CSongSession {
+public:
+    explicit CSongSession(SongSessionSetup setup);
+    CSongSession(const CSongSession&) = delete;
+    CSongSession& operator=(const CSongSession&) = delete;
+    ~CSongSession();  // Shutdown()
+
+    // Start-up, in this order (the application may leave steps out).
+    // The driver comes before the song, whose master takes its rate.
+    AudioDriverStart StartAudioDriver(const std::string& folder);
+    // The song with its master, the host callbacks and the player the
+    // driver calls. Once only.
+    void CreateSong();
+    // The machine libraries of Gear/ under the program folder.
+    void LoadMachineTypes(const std::string& programDirectory);
+    // The MIDI input on the first system that answers (or the given device),
+    // opened on the stored port; a port that does not open is told.
+    void OpenMidiInput(std::unique_ptr<platform::MidiIn> device = nullptr);
+    void StartEventTimer();
+    // While a controller is being learned (the Add Controller dialog), every
+    // controller message of the open MIDI input is posted to the stream as
+    // a MidiController change. Opening another device ends the learning.
+    void StartLearningControllers();
+    void StopLearningControllers();
+    // Takes everything down in the safe order: event timer, MIDI, driver,
+    // player, song. Also run by the destructor.
+    void Shutdown();
+
+    // File New: stops with waiting, then the master alone (SongCleared).
+    bool ClearSong();
+    // File Open: clears, then reads the file (SongLoaded, also when the
+    // load failed part-way and kept what was read). False: not loaded.
+    bool LoadSong(const std::string& path, CSongFileUi& ui);
+    bool SaveSong(const std::string& path, CSongFileUi& ui);
+
+    // The user-interface timer: takes what the player posted (tempo,
+    // volume, peaks, play position) and tells what changed, asks the
+    // parameter windows to refresh, and drains the other threads' changes.
+    void Pump();
+
+    CChangeStream& Changes() { return changes; }
+    CMachineEdits& Machines() { return *machineEdits; }
+    CParameterEdits& Parameters() { return *parameterEdits; }
+    CTransportEdits& Transport() { return *transportEdits; }
+    CMachineEditorStates& EditorStates() { return editorStates; }
+
+    bool HasSong() const { return song != nullptr; }
+    CSong& Song() const { return *song; }
+    CPlayer* Player() const { return player.get(); }
+    CAudioDriverHost* Drivers() const { return driverHost.get(); }
+    CMidiInput* MidiInput() const { return midiInput.get(); }
+    CMidiOutDevices& MidiOut() const { return *midiOut; }
+    CMachineTypeRegistry& MachineTypes() const { return *machineTypes; }
+    platform::Settings& Settings() const { return *settings; }
+
+    // The tempo and master volume as the session last learned them (from
+    // an edit or from the player).
+    int KnownBpm() const { return bpm.Known(); }
+    int KnownTpb() const { return tpb.Known(); }
+    int KnownVolume() const { return volume.Known(); }
+
+private:
+    friend class CTransportEdits;
+    void LearnTempo(int newBpm, int newTpb);
+    void LearnVolume(int newVolume);
+    void ResetKnownValues();
+    void TakePlayerPosts();
+
+    platform::Settings* settings;
+    CMachineTypeRegistry* machineTypes;
+    platform::LibraryLoader* driverLoader;
+    CChangeStream changes;
+    CMachineEditorStates editorStates;
+    std::unique_ptr<CSessionNotify> notify;
+    std::unique_ptr<CAudioDriverHost> driverHost;
+    std::unique_ptr<CMidiOutDevices> midiOut;
+    std::unique_ptr<CHostCallbacksImpl> hostCallbacks;
+    std::unique_ptr<CSong> song;
+    std::unique_ptr<CPlayer> player;
+    std::unique_ptr<CMidiInput> midiInput;
+    std::unique_ptr<CMachineEdits> machineEdits;
+    std::unique_ptr<CParameterEdits> parameterEdits;
+    std::unique_ptr<CTransportEdits> transportEdits;
+    bool eventTimerStarted = false;
+    bool shutDown = false;
+
+    CEchoFilter bpm;
+    CEchoFilter tpb;
+    CEchoFilter volume{0};
+    int knownPosition = -1;
+    bool knownPlaying = false;
+};

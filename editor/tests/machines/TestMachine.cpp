@@ -1,0 +1,129 @@
+// The machine libraries the editor tests create and play, built from the
+// SDK header alone. One source makes a generator and two effects (mono and
+// stereo output), chosen at build time. What the plug-in received at its
+// last tick can be read back through ProbeLastValues, so a test sees a value
+// reach the plug-in.
+#include <quom/MachineInterface.h>
+
+#include <atomic>
+#include <cstdio>
+
+#ifndef TEST_MACHINE_NAME
+#define TEST_MACHINE_NAME "Test Probe"
+#endif
+#ifndef TEST_MACHINE_SHORT
+#define TEST_MACHINE_SHORT "Probe"
+#endif
+#ifndef TEST_MACHINE_KIND
+#define TEST_MACHINE_KIND MachineKindGenerator
+#endif
+#ifndef TEST_MACHINE_FLAGS
+#define TEST_MACHINE_FLAGS 0
+#endif
+
+namespace {
+
+// Globals: Note, Level (State byte), Wide (State word); tracks: Volume.
+const CParamDesc noteParam{ParamTypeNote, "Note", "Note", 1, 0x9C, NoteNone, 0, 0};
+const CParamDesc levelParam{ParamTypeByte, "Level", "Level of the output", 0, 0xFE, 0xFF, ParamFlagState, 0x40};
+const CParamDesc wideParam{ParamTypeWord, "Wide", "A word value", 0, 0xFFFE, 0xFFFF, ParamFlagState, 0x1000};
+const CParamDesc volumeParam{ParamTypeByte, "Volume", "Track volume", 0, 0x80, 0xFF, ParamFlagState, 0x80};
+const CParamDesc* const parameters[] = {&noteParam, &levelParam, &wideParam, &volumeParam};
+constexpr int GlobalBytes = 4;  // note, level, wide (2)
+constexpr int MaxTracks = 4;
+
+const CAttributeDesc gainAttribute{"Gain", 0, 100, 50};
+const CAttributeDesc modeAttribute{"Mode", 0, 3, 0};
+const CAttributeDesc* const attributes[] = {&gainAttribute, &modeAttribute};
+
+const CMachineDesc description{TEST_MACHINE_KIND, QUOM_MACHINE_INTERFACE_VERSION, TEST_MACHINE_FLAGS, 1, MaxTracks,
+                               3, 1, parameters, 2, attributes, TEST_MACHINE_NAME, TEST_MACHINE_SHORT,
+                               "Quom tests", "First command\n\nSecond command"};
+
+// What the last tick of any machine of this library received, for tests.
+std::atomic<int> lastLevel{-1};
+std::atomic<int> lastWide{-1};
+std::atomic<int> lastVolume{-1};
+std::atomic<int> applyCount{0};
+std::atomic<int> lastGain{-1};
+std::atomic<int> commandCount{0};
+std::atomic<int> lastCommand{-1};
+
+class TestMachine : public CMachinePlugin {
+public:
+    TestMachine()
+    {
+        globalValues = global;
+        trackValues = tracks;
+        attributeValues = attributeStore;
+    }
+    void ApplyAttributes() override
+    {
+        applyCount.fetch_add(1);
+        lastGain.store(attributeStore[0]);
+    }
+    void Tick() override
+    {
+        if (global[1] != 0xFF) {
+            level = global[1];
+            lastLevel.store(level);
+        }
+        int wide = global[2] | (global[3] << 8);
+        if (wide != 0xFFFF)
+            lastWide.store(wide);
+        if (tracks[0] != 0xFF)
+            lastVolume.store(tracks[0]);
+    }
+    bool Render(float* buffer, int n, int mode) override
+    {
+        if (TEST_MACHINE_KIND == MachineKindGenerator) {
+            for (int i = 0; i < n; ++i)
+                buffer[i] = static_cast<float>(level) * 100.0f;
+            return level != 0;
+        }
+        return (mode & RenderModeInputValid) != 0;
+    }
+    bool RenderMonoToStereo(const float* input, float* output, int n, int mode) override
+    {
+        for (int i = 0; i < n; ++i)
+            output[2 * i] = output[2 * i + 1] = input[i];
+        return (mode & RenderModeInputValid) != 0;
+    }
+    void RunCommand(int index) override
+    {
+        commandCount.fetch_add(1);
+        lastCommand.store(index);
+    }
+    const char* GetValueText(int parameter, int value) override
+    {
+        // Level as a percentage; the others get the host's plain number.
+        if (parameter != 1)
+            return nullptr;
+        std::snprintf(text, sizeof text, "%d%%", value * 100 / 0xFE);
+        return text;
+    }
+
+private:
+    uint8_t global[GlobalBytes] = {};
+    uint8_t tracks[MaxTracks] = {};
+    int attributeStore[2] = {50, 0};
+    int level = 0x40;
+    char text[16] = {};
+};
+
+}  // namespace
+
+extern "C" {
+QUOM_EXPORT const CMachineDesc* GetInfo() { return &description; }
+QUOM_EXPORT CMachinePlugin* CreateMachine() { return new TestMachine; }
+
+// For tests: what the plug-ins of this library last received.
+struct TestMachineProbe {
+    int level, wide, volume, applyCount, gain, commandCount, lastCommand;
+};
+QUOM_EXPORT TestMachineProbe TestMachineLastValues()
+{
+    return {lastLevel.load(), lastWide.load(), lastVolume.load(), applyCount.load(),
+            lastGain.load(), commandCount.load(), lastCommand.load()};
+}
+}
