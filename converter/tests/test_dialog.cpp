@@ -1,3 +1,4 @@
+#include "SongBuilder.h"
 #include "gui/ConverterDialog.h"
 #include "gui/LogWindow.h"
 
@@ -68,7 +69,8 @@ protected:
         fs::remove_all(folder);
         fs::create_directories(folder);
     }
-    std::unique_ptr<ConverterDialog> makeDialog() {
+    std::unique_ptr<ConverterDialog> makeDialog() { return makeDialog(steps); }
+    std::unique_ptr<ConverterDialog> makeDialog(ConversionSteps& withSteps) {
         DialogPorts ports;
         ports.message = [this](QWidget*, const QString& title, const QString& text) {
             boxes.push_back((title + ": " + text).toStdString());
@@ -77,7 +79,7 @@ protected:
             opened.push_back(url);
             return true;
         };
-        return std::make_unique<ConverterDialog>(ConverterPaths::inFolder(folder), steps, ports);
+        return std::make_unique<ConverterDialog>(ConverterPaths::inFolder(folder), withSteps, ports);
     }
     template <typename T = QWidget>
     T* control(ConverterDialog& d, int id) {
@@ -239,6 +241,26 @@ TEST_F(DialogTest, GeneratorsOfInputIFillTheSourceList) {
     list->setCurrentRow(2);
     d->readBack();
     EXPECT_EQ(d->settings().clone_source, 3);
+}
+
+TEST_F(DialogTest, GeneratorsComeFromTheSongFileOfInputI) {
+    std::ofstream(folder / "machines.ini") << songtest::kCatalog;
+    const std::vector<std::uint8_t> song = songtest::smallSong().bytes();
+    std::ofstream(folder / "in.qsx", std::ios::binary)
+        .write(reinterpret_cast<const char*>(song.data()), static_cast<std::streamsize>(song.size()));
+    const auto realSteps = makeConversionSteps();
+    auto d = makeDialog(*realSteps);
+    type(*d, 114, (folder / "in.qsx").c_str());
+    click(*d, 315);
+    EXPECT_TRUE(boxes.empty());
+    auto* list = control<QListWidget>(*d, 510);
+    ASSERT_EQ(list->count(), 3);
+    EXPECT_EQ(list->item(1)->text(), " 1: Tracker 01");
+    EXPECT_EQ(list->item(2)->text(), " 2: Tracker 02");
+
+    type(*d, 114, (folder / "missing.qsx").c_str());
+    click(*d, 315);
+    EXPECT_EQ(boxes, std::vector<std::string>{"m2QUOM Message: Error occured!"});
 }
 
 TEST_F(DialogTest, HelpOpensThePageBesideTheProgram) {

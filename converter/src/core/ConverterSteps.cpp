@@ -1,8 +1,8 @@
-// The steps the program runs with. Merging and song listing are not in
-// place yet: they end their run with a clear message.
+// The steps the program runs with.
 #include "core/ConversionSteps.h"
 
 #include "core/convert/ConvertDriver.h"
+#include "core/song/SongMerge.h"
 
 namespace m2quom {
 
@@ -13,11 +13,12 @@ public:
     bool convertFile(RunContext& ctx, const std::string& input, const std::string& output) override {
         return convert_file(ctx, input, output);
     }
-    bool mergeSongs(RunContext& ctx, const std::string&, const std::string&, const std::string&) override {
-        ctx.log.fatal("merging files is not available in this version");
+    bool mergeSongs(RunContext& ctx, const std::string& inputI, const std::string& inputII,
+                    const std::string& output) override {
+        return merge_songs(ctx, inputI, inputII, output);
     }
-    std::vector<ListedMachine> listMachines(RunContext& ctx, const std::string&) override {
-        ctx.log.fatal("reading song files is not available in this version");
+    std::vector<ListedMachine> listMachines(RunContext& ctx, const std::string& inputI) override {
+        return list_generators(ctx, inputI);
     }
 };
 

@@ -4,6 +4,7 @@
 #include "core/convert/ModuleReader.h"
 #include "core/convert/OutsideProgram.h"
 #include "core/convert/SongWriter.h"
+#include "core/song/SongMerge.h"
 
 #include <algorithm>
 #include <cctype>
@@ -288,7 +289,8 @@ bool convert_file(RunContext& ctx, const std::string& input, const std::string& 
         c.fatal("XI instruments are not converted by this version");
     case InputKind::SongWithoutWaves:
     case InputKind::SongWithWaves:
-        c.fatal("reading song files is not available in this version");
+        list_song_file(ctx, input);
+        return false;
     case InputKind::S3m:
         c.s3m = true;
         break;

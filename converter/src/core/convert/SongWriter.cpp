@@ -1,5 +1,6 @@
 #include "core/convert/SongWriter.h"
 
+#include "core/convert/MachineEntry.h"
 #include "core/convert/ModuleReader.h"
 
 #include <algorithm>
@@ -185,50 +186,9 @@ private:
 
     void machineEntry(const MachineCatalogEntry& g, int tracks, float x, float y, const std::string& name,
                       std::uint8_t firstGlobal) {
-        out_.name(name);
-        out_.u8(static_cast<std::uint8_t>(g.type));
-        out_.name(g.libraryName);
-        out_.f32(x);
-        out_.f32(y);
-        out_.u32(0);
-        if (c_.generatorIndex == kCatalogTracker) {
-            out_.u16(3);
-            out_.name("Ramp Time (ms)");
-            out_.u32(1);
-            out_.name("Interpolation");
-            out_.u32(1);
-            out_.name("Envelope Length");
-            out_.u32(500);
-            out_.u8(firstGlobal);
-            out_.u16(static_cast<std::uint16_t>(tracks));
-            for (int t = 0; t < tracks; ++t) {
-                const std::uint8_t empty[5] = {0, 0, 0xFF, 0, 0};
-                out_.block(empty, 5);
-            }
-            return;
-        }
-        if (c_.generatorIndex == kCatalogFirstAlternate) {
-            out_.u16(3);
-            out_.name("Dynamic Channels");
-            out_.u32(4);
-            out_.name("Default Volume");
-            out_.u32(128);
-            out_.name("Track available at (dB)");
-            out_.u32(static_cast<std::uint32_t>(-40));
-        } else {
-            out_.u16(0);
-        }
-        const auto& d = g.firstDefaults;
-        const std::size_t globals = std::min<std::size_t>(static_cast<std::size_t>(g.globalBytes), d.size());
-        out_.block(d.data(), globals);
-        for (std::size_t i = globals; i < static_cast<std::size_t>(g.globalBytes); ++i)
-            out_.u8(0);
-        out_.u16(static_cast<std::uint16_t>(tracks));
-        for (int t = 0; t < tracks; ++t)
-            for (int i = 0; i < g.trackBytes; ++i) {
-                const std::size_t at = static_cast<std::size_t>(g.globalBytes + i);
-                out_.u8(at < d.size() ? d[at] : 0);
-            }
+        const std::vector<std::uint8_t> entry =
+            write_machine_entry(g, c_.generatorIndex, tracks, x, y, name, firstGlobal);
+        out_.block(entry.data(), entry.size());
     }
 
     void conn() {
