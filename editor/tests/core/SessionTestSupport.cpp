@@ -5,7 +5,7 @@
 TestMachineProbe ProbeOf(const std::string& library)
 {
     std::string path = std::string(EDITOR_TEST_PROGRAM) + "/Gear/" +
-                       (library == "Test Probe" ? "Generators/" : "Effects/") + library + ".so";
+                       (library == "Test Probe" || library == "Test Bare" ? "Generators/" : "Effects/") + library + ".so";
     // Already loaded by the registry: this only finds it again.
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
     if (!handle)

@@ -1,6 +1,7 @@
 // The machine libraries the editor tests create and play, built from the
-// SDK header alone. One source makes a generator and two effects (mono and
-// stereo output), chosen at build time. What the plug-in received at its
+// SDK header alone. One source makes two generators (the second bare: no
+// parameters, no attributes, no commands) and two effects (mono and stereo
+// output), chosen at build time. What the plug-in received at its
 // last tick can be read back through ProbeLastValues, so a test sees a value
 // reach the plug-in.
 #include <quom/MachineInterface.h>
@@ -20,6 +21,9 @@
 #ifndef TEST_MACHINE_FLAGS
 #define TEST_MACHINE_FLAGS 0
 #endif
+#ifndef TEST_MACHINE_BARE
+#define TEST_MACHINE_BARE 0
+#endif
 
 namespace {
 
@@ -36,9 +40,14 @@ const CAttributeDesc gainAttribute{"Gain", 0, 100, 50};
 const CAttributeDesc modeAttribute{"Mode", 0, 3, 0};
 const CAttributeDesc* const attributes[] = {&gainAttribute, &modeAttribute};
 
+#if TEST_MACHINE_BARE
+const CMachineDesc description{TEST_MACHINE_KIND, QUOM_MACHINE_INTERFACE_VERSION, TEST_MACHINE_FLAGS, 0, 0, 0, 0,
+                               parameters, 0, attributes, TEST_MACHINE_NAME, TEST_MACHINE_SHORT, "Quom tests", nullptr};
+#else
 const CMachineDesc description{TEST_MACHINE_KIND, QUOM_MACHINE_INTERFACE_VERSION, TEST_MACHINE_FLAGS, 1, MaxTracks,
                                3, 1, parameters, 2, attributes, TEST_MACHINE_NAME, TEST_MACHINE_SHORT,
                                "Quom tests", "First command\n\nSecond command"};
+#endif
 
 // What the last tick of any machine of this library received, for tests.
 std::atomic<int> lastLevel{-1};
@@ -96,10 +105,14 @@ public:
     }
     const char* GetValueText(int parameter, int value) override
     {
-        // Level as a percentage; the others get the host's plain number.
-        if (parameter != 1)
+        // Level as a percentage, the track Volume (numbered after the three
+        // globals) with a "v"; the others get the host's plain number.
+        if (parameter == 1)
+            std::snprintf(text, sizeof text, "%d%%", value * 100 / 0xFE);
+        else if (parameter == 3)
+            std::snprintf(text, sizeof text, "v%d", value);
+        else
             return nullptr;
-        std::snprintf(text, sizeof text, "%d%%", value * 100 / 0xFE);
         return text;
     }
 
