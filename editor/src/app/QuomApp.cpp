@@ -6,6 +6,7 @@
 #include "core/session/SongSession.h"
 #include "ui/CommandIds.h"
 #include "ui/MainFrame.h"
+#include "ui/params/ParametersDialogs.h"
 
 #include <driverhost/AudioDriverHost.h>
 #include <registry/MachineTypeRegistry.h>
@@ -58,6 +59,7 @@ bool CQuomApp::InitInstance(const QStringList& arguments)
     frame->openDroppedFile = [this](const std::string& path) { OpenDocumentFile(path); };
     frame->SetRecentFiles(recent.Files());
     widgetPrompts.SetOwner(frame.get());
+    parametersDialogs = std::make_unique<CParametersDialogs>(*session, frame.get());
 
     // The driver exists before the song, whose master takes its rate.
     if (session->StartAudioDriver(programDirectory + "/WaveOutput") == AudioDriverStart::NoDrivers) {
@@ -87,6 +89,8 @@ bool CQuomApp::InitInstance(const QStringList& arguments)
             return false;
         }
     }
+    // The named controllers are known before the input delivers any.
+    session->MidiControllers().Load(*settings);
     session->OpenMidiInput();
     notify->ShowPending();
 
@@ -105,6 +109,8 @@ int CQuomApp::ExitInstance()
         return 0;
     exited = true;
     router.RemoveTarget(this);
+    // The dialogs read their machines: they go before the song does.
+    parametersDialogs.reset();
     // The driver's thread and the MIDI and timer threads stop before the
     // windows and the song go.
     if (session)

@@ -17,6 +17,7 @@
 #include <string>
 
 class CMainFrame;
+class CParametersDialogs;
 class CQueuedNotify;
 class CSong;
 class CSongSession;
@@ -71,6 +72,8 @@ public:
     CSong* Song() const;
     const std::string& SongTitle() const { return songTitle; }
     CMainFrame* MainFrame() const { return frame.get(); }
+    // The machines' Parameters dialogs (tool windows of the main window).
+    CParametersDialogs& ParametersDialogs() { return *parametersDialogs; }
     bool StartupFinished() const { return startupFinished; }
     const std::string& HelpDirectory() const { return helpDirectory; }
     const std::string& ProgramDirectory() const { return programDirectory; }
@@ -101,6 +104,7 @@ private:
     std::unique_ptr<CSongSession> session;
     CCommandRouter router;
     std::unique_ptr<CMainFrame> frame;
+    std::unique_ptr<CParametersDialogs> parametersDialogs;
     CRecentFiles recent;
     std::string songTitle;
     std::string songPath;

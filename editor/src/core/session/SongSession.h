@@ -9,6 +9,7 @@
 // thread unless it says otherwise.
 #pragma once
 
+#include "core/prefs/MidiControllerList.h"
 #include "core/session/ChangeStream.h"
 #include "core/session/EchoFilter.h"
 #include "core/session/MachineEditorStates.h"
@@ -95,6 +96,8 @@ public:
     CParameterEdits& Parameters() { return *parameterEdits; }
     CTransportEdits& Transport() { return *transportEdits; }
     CMachineEditorStates& EditorStates() { return editorStates; }
+    // The named MIDI controllers the bind menus offer (loaded at start-up).
+    CMidiControllerList& MidiControllers() { return midiControllers; }
 
     bool HasSong() const { return song != nullptr; }
     CSong& Song() const { return *song; }
@@ -123,6 +126,7 @@ private:
     platform::LibraryLoader* driverLoader;
     CChangeStream changes;
     CMachineEditorStates editorStates;
+    CMidiControllerList midiControllers;
     std::unique_ptr<CSessionNotify> notify;
     std::unique_ptr<CAudioDriverHost> driverHost;
     std::unique_ptr<CMidiOutDevices> midiOut;
