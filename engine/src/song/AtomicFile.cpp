@@ -1,11 +1,15 @@
 #include "song/AtomicFile.h"
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,15 +29,73 @@ std::string BaseNameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Saving through a symbolic link replaces the file it points to, not the link.
+// Saving through a symbolic link replaces the file it points to, not the
+// link, and makes that file when it does not exist yet. Empty when the
+// links go round in a circle (errno ELOOP).
 std::string ResolveTarget(const std::string& target) {
-    struct stat st {};
-    if (lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-        return target;
-    char resolved[PATH_MAX];
-    if (realpath(target.c_str(), resolved) == nullptr)
-        return target;
-    return resolved;
+    std::string path = target;
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat st {};
+        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return path;
+        char to[PATH_MAX];
+        const ssize_t n = readlink(path.c_str(), to, sizeof to - 1);
+        if (n <= 0)
+            return path;
+        to[n] = '\0';
+        path = to[0] == '/' ? std::string(to) : FolderOf(path) + "/" + to;
+    }
+    errno = ELOOP;
+    return {};
+}
+
+// A file whose permissions forbid us to write is the user's protection:
+// we refuse to replace it, though its folder would let us. The superuser
+// may write anything, so for it only a file without any write bit counts.
+bool IsWriteProtected(const std::string& path, const struct stat& st) {
+    if (geteuid() == 0)
+        return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    return access(path.c_str(), W_OK) != 0 && errno == EACCES;
+}
+
+// "<pid>.<n>.tmp" after the prefix: the pid of the save that made it.
+bool TemporaryPid(const char* rest, pid_t& pid) {
+    if (!std::isdigit(static_cast<unsigned char>(rest[0])))
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(rest, &end, 10);
+    if (end == rest || *end != '.' || errno != 0 || value <= 0 || value > INT_MAX)
+        return false;
+    const char* counter = end + 1;
+    if (!std::isdigit(static_cast<unsigned char>(counter[0])))
+        return false;
+    std::strtoul(counter, &end, 10);
+    if (std::strcmp(end, ".tmp") != 0)
+        return false;
+    pid = static_cast<pid_t>(value);
+    return true;
+}
+
+// A save that died (killed, or stopped by a file-size limit) leaves its
+// temporary behind; the next save of the same file removes it. Only
+// temporaries of processes that no longer exist go: another program may be
+// saving the same file right now.
+void RemoveDeadTemporaries(const std::string& folder, const std::string& base) {
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr)
+        return;
+    const std::string prefix = "." + base + ".";
+    while (const dirent* entry = readdir(dir)) {
+        if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) != 0)
+            continue;
+        pid_t pid = 0;
+        if (!TemporaryPid(entry->d_name + prefix.size(), pid) || pid == getpid())
+            continue;
+        if (kill(pid, 0) != 0 && errno == ESRCH)
+            unlinkat(dirfd(dir), entry->d_name, 0);
+    }
+    closedir(dir);
 }
 
 void SyncFolder(const std::string& folder) {
@@ -56,6 +118,10 @@ bool CAtomicFile::Create(const std::string& target) {
         return false;
     }
     m_target = ResolveTarget(target);
+    if (m_target.empty()) {
+        m_error = errno;
+        return false;
+    }
     const std::string folder = FolderOf(m_target);
     const std::string base = BaseNameOf(m_target);
 
@@ -66,6 +132,11 @@ bool CAtomicFile::Create(const std::string& target) {
         m_error = EISDIR;
         return false;
     }
+    if (exists && IsWriteProtected(m_target, existing)) {
+        m_error = EACCES;
+        return false;
+    }
+    RemoveDeadTemporaries(folder, base);
 
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {

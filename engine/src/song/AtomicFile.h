@@ -4,6 +4,11 @@
 // when it was written, synced to disk and closed without any error is it
 // renamed over the target. On any failure, and when the object goes away
 // without Commit(), the temporary is removed and the target stays as it was.
+//
+// A target the user protected against writing is refused (EACCES). A
+// symbolic link stays a link: the file it points to is replaced, or made.
+// Temporaries ".<name>.<pid>.<n>.tmp" of the same target left by saves
+// whose process no longer exists are removed.
 #pragma once
 
 #include "song/CheckedFile.h"

@@ -116,10 +116,13 @@ bool SaveSongDocument(CSong& song, const std::string& path, CSongFileUi& ui)
         ui.ShowMessage(file.Message());
         return false;
     }
-    // A section that failed is left incomplete, and Close then keeps the old file.
+    // A section that failed is left incomplete, and Close then keeps the old
+    // file. A section that refused the song has told why; a write that
+    // failed (a full disk, a file-size limit) has not.
     const bool written = SaveSongSections(song, file, ui, withWaves);
+    const bool writeFailed = file.Failed();
     if (!file.Close()) {
-        if (written)
+        if (written || writeFailed)
             ui.ShowMessage(file.Message());
         return false;
     }

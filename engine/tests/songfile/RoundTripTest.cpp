@@ -10,6 +10,18 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+
 using namespace sftest;
 
 namespace {
@@ -279,6 +291,90 @@ TEST(SongRoundTrip, AFailedSaveKeepsTheFileThatWasThere)
         EXPECT_EQ(failing.messages[0].rfind(c.message, 0), 0u) << failing.messages[0];
         EXPECT_EQ(ReadFile(path), before);
     }
+}
+
+// In a child process: saves a song of 200 KB of samples over a small song
+// file into a folder that cannot take it. Returns what went wrong, empty
+// when the save failed as it should: false, the message shown, the old
+// file kept, no temporary left.
+std::string SaveIntoTooLittleRoom(const std::string& folder)
+{
+    const std::string path = folder + "/keep.qsx";
+    Song old;
+    RecordingUi ui;
+    if (!SaveSongDocument(old.song, path, ui))
+        return "the first save failed";
+    const Bytes before = ReadFile(path);
+
+    Song big;
+    if (!big.song.GetWaveTable().AllocWave(0, 100000, "big"))
+        return "no wave";
+    int16_t* samples = big.song.GetWaveTable().Wave(0)->Layer(0)->samples;
+    for (int i = 0; i < 100000; ++i)
+        samples[i] = static_cast<int16_t>(i * 7919);
+    RecordingUi failing;
+    if (SaveSongDocument(big.song, path, failing))
+        return "the save succeeded";
+    if (failing.messages != std::vector<std::string>{"Can't write '" + path + "'"})
+        return failing.messages.empty() ? "no message" : "message: " + failing.messages[0];
+    if (ReadFile(path) != before)
+        return "the old file changed";
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        left.push_back(entry.path().filename().string());
+    if (left != std::vector<std::string>{"keep.qsx"})
+        return "a temporary was left";
+    return {};
+}
+
+// Exit code 0: as it should; 1: wrong (the reason on stderr); 2: the room
+// could not be made here.
+constexpr int NoRoomHere = 2;
+
+int InChild(const std::function<int()>& run)
+{
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(run());
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+int Report(const std::string& failure)
+{
+    if (failure.empty())
+        return 0;
+    std::fprintf(stderr, "%s\n", failure.c_str());
+    return 1;
+}
+
+TEST(SongRoundTrip, ASaveThatRunsOutOfRoomSaysSoAndKeepsTheOldFile)
+{
+    TempDir dir;
+    // A file-size limit: the writes fail with EFBIG.
+    EXPECT_EQ(InChild([&] {
+                  signal(SIGXFSZ, SIG_IGN);
+                  const rlimit limit{64 * 1024, 64 * 1024};
+                  setrlimit(RLIMIT_FSIZE, &limit);
+                  return Report(SaveIntoTooLittleRoom(dir.path));
+              }),
+              0);
+
+    // A full device: a 64 KB memory file system of the child's own, mounted
+    // in a mount namespace that ends with it (ENOSPC).
+    const std::string room = dir.File("room");
+    ASSERT_EQ(mkdir(room.c_str(), 0700), 0);
+    const int full = InChild([&] {
+        const int spaces = geteuid() == 0 ? CLONE_NEWNS : CLONE_NEWUSER | CLONE_NEWNS;
+        if (unshare(spaces) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", room.c_str(), "tmpfs", 0, "size=64k") != 0)
+            return NoRoomHere;
+        return Report(SaveIntoTooLittleRoom(room));
+    });
+    if (full == NoRoomHere)
+        GTEST_SKIP() << "no memory file system can be mounted here; the file-size limit was tested";
+    EXPECT_EQ(full, 0);
 }
 
 }  // namespace
