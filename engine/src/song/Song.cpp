@@ -7,6 +7,7 @@
 #include "pattern/Pattern.h"
 
 #include <algorithm>
+#include <climits>
 #include <new>
 #include <thread>
 
@@ -210,7 +211,8 @@ void CSong::Tick()
         track->Tick();
         track->AdvanceRow();
     }
-    ++pos;
+    // A loop and song end at INT_MAX wrap like any other end.
+    pos = pos < INT_MAX ? pos + 1 : INT_MAX;
     if (pos >= loopEnd.load(std::memory_order_relaxed))
         pos = loopStart.load(std::memory_order_relaxed);
     position.store(pos, std::memory_order_relaxed);

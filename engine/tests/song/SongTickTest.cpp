@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace {
 
 using songtest::TestSong;
@@ -89,6 +91,17 @@ TEST_F(SongTick, PositionsPlayedWithLoopAndSongEnd)
         EXPECT_EQ(Play(static_cast<int>(c.played.size())), c.played);
         EXPECT_EQ(t.song.loopStartTick.load(), c.loopStartTick);
     }
+}
+
+TEST_F(SongTick, ALoopEndingAtTheLargestPositionWrapsToItsStart)
+{
+    t.song.loopStart = 2;
+    t.song.loopEnd = INT_MAX;
+    t.song.songEnd = INT_MAX;
+    t.song.position = INT_MAX;
+    Play(1);
+    EXPECT_EQ(t.song.position.load(), 2);
+    EXPECT_EQ(Play(2), (std::vector<int>{2, 3}));
 }
 
 TEST_F(SongTick, StoppedSongKeepsItsPositionButStillHandsOverValues)

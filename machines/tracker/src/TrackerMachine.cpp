@@ -126,14 +126,16 @@ void CTrackerMachine::PublishPreviewEnvPos() {
 
 void CTrackerMachine::UpdateSubtickLength() {
     int perTick = std::max(timingInfo->samplesPerTick, 1);
-    samplesPerSubtick = std::max((perTick + subdivision - 1) / subdivision, 1);
+    // Rounded up without overflowing at INT_MAX.
+    samplesPerSubtick = std::max(perTick / subdivision + (perTick % subdivision != 0 ? 1 : 0), 1);
 }
 
 void CTrackerMachine::Tick() {
     if (timingInfo == nullptr || hostCallbacks == nullptr) return;
     TakeRequests();
     tickTrackCount = trackCount;
-    rampLength = Attribute(AttributeRampTime) != 0 ? std::max(SamplesPerSecond(), 0) * 10 / 1000 : 0;
+    // Ten milliseconds of samples; dividing never overflows at any rate.
+    rampLength = Attribute(AttributeRampTime) != 0 ? std::max(SamplesPerSecond(), 0) / 100 : 0;
     if (globalRow[0] != 0) subdivision = std::min<int>(globalRow[0], TrackerSubdivMax);
     UpdateSubtickLength();
     subtickPos = 0;

@@ -9,6 +9,7 @@
 
 #include <dlfcn.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -300,7 +301,8 @@ TEST(TrackerTiming, BrokenTimingNeverHangsRender) {
     CTrackerMachine m;
     OfflinePlayer p(m, TrackerDescription);
     p.host.AddWave(2, Level(1000, 8192), 0x41, 44100, true);
-    const std::pair<int, int> timings[] = {{44100, 0}, {0, 0}, {44100, -5}, {-1, 5292}};
+    const std::pair<int, int> timings[] = {{44100, 0},      {0, 0},           {44100, -5},       {-1, 5292},
+                                           {INT_MAX, 5292}, {44100, INT_MAX}, {INT_MAX, INT_MAX}};
     for (auto [rate, perTick] : timings) {
         p.SetTiming(rate, perTick);
         std::vector<float> out;
