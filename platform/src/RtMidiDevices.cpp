@@ -6,6 +6,7 @@
 
 #include <RtMidi.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -82,15 +83,30 @@ bool OpenPort(Port& port, unsigned index, const char* ownPortName, const char* d
     return true;
 }
 
+// RtMidi opens a port by its index in a list it makes anew, and another
+// program may add or remove a port between our look-up and that list: the
+// list is taken again after the open, and when the ports up to ours changed
+// meanwhile the port is opened once more. -1: no port has the name; 0:
+// failed (lastError says why); 1: open.
 template <typename Port>
-int FindPort(Port& port, const std::string& name) {
-    try {
-        unsigned count = port.getPortCount();
-        for (unsigned i = 0; i < count; ++i)
-            if (port.getPortName(i) == name) return static_cast<int>(i);
-    } catch (const std::exception&) {
+int OpenNamedPort(Port& port, const std::string& name, const char* ownPortName, const char* direction,
+                  RtMidiErrors& errors, std::string& lastError) {
+    std::vector<std::string> before = ListPorts(port, errors, lastError);
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const auto found = std::find(before.begin(), before.end(), name);
+        if (found == before.end()) return -1;
+        const auto index = static_cast<unsigned>(found - before.begin());
+        if (!OpenPort(port, index, ownPortName, direction, errors, lastError)) return 0;
+        std::vector<std::string> after = ListPorts(port, errors, lastError);
+        if (after.size() > index && std::equal(before.begin(), found + 1, after.begin())) return 1;
+        try {
+            port.closePort();
+        } catch (const std::exception&) {
+        }
+        before = std::move(after);
     }
-    return -1;
+    lastError = std::string("the MIDI ") + direction + " ports kept changing while \"" + name + "\" was opened";
+    return 0;
 }
 
 class RtMidiInPort : public MidiIn {
@@ -121,17 +137,18 @@ public:
         return true;
     }
     bool OpenByName(const std::string& name, Callback callback) override {
-        int index;
-        {
-            std::lock_guard lock(mutex_);
-            index = FindPort(*port_, name);
-            if (index < 0) {
-                CloseLocked();
-                lastError_ = "there is no MIDI input port named \"" + name + "\"";
-                return false;
-            }
+        std::lock_guard lock(mutex_);
+        CloseLocked();
+        callback_ = std::move(callback);
+        delivering_.store(true);
+        const int opened = OpenNamedPort(*port_, name, "MIDI In", "input", errors_, lastError_);
+        if (opened != 1) {
+            StopDelivering();
+            callback_ = nullptr;
+            if (opened < 0) lastError_ = "there is no MIDI input port named \"" + name + "\"";
+            return false;
         }
-        return Open(static_cast<unsigned>(index), std::move(callback));
+        return true;
     }
     void Close() override {
         std::lock_guard lock(mutex_);
@@ -203,18 +220,12 @@ public:
         return OpenPort(*port_, index, "MIDI Out", "output", errors_, lastError_);
     }
     bool OpenByName(const std::string& name) override {
-        int index;
-        {
-            std::lock_guard lock(mutex_);
-            index = FindPort(*port_, name);
-            if (index < 0) {
-                CloseLocked();
-                sendError_ = nullptr;
-                lastError_ = "there is no MIDI output port named \"" + name + "\"";
-                return false;
-            }
-        }
-        return Open(static_cast<unsigned>(index));
+        std::lock_guard lock(mutex_);
+        sendError_ = nullptr;
+        CloseLocked();
+        const int opened = OpenNamedPort(*port_, name, "MIDI Out", "output", errors_, lastError_);
+        if (opened < 0) lastError_ = "there is no MIDI output port named \"" + name + "\"";
+        return opened == 1;
     }
     void Close() override {
         std::lock_guard lock(mutex_);

@@ -2,6 +2,8 @@
 #include <platform/MidiDevices.h>
 #include <platform/MidiMessage.h>
 
+#include "JackTestSupport.h"
+
 #include <RtMidi.h>
 #include <gtest/gtest.h>
 #include <jack/jack.h>
@@ -16,14 +18,6 @@ using namespace platform;
 
 namespace {
 
-bool JackAnswers() {
-    jack_status_t status;
-    jack_client_t* client = jack_client_open("quom-probe", JackNoStartServer, &status);
-    if (!client) return false;
-    jack_client_close(client);
-    return true;
-}
-
 class Inbox {
 public:
     void Add(std::vector<unsigned char> message) {
@@ -33,7 +27,7 @@ public:
     }
     bool WaitFor(std::size_t count) {
         std::unique_lock lock(mutex_);
-        return arrived_.wait_for(lock, std::chrono::seconds(5), [&] { return messages_.size() >= count; });
+        return arrived_.wait_for(lock, std::chrono::seconds(20), [&] { return messages_.size() >= count; });
     }
     std::vector<std::vector<unsigned char>> Messages() {
         std::lock_guard lock(mutex_);
@@ -49,66 +43,98 @@ private:
 class JackMidi : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!JackAnswers()) GTEST_SKIP() << "no JACK server answers; source scripts/jack-dummy to run this";
+        if (!jacktest::ServerAnswers()) GTEST_SKIP() << "no JACK server answers; source scripts/jack-dummy to run this";
     }
+    jacktest::MidiPortsLock portsLock_;
 };
 
 }  // namespace
 
 TEST_F(JackMidi, ANoteOnSentByOurOutputArrivesAtOurInput) {
     // Two ports of another client stand between ours: our output feeds its
-    // input, its output feeds our input.
-    Inbox peerInbox, ourInbox;
-    RtMidiIn peerIn(RtMidi::UNIX_JACK, "QuomPeer");
-    peerIn.setCallback(
-        [](double, std::vector<unsigned char>* m, void* inbox) { static_cast<Inbox*>(inbox)->Add(*m); },
-        &peerInbox);
+    // input, its output feeds our input and a watching input of its own.
+    const std::string peer = jacktest::OwnName("QuomPeer");
+    const std::string peerSource = jacktest::OwnName("QuomPeerOut");
+    Inbox peerInbox, ourInbox, watchInbox;
+    auto add = [](double, std::vector<unsigned char>* m, void* inbox) { static_cast<Inbox*>(inbox)->Add(*m); };
+    RtMidiIn peerIn(RtMidi::UNIX_JACK, peer);
+    peerIn.setCallback(add, &peerInbox);
     peerIn.openVirtualPort("sink");
-    RtMidiOut peerOut(RtMidi::UNIX_JACK, "QuomPeerOut");
+    const std::string watcher = jacktest::OwnName("QuomWatch");
+    RtMidiIn watch(RtMidi::UNIX_JACK, watcher);
+    watch.setCallback(add, &watchInbox);
+    watch.openVirtualPort("watch");
+    RtMidiOut peerOut(RtMidi::UNIX_JACK, peerSource);
     peerOut.openVirtualPort("source");
+    // Each RtMidi port is a client of its own; JACK keeps the names asked
+    // for since no other process uses them.
+    jacktest::Observer observer;
+    ASSERT_NE(observer.Client(), nullptr);
+    const std::string sinkName = peer + ":sink";
+    const std::string sourceName = peerSource + ":source";
+    ASSERT_EQ(jack_connect(observer.Client(), sourceName.c_str(), (watcher + ":watch").c_str()), 0);
 
     std::string error;
-    auto out = CreateMidiOut(MidiBackend::Jack, "QuomTest", error);
+    const std::string ours = jacktest::OwnName("QuomTest");
+    auto out = CreateMidiOut(MidiBackend::Jack, ours, error);
     ASSERT_TRUE(out) << error;
-    auto in = CreateMidiIn(MidiBackend::Jack, "QuomTest", error);
+    auto in = CreateMidiIn(MidiBackend::Jack, ours, error);
     ASSERT_TRUE(in) << error;
 
     auto outPorts = out->PortNames();
-    auto sink = std::find_if(outPorts.begin(), outPorts.end(),
-                             [](const std::string& n) { return n.find("QuomPeer:sink") != std::string::npos; });
-    ASSERT_NE(sink, outPorts.end());
-    ASSERT_TRUE(out->OpenByName(*sink)) << out->LastError();
+    ASSERT_NE(std::find(outPorts.begin(), outPorts.end(), sinkName), outPorts.end());
+    ASSERT_TRUE(out->OpenByName(sinkName)) << out->LastError();
     auto inPorts = in->PortNames();
-    auto source = std::find_if(inPorts.begin(), inPorts.end(), [](const std::string& n) {
-        return n.find("QuomPeerOut:source") != std::string::npos;
-    });
-    ASSERT_NE(source, inPorts.end());
-    ASSERT_TRUE(in->OpenByName(*source, [&](std::uint8_t s, std::uint8_t d1, std::uint8_t d2) {
+    ASSERT_NE(std::find(inPorts.begin(), inPorts.end(), sourceName), inPorts.end());
+    ASSERT_TRUE(in->OpenByName(sourceName, [&](std::uint8_t s, std::uint8_t d1, std::uint8_t d2) {
         ourInbox.Add({s, d1, d2});
     })) << in->LastError();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // let JACK connect the ports
+    // Our two ports: the only ones besides the watcher on these peer ports.
+    jack_port_t* sink = jack_port_by_name(observer.Client(), sinkName.c_str());
+    jack_port_t* source = jack_port_by_name(observer.Client(), sourceName.c_str());
+    ASSERT_TRUE(sink && source);
+    ASSERT_TRUE(jacktest::WaitUntil([&] { return jack_port_connected(sink) == 1 && jack_port_connected(source) == 2; }))
+        << jack_port_connected(sink) << " " << jack_port_connected(source);
 
-    ASSERT_TRUE(out->Send(PackMidiMessage(0x93, 60, 100))) << out->LastError();
-    ASSERT_TRUE(out->Send(PackMidiMessage(0xC2, 5, 0)));
-    ASSERT_TRUE(peerInbox.WaitFor(2));
-    EXPECT_EQ(peerInbox.Messages(),
-              (std::vector<std::vector<unsigned char>>{{0x93, 60, 100}, {0xC2, 5}}));
+    // Each attempt sends the pair once; a pair is heard whole or not at all,
+    // and never more often than it was sent.
+    using Messages = std::vector<std::vector<unsigned char>>;
+    const Messages pair = {{0x93, 60, 100}, {0xC2, 5}};
+    const int sent = jacktest::SendUntilHeard(
+        [&](int) {
+            EXPECT_TRUE(out->Send(PackMidiMessage(0x93, 60, 100))) << out->LastError();
+            EXPECT_TRUE(out->Send(PackMidiMessage(0xC2, 5, 0)));
+        },
+        [&] { return peerInbox.Messages().size() >= 2; });
+    ASSERT_GT(sent, 0);
+    const Messages heard = peerInbox.Messages();
+    ASSERT_EQ(heard.size() % 2, 0u);
+    EXPECT_LE(static_cast<int>(heard.size() / 2), sent);
+    for (size_t i = 0; i < heard.size(); i += 2)
+        EXPECT_EQ(Messages(heard.begin() + i, heard.begin() + i + 2), pair);
 
     const unsigned char noteOn[] = {0x90, 64, 99};
-    peerOut.sendMessage(noteOn, 3);
-    ASSERT_TRUE(ourInbox.WaitFor(1));
-    EXPECT_EQ(ourInbox.Messages()[0], (std::vector<unsigned char>{0x90, 64, 99}));
+    const int notes = jacktest::SendUntilHeard([&](int) { peerOut.sendMessage(noteOn, 3); },
+                                               [&] { return !ourInbox.Messages().empty(); });
+    ASSERT_GT(notes, 0);
+    const Messages ourNotes = ourInbox.Messages();
+    EXPECT_LE(static_cast<int>(ourNotes.size()), notes);
+    for (const auto& message : ourNotes)
+        EXPECT_EQ(message, (std::vector<unsigned char>{0x90, 64, 99}));
 
+    // After Close nothing reaches us, though the same notes reach the watcher.
     in->Close();
-    std::size_t before = ourInbox.Messages().size();
-    peerOut.sendMessage(noteOn, 3);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(ourInbox.Messages().size(), before);
+    ASSERT_TRUE(jacktest::WaitUntil([&] { return jack_port_connected(source) == 1; }));
+    const size_t watched = watchInbox.Messages().size();
+    ASSERT_GT(jacktest::SendUntilHeard([&](int) { peerOut.sendMessage(noteOn, 3); },
+                                       [&] { return watchInbox.Messages().size() > watched; }),
+              0);
+    EXPECT_EQ(ourInbox.Messages().size(), ourNotes.size());
 }
 
 TEST_F(JackMidi, FailuresAreTextsNotExceptions) {
     std::string error;
-    auto in = CreateMidiIn(MidiBackend::Jack, "QuomTest", error);
+    auto in = CreateMidiIn(MidiBackend::Jack, jacktest::OwnName("QuomTest"), error);
     ASSERT_TRUE(in) << error;
     auto noop = [](std::uint8_t, std::uint8_t, std::uint8_t) {};
     EXPECT_FALSE(in->Open(9999, noop));
@@ -117,7 +143,7 @@ TEST_F(JackMidi, FailuresAreTextsNotExceptions) {
     EXPECT_NE(in->LastError().find("nobody:nothing"), std::string::npos) << in->LastError();
     EXPECT_FALSE(in->IsOpen());
 
-    auto out = CreateMidiOut(MidiBackend::Jack, "QuomTest", error);
+    auto out = CreateMidiOut(MidiBackend::Jack, jacktest::OwnName("QuomTest"), error);
     ASSERT_TRUE(out) << error;
     EXPECT_FALSE(out->Send(PackMidiMessage(0x90, 60, 100)));
     EXPECT_NE(out->LastError().find("open"), std::string::npos) << out->LastError();
@@ -128,7 +154,7 @@ TEST(MidiDevices, AnUnreachableMidiSystemGivesAText) {
     // Whatever this machine has, creating either kind of port never throws.
     for (MidiBackend backend : {MidiBackend::AlsaSequencer, MidiBackend::Jack}) {
         std::string error;
-        auto in = CreateMidiIn(backend, "QuomTest", error);
+        auto in = CreateMidiIn(backend, jacktest::OwnName("QuomTest"), error);
         EXPECT_TRUE(in || !error.empty()) << MidiBackendName(backend);
         if (in) {
             in->PortNames();

@@ -126,8 +126,11 @@ TEST(EventTimerThread, DroppingWaitsForADeliveryInProgress)
         changed.notify_all();
         changed.wait(hold, [&] { return release; });
     };
+    // The first two are due together and taken as one group; the third is
+    // still queued when the machine goes.
     ASSERT_TRUE(timer.AddTimedEvent(0, machine, 1));
     ASSERT_TRUE(timer.AddTimedEvent(0, machine, 2));
+    ASSERT_TRUE(timer.AddTimedEvent(1, machine, 3));
     std::thread timerThread([&] { timer.EventTimerProc(); });
     {
         std::unique_lock hold(mutex);
@@ -138,7 +141,12 @@ TEST(EventTimerThread, DroppingWaitsForADeliveryInProgress)
         timer.DropEventsFor(machine);
         dropped = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The queued event goes in the same step that forgets the taken one and
+    // then waits for the delivery; from here on the remover is waiting.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (timer.PendingCount() != 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    ASSERT_EQ(timer.PendingCount(), 0);
     EXPECT_FALSE(dropped.load());  // OnEvent is still running
     {
         std::lock_guard hold(mutex);
@@ -147,7 +155,10 @@ TEST(EventTimerThread, DroppingWaitsForADeliveryInProgress)
     }
     remover.join();
     timerThread.join();
-    EXPECT_EQ(Log().TakeData(), std::vector<unsigned>{1});  // the second was dropped
+    EXPECT_TRUE(dropped.load());
+    clock.SetPlay(1);
+    timer.EventTimerProc();
+    EXPECT_EQ(Log().TakeData(), std::vector<unsigned>{1});  // the other two were dropped
     ASSERT_TRUE(song.RemoveMachine(machine));
 }
 

@@ -2,6 +2,7 @@
 // port feeds the input's port; its note-ons and controllers reach the
 // machines and the bound parameter. Needs a running JACK server
 // (scripts/jack-dummy starts one).
+#include "JackTestSupport.h"
 #include "MidiTestSong.h"
 
 #include <RtMidi.h>
@@ -9,6 +10,7 @@
 #include <jack/jack.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -17,60 +19,46 @@ namespace {
 
 using namespace miditest;
 
-bool JackAnswers()
-{
-    jack_status_t status;
-    jack_client_t* client = jack_client_open("quom-midi-probe", JackNoStartServer, &status);
-    if (!client)
-        return false;
-    jack_client_close(client);
-    return true;
-}
-
-template <typename Condition>
-bool WaitFor(Condition condition)
-{
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
 TEST(MidiJack, NotesAndControllersFromAnotherClientReachTheSong)
 {
-    if (!JackAnswers()) {
+    if (!jacktest::ServerAnswers()) {
         if (std::getenv("QUOM_JACK_RUNNING"))
             FAIL() << "QUOM_JACK_RUNNING is set but no JACK server answers";
         GTEST_SKIP() << "no JACK server answers; source scripts/jack-dummy to run this";
     }
+    const jacktest::MidiPortsLock portsLock;
     TestSong t;
     CHostMachine* a = t.Probe("a");
     CHostMachine* b = t.Probe("b");
     ASSERT_TRUE(a && b);
     ASSERT_TRUE(ConnectMachines(a, t.Master(), ConnectionPanCentre));
 
-    RtMidiOut keyboard(RtMidi::UNIX_JACK, "QuomKeyboard");
+    // Names of this process's own: another test process may use the server.
+    const std::string keyboardName = jacktest::OwnName("QuomKeyboard");
+    const std::string keys = keyboardName + ":keys";
+    RtMidiOut keyboard(RtMidi::UNIX_JACK, keyboardName);
     keyboard.openVirtualPort("keys");
+    const std::string watcher = jacktest::OwnName("QuomWatch");
+    std::atomic<int> watched{0};
+    RtMidiIn watch(RtMidi::UNIX_JACK, watcher);
+    watch.setCallback([](double, std::vector<unsigned char>*, void* count) { ++*static_cast<std::atomic<int>*>(count); },
+                      &watched);
+    watch.openVirtualPort("watch");
+    jacktest::Observer observer;
+    ASSERT_NE(observer.Client(), nullptr);
+    ASSERT_EQ(jack_connect(observer.Client(), keys.c_str(), (watcher + ":watch").c_str()), 0);
 
     std::string error;
-    std::unique_ptr<platform::MidiIn> port = platform::CreateMidiIn(platform::MidiBackend::Jack, "QuomMidiTest", error);
+    std::unique_ptr<platform::MidiIn> port =
+        platform::CreateMidiIn(platform::MidiBackend::Jack, jacktest::OwnName("QuomMidiTest"), error);
     ASSERT_TRUE(port) << error;
     CMidiInput input(std::move(port), &t.song);
     std::vector<std::string> names = input.DeviceNames();
-    auto keys = std::find_if(names.begin(), names.end(),
-                             [](const std::string& n) { return n.find("QuomKeyboard:keys") != std::string::npos; });
-    ASSERT_NE(keys, names.end());
-    ASSERT_TRUE(input.OpenByName(*keys)) << input.LastError();
+    ASSERT_NE(std::find(names.begin(), names.end(), keys), names.end());
+    ASSERT_TRUE(input.OpenByName(keys)) << input.LastError();
     ASSERT_TRUE(input.BindController(MidiControllerBinding{2, 7, "Volume"}, a, ParameterGroupGlobal, 0, 0));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // let JACK connect the ports
-
-    const unsigned char noteOn[] = {0x92, 64, 99};
-    const unsigned char controller[] = {0xB2, 7, 64};
-    keyboard.sendMessage(noteOn, 3);
-    keyboard.sendMessage(controller, 3);
+    ASSERT_TRUE(jacktest::WaitUntil(
+        [&] { return jack_port_connected(jack_port_by_name(observer.Client(), keys.c_str())) == 2; }));
 
     auto keysOf = [&](CHostMachine* m) {
         // The keys are written under the song lock.
@@ -79,17 +67,35 @@ TEST(MidiJack, NotesAndControllersFromAnotherClientReachTheSong)
         t.song.Unlock();
         return got;
     };
-    ASSERT_TRUE(WaitFor([&] { return keysOf(b).size() == 1; }));
-    for (CHostMachine* m : {a, b})
-        EXPECT_EQ(keysOf(m), (std::vector<MidiKey>{{2, 64, 99, m}})) << m->GetName();
-    ASSERT_TRUE(WaitFor([&] { return a->GetParameterValue(ParameterGroupGlobal, 0, 0) == 128; }));
+    // A loaded server may lose a cycle's messages: each attempt sends the
+    // note once, and no machine gets it more often than it was sent.
+    const unsigned char noteOn[] = {0x92, 64, 99};
+    const unsigned char controller[] = {0xB2, 7, 64};
+    const int notes = jacktest::SendUntilHeard([&](int) { keyboard.sendMessage(noteOn, 3); },
+                                               [&] { return !keysOf(b).empty(); });
+    ASSERT_GT(notes, 0);
+    const size_t heard = keysOf(b).size();
+    for (CHostMachine* m : {a, b}) {
+        const std::vector<MidiKey> got = keysOf(m);
+        EXPECT_LE(static_cast<int>(got.size()), notes) << m->GetName();
+        for (const MidiKey& key : got)
+            EXPECT_EQ(key, (MidiKey{2, 64, 99, m})) << m->GetName();
+    }
+    ASSERT_GT(jacktest::SendUntilHeard([&](int) { keyboard.sendMessage(controller, 3); },
+                                       [&] { return a->GetParameterValue(ParameterGroupGlobal, 0, 0) == 128; }),
+              0);
     t.TickOnce();
     EXPECT_EQ(TestSong::ProbeOf(a).ticks.back()[0], 128);
 
+    // After Close nothing arrives, though the watcher hears the notes.
     input.Close();
-    keyboard.sendMessage(noteOn, 3);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(keysOf(b).size(), 1u) << "nothing arrives after Close";
+    ASSERT_TRUE(jacktest::WaitUntil(
+        [&] { return jack_port_connected(jack_port_by_name(observer.Client(), keys.c_str())) == 1; }));
+    const int before = watched.load();
+    ASSERT_GT(jacktest::SendUntilHeard([&](int) { keyboard.sendMessage(noteOn, 3); },
+                                       [&] { return watched.load() > before; }),
+              0);
+    EXPECT_EQ(keysOf(b).size(), heard) << "nothing arrives after Close";
 }
 
 }  // namespace

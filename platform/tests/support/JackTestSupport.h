@@ -1,0 +1,111 @@
+// What every test on the shared JACK server needs: client names of its own
+// (several test processes use one server at once, and JACK renames a second
+// client of the same name, so a fixed name may find another process's
+// ports), and waits on the server's own state instead of sleeps.
+#pragma once
+
+#include <fcntl.h>
+#include <jack/jack.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+namespace jacktest {
+
+// base, made unique to this process: "base-<pid>".
+inline std::string OwnName(const std::string& base) { return base + "-" + std::to_string(getpid()); }
+
+// True when a JACK server answers (none is ever started for a test).
+inline bool ServerAnswers() {
+    jack_status_t status{};
+    jack_client_t* client =
+        jack_client_open(OwnName("quom-probe").c_str(), JackNoStartServer, &status);
+    if (client == nullptr) return false;
+    jack_client_close(client);
+    return true;
+}
+
+// Polls until condition holds, for at most limit (a loaded machine is
+// slow, a fault never gets there).
+template <typename Condition>
+bool WaitUntil(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// A MIDI message lives for one cycle of the server: when a loaded server
+// skips the receiving client in that cycle, the message is lost. Sends
+// (send(attempt)) until heard() holds, at most five times; the number of
+// attempts made, 0 when nothing was ever heard.
+template <typename Send, typename Heard>
+int SendUntilHeard(Send send, Heard heard) {
+    for (int attempt = 1; attempt <= 5; ++attempt) {
+        send(attempt);
+        if (WaitUntil(heard, std::chrono::seconds(4))) return attempt;
+    }
+    return 0;
+}
+
+// Waits until the server's current graph connects the two ports (named in
+// full, "client:port"); a cycle after that, data goes through.
+inline bool WaitForConnection(jack_client_t* observer, const std::string& from, const std::string& to) {
+    return WaitUntil([&] {
+        jack_port_t* port = jack_port_by_name(observer, from.c_str());
+        return port != nullptr && jack_port_connected_to(port, to.c_str()) != 0;
+    });
+}
+
+// Waits until the port no longer exists or no longer connects to anything.
+inline bool WaitForNoConnection(jack_client_t* observer, const std::string& port) {
+    return WaitUntil([&] {
+        jack_port_t* p = jack_port_by_name(observer, port.c_str());
+        return p == nullptr || jack_port_connected(p) == 0;
+    });
+}
+
+// Held by the tests that make and open MIDI ports, across test processes.
+// The MIDI library opens a port by its place in the server's list, so a
+// port made or removed by another test process at that moment can move
+// the one asked for; the library looks again and retries, and this lock
+// keeps the tests from racing each other at all.
+class MidiPortsLock {
+public:
+    MidiPortsLock() : fd_(open("/tmp/quom-jack-midi-tests.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
+        if (fd_ >= 0) flock(fd_, LOCK_EX);
+    }
+    ~MidiPortsLock() {
+        if (fd_ >= 0) close(fd_);
+    }
+    MidiPortsLock(const MidiPortsLock&) = delete;
+    MidiPortsLock& operator=(const MidiPortsLock&) = delete;
+
+private:
+    int fd_;
+};
+
+// A client of the test's own that watches the server's ports.
+class Observer {
+public:
+    Observer() {
+        jack_status_t status{};
+        client_ = jack_client_open(OwnName("quom-observer").c_str(), JackNoStartServer, &status);
+    }
+    ~Observer() {
+        if (client_ != nullptr) jack_client_close(client_);
+    }
+    Observer(const Observer&) = delete;
+    Observer& operator=(const Observer&) = delete;
+    jack_client_t* Client() const { return client_; }
+
+private:
+    jack_client_t* client_ = nullptr;
+};
+
+}  // namespace jacktest
