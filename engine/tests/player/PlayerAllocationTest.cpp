@@ -1,11 +1,20 @@
 // The player's callback never allocates: ticks, tempo and volume changes,
-// stereo sources, a machine with two outputs and the wave preview included.
+// stereo sources, a machine with two outputs and the wave preview included,
+// nor when the song lock times out and the user is told.
 // This binary counts every operator new.
 #include "support/PlayerRig.h"
 
+#include "notify/EditorNotify.h"
+#include "notify/MessageMailbox.h"
 #include "wave/Wave.h"
 
 #include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "../support/AllocationCounter.h"
 
@@ -56,6 +65,57 @@ TEST(PlayerAllocation, CallbacksAllocateNothing)
     EXPECT_EQ(allocations.load(), 0);
     EXPECT_GT(song.songTicks, 10);
     Playback().preview.Stop();
+}
+
+// The song lock held elsewhere: each callback times out, and the message
+// goes to the user through the mailbox, still without an allocation.
+TEST(PlayerAllocation, ALockTimeOutAllocatesNothingToTellTheUser)
+{
+    struct MailboxNotify final : CEditorNotify {
+        CMessageMailbox box;
+        void PostMessage(std::string_view text, std::string_view caption) override { box.Post(text, caption); }
+    } notify;
+    PlayerSong song;
+    ASSERT_TRUE(ConnectMachines(song.AddGenerator(100.0f), song.master, ConnectionPanCentre));
+    CPlayer player(song, song);
+    CSongGraphPlayerLock lock(song);
+    player.SetLock(&lock, std::chrono::milliseconds(1));
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool held = false, release = false;
+    std::thread editor([&] {
+        ASSERT_TRUE(song.Lock());
+        std::unique_lock hold(mutex);
+        held = true;
+        changed.notify_all();
+        changed.wait(hold, [&] { return release; });
+        song.Unlock();
+    });
+    {
+        std::unique_lock hold(mutex);
+        changed.wait(hold, [&] { return held; });
+    }
+    SetEditorNotify(&notify);
+    allocations = 0;
+    counting = true;
+    for (int i = 0; i < 20; ++i) {
+        int n = 256;
+        player.AudioCallback(&n);
+    }
+    counting = false;
+    SetEditorNotify(nullptr);
+    {
+        std::lock_guard hold(mutex);
+        release = true;
+        changed.notify_all();
+    }
+    editor.join();
+    EXPECT_EQ(allocations.load(), 0);
+    // Told once: the message is rate-limited.
+    std::vector<std::string> told;
+    notify.box.Drain([&](const std::string& text, const std::string&) { told.push_back(text); });
+    EXPECT_EQ(told, std::vector<std::string>{CPlayer::LockTimeoutText});
 }
 
 }  // namespace
