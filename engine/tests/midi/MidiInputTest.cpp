@@ -16,6 +16,7 @@ protected:
     void SetUp() override
     {
         KeyLog().clear();
+        KeyLogging() = true;
         a = t.Probe("a");
         b = t.Probe("b");
         ASSERT_TRUE(a && b);

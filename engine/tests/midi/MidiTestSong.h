@@ -36,11 +36,18 @@ struct MidiKey {
     bool operator==(const MidiKey&) const = default;
 };
 
-// Order in which probes got keys, across machines.
+// Order in which probes got keys, across machines, while KeyLogging() is
+// on (a test of thousands of keys to a hundred machines would spend its
+// song-lock holds growing it).
 inline std::vector<std::string>& KeyLog()
 {
     static std::vector<std::string> log;
     return log;
+}
+inline bool& KeyLogging()
+{
+    static bool on = false;
+    return on;
 }
 
 struct ProbePlugin : CMachinePlugin {
@@ -59,7 +66,8 @@ struct ProbePlugin : CMachinePlugin {
     void OnMidiKey(int channel, int note, int velocity) override
     {
         keys.push_back({channel, note, velocity, GetCurrentMachine()});
-        KeyLog().push_back(label);
+        if (KeyLogging())
+            KeyLog().push_back(label);
     }
     void Tick() override { ticks.push_back({global[0], global[1] | global[2] << 8, tracks[0], tracks[1]}); }
     bool Render(float* buffer, int n, int) override
