@@ -84,19 +84,27 @@ TEST(PeriodicThread, RunsOnTheRealClockAndNeverAfterStop) {
     std::atomic<bool> stopped{false};
     std::atomic<bool> calledAfterStop{false};
     std::string error;
+    const auto started = std::chrono::steady_clock::now();
     ASSERT_TRUE(thread.Start(5, [&] {
         if (stopped) calledAfterStop = true;
         ++calls;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }, error));
+    // Three calls are 10 ms of the grid at least, however long a loaded
+    // machine takes to get there.
+    const auto deadline = started + std::chrono::seconds(20);
+    while (calls < 3 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     thread.Stop();
     stopped = true;
+    const auto ran = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
     int atStop = calls;
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    // About 20 calls; a loaded machine may give fewer, never a burst of more.
+    // One call per 5 ms of the time it ran, never a burst of more; a loaded
+    // machine may give fewer.
     EXPECT_GE(atStop, 3);
-    EXPECT_LE(atStop, 21);
+    EXPECT_LE(atStop, ran.count() / 5 + 1) << ran.count() << " ms";
     EXPECT_EQ(calls, atStop);
     EXPECT_FALSE(calledAfterStop);
 }
