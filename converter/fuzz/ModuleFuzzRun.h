@@ -1,10 +1,11 @@
-// Runs one conversion of made-up module bytes with the shipped tracker
+// Runs one conversion of made-up input bytes with the shipped tracker
 // entry: it converts or ends with a clear error, never anything else.
 #pragma once
 
 #include "core/RunContext.h"
 #include "core/convert/ConvertDriver.h"
 #include "core/convert/SongWriter.h"
+#include "core/midi/MidiConvert.h"
 
 #include <cstdint>
 #include <string_view>
@@ -24,19 +25,36 @@ inline constexpr std::string_view kCatalog = "version=2.5\n"
                                              ":3\n"
                                              ":6 : 0 0 ff 0 0 : 0 : 0 0 ff 0 0\n";
 
-inline void convert(std::vector<std::uint8_t> bytes, bool s3m) {
+enum class Input { Module, S3m, Midi, Xi };
+
+inline void convert(std::vector<std::uint8_t> bytes, Input input) {
     m2quom::CancelToken cancel;
     m2quom::RunSettings settings;
+    // Vary the options that change how the readers walk their input.
     settings.options.dotsplit = static_cast<int>(bytes.size() % 3);
+    settings.options.dopchange = static_cast<int>(bytes.size() / 3 % 2);
+    settings.options.use_notedels = static_cast<int>(bytes.size() / 6 % 2);
     m2quom::RunContext ctx(settings, m2quom::ConverterPaths::inFolder("/nonexistent"), cancel);
     Discard sink;
     ctx.log.setSink(&sink);
     ctx.catalog.parse(kCatalog, ctx.log);
     m2quom::Conversion conv(ctx);
-    conv.s3m = s3m;
+    conv.s3m = input == Input::S3m;
     conv.inputName = "fuzz";
+    conv.sourceName = "fuzz";
     try {
-        const std::vector<std::uint8_t> song = m2quom::convertModuleBytes(conv, std::move(bytes));
+        std::vector<std::uint8_t> song;
+        switch (input) {
+        case Input::Midi:
+            song = m2quom::convertMidiBytes(conv, std::move(bytes));
+            break;
+        case Input::Xi:
+            song = m2quom::convertXiBytes(conv, std::move(bytes));
+            break;
+        default:
+            song = m2quom::convertModuleBytes(conv, std::move(bytes));
+            break;
+        }
         if (song.size() < m2quom::kSongHeaderBytes)
             __builtin_trap();
     } catch (const m2quom::RunFatal&) {

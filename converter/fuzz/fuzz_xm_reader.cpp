@@ -1,4 +1,5 @@
-// The XM reader and the song writer on any bytes after the XM's magic.
+// The XM reader with its instruments and the song writer on any bytes
+// after the XM's magic.
 #include "ModuleFuzzRun.h"
 
 #include <cstring>
@@ -7,6 +8,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::uint8_t> bytes(17);
     std::memcpy(bytes.data(), "Extended Module: ", 17);
     bytes.insert(bytes.end(), data, data + size);
-    fuzzrun::convert(std::move(bytes), false);
+    fuzzrun::convert(std::move(bytes), fuzzrun::Input::Module);
     return 0;
 }

@@ -48,7 +48,116 @@ struct ModBuilder {
     int patterns_;
 };
 
-// An XM without instruments; patterns are appended packed as given.
+// One sample of an XM or XI instrument: its delta-coded data as the file
+// holds it (bytes, or 16-bit words low byte first).
+struct XmSample {
+    std::vector<std::uint8_t> data;
+    std::uint32_t loopStart = 0;
+    std::uint32_t loopLength = 0;
+    std::uint8_t volume = 64;
+    std::int8_t finetune = 0;
+    std::uint8_t type = 0; // bit 4 16-bit, bits 0..1 loop
+    std::int8_t relativeNote = 0;
+    std::string name = "smp";
+    // A length other than the data's (a file cut short).
+    std::int64_t declaredLength = -1;
+
+    // The samples as deltas: 8-bit values of the high byte, or 16-bit words.
+    static XmSample of8(const std::vector<int>& values) {
+        XmSample s;
+        int last = 0;
+        for (int v : values) {
+            s.data.push_back(static_cast<std::uint8_t>(v - last));
+            last = v;
+        }
+        return s;
+    }
+    static XmSample of16(const std::vector<int>& values) {
+        XmSample s;
+        s.type = 0x10;
+        int last = 0;
+        for (int v : values) {
+            const auto d = static_cast<std::uint16_t>(v - last);
+            s.data.push_back(static_cast<std::uint8_t>(d));
+            s.data.push_back(static_cast<std::uint8_t>(d >> 8));
+            last = v;
+        }
+        return s;
+    }
+};
+
+inline void putLe(std::vector<std::uint8_t>& b, std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+inline void putText(std::vector<std::uint8_t>& b, const std::string& s, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i)
+        b.push_back(i < s.size() ? static_cast<std::uint8_t>(s[i]) : 0);
+}
+
+// The part XM and XI instruments share: key map, envelopes, their types,
+// vibrato, fade-out and the reserved word (210 bytes).
+struct InstrumentBody {
+    std::vector<std::uint8_t> keyMap = std::vector<std::uint8_t>(96, 0);
+    std::vector<std::pair<int, int>> volumePoints; // (x, level)
+    int sustainPoint = 0;
+    int volumeType = 0;
+    int fadeout = 0;
+    void put(std::vector<std::uint8_t>& b) const {
+        b.insert(b.end(), keyMap.begin(), keyMap.end());
+        for (int p = 0; p < 12; ++p) {
+            const bool has = p < static_cast<int>(volumePoints.size());
+            putLe(b, has ? static_cast<std::uint32_t>(volumePoints[static_cast<std::size_t>(p)].first) : 0, 2);
+            putLe(b, has ? static_cast<std::uint32_t>(volumePoints[static_cast<std::size_t>(p)].second) : 0, 2);
+        }
+        b.insert(b.end(), 48, 0); // panning envelope
+        const std::uint8_t bytes[14] = {static_cast<std::uint8_t>(volumePoints.size()), 0, static_cast<std::uint8_t>(sustainPoint),
+                                        0, 0, 0, 0, 0, static_cast<std::uint8_t>(volumeType), 0, 0, 0, 0, 0};
+        b.insert(b.end(), bytes, bytes + 14);
+        putLe(b, static_cast<std::uint32_t>(fadeout), 2);
+        putLe(b, 0, 2);
+    }
+};
+
+inline void putSamples(std::vector<std::uint8_t>& b, const std::vector<XmSample>& samples) {
+    for (const XmSample& s : samples) {
+        putLe(b, s.declaredLength >= 0 ? static_cast<std::uint32_t>(s.declaredLength) : static_cast<std::uint32_t>(s.data.size()), 4);
+        putLe(b, s.loopStart, 4);
+        putLe(b, s.loopLength, 4);
+        b.push_back(s.volume);
+        b.push_back(static_cast<std::uint8_t>(s.finetune));
+        b.push_back(s.type);
+        b.push_back(0x80);
+        b.push_back(static_cast<std::uint8_t>(s.relativeNote));
+        b.push_back(0);
+        putText(b, s.name, 22);
+    }
+    for (const XmSample& s : samples)
+        b.insert(b.end(), s.data.begin(), s.data.end());
+}
+
+// An XI instrument file.
+inline std::vector<std::uint8_t> xiFile(const std::string& name, const std::vector<XmSample>& samples,
+                                        const InstrumentBody& body = {}) {
+    std::vector<std::uint8_t> b;
+    putText(b, "Extended Instrument:", 20);
+    b.push_back(' ');
+    std::string padded = name;
+    padded.resize(22, ' ');
+    putText(b, padded, 22);
+    b.push_back(0x1A);
+    putText(b, "made-up tracker     ", 20);
+    putLe(b, 0x0102, 2);
+    body.put(b);
+    b.insert(b.end(), 20, 0);
+    putLe(b, static_cast<std::uint32_t>(samples.size()), 2);
+    putSamples(b, samples);
+    return b;
+}
+
+// An XM without instruments; patterns are appended packed as given, then
+// instruments.
 struct XmBuilder {
     XmBuilder(int channels, int patternCount) {
         const char* head = "Extended Module: ";
@@ -76,10 +185,28 @@ struct XmBuilder {
         u16(static_cast<std::uint16_t>(declaredSize < 0 ? static_cast<int>(packed.size()) : declaredSize));
         bytes.insert(bytes.end(), packed.begin(), packed.end());
     }
-    void put(const std::string& s, std::size_t n) {
-        for (std::size_t i = 0; i < n; ++i)
-            bytes.push_back(i < s.size() ? static_cast<std::uint8_t>(s[i]) : 0);
+    // An instrument after the patterns (and the ones before it); headerSize
+    // 0 gives the usual sizes (263 with samples, 33 without).
+    void instrument(const std::string& name, const std::vector<XmSample>& samples, const InstrumentBody& body = {},
+                    std::uint32_t headerSize = 0) {
+        const std::uint16_t count = static_cast<std::uint16_t>(bytes[72] | bytes[73] << 8);
+        bytes[72] = static_cast<std::uint8_t>(count + 1);
+        bytes[73] = static_cast<std::uint8_t>((count + 1) >> 8);
+        const std::uint32_t size = headerSize != 0 ? headerSize : samples.empty() ? 33 : 263;
+        const std::size_t start = bytes.size();
+        u32(size);
+        put(name, 22);
+        bytes.push_back(0);
+        u16(static_cast<std::uint16_t>(samples.size()));
+        if (!samples.empty()) {
+            u32(40);
+            body.put(bytes);
+        }
+        while (bytes.size() < start + size)
+            bytes.push_back(0);
+        putSamples(bytes, samples);
     }
+    void put(const std::string& s, std::size_t n) { putText(bytes, s, n); }
     void u16(std::uint16_t v) {
         bytes.push_back(static_cast<std::uint8_t>(v));
         bytes.push_back(static_cast<std::uint8_t>(v >> 8));

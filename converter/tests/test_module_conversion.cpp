@@ -1,91 +1,9 @@
+#include "ConversionFixture.h"
 #include "ModuleBuilder.h"
 #include "SongFileView.h"
-#include "TextLog.h"
-#include "core/convert/ConvertDriver.h"
 #include "core/convert/ModuleReader.h"
 
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <cstring>
-#include <memory>
-
-using namespace m2quom;
-namespace fs = std::filesystem;
-
-namespace {
-
-std::string readText(const fs::path& path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
-std::vector<std::uint8_t> readBytes(const fs::path& path) {
-    const std::string text = readText(path);
-    return std::vector<std::uint8_t>(text.begin(), text.end());
-}
-
-class Converting : public ::testing::Test {
-protected:
-    void SetUp() override {
-        folder = fs::temp_directory_path() /
-                 ("m2quom-conv-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(folder);
-        fs::copy_file(SHIPPED_CATALOG, folder / "machines.ini", fs::copy_options::overwrite_existing);
-    }
-    void TearDown() override { fs::remove_all(folder); }
-
-    // A run with these options and the shipped catalogue.
-    RunContext& run(ConverterOptions options = {}) {
-        RunSettings settings;
-        settings.options = options;
-        ctx = std::make_unique<RunContext>(settings, ConverterPaths::inFolder(folder), cancel);
-        ctx->log.setSink(&log);
-        ctx->loadCatalog();
-        return *ctx;
-    }
-
-    // Converts module bytes; the model stays in `conv` for a look.
-    std::vector<std::uint8_t> convert(const std::vector<std::uint8_t>& module, ConverterOptions options = {},
-                                      bool xm = false) {
-        run(options);
-        conv = std::make_unique<Conversion>(*ctx);
-        conv->inputName = xm ? "made-up.xm" : "made-up.mod";
-        conv->mod = !xm;
-        return convertModuleBytes(*conv, module);
-    }
-
-    // The tracker row at machine m, pattern p, track t, row r.
-    std::vector<int> row(int m, int p, int t, int r) const {
-        const ConvMachine& machine = conv->machines[static_cast<std::size_t>(m)];
-        const int rows = conv->patterns[static_cast<std::size_t>(p)].rows;
-        const auto& d = machine.trackData[static_cast<std::size_t>(p)];
-        const std::size_t at = (static_cast<std::size_t>(t) * rows + r) * machine.rowBytes;
-        return std::vector<int>(d.begin() + static_cast<long>(at), d.begin() + static_cast<long>(at) + machine.rowBytes);
-    }
-    int masterBpm(int p, int r) const {
-        const auto& g = conv->machines[0].globalData[static_cast<std::size_t>(p)];
-        return g[static_cast<std::size_t>(r) * 5 + 2] | g[static_cast<std::size_t>(r) * 5 + 3] << 8;
-    }
-    int subdiv(int p, int r) const { return conv->machines[1].globalData[static_cast<std::size_t>(p)][static_cast<std::size_t>(r)]; }
-
-    fs::path folder;
-    CancelToken cancel;
-    TextLog log;
-    std::unique_ptr<RunContext> ctx;
-    std::unique_ptr<Conversion> conv;
-};
-
-ConverterOptions withSplit(int dotsplit) {
-    ConverterOptions o;
-    o.dotsplit = dotsplit;
-    return o;
-}
-
-} // namespace
 
 TEST_F(Converting, ShippedModulesBecomeSongFilesWhoseSectionsAgree) {
     const fs::path musics = "/usr/share/games/tecnoballz/musics";

@@ -1,46 +1,13 @@
 // Modules turned into song files by the converter open in the engine with the
 // build's own tracker machine, and the song plays what the module holds: the
 // notes of its first rows, its tempo, and sound once a note has started.
-#include "core/RunContext.h"
-#include "core/convert/ConvertDriver.h"
+#include "ConvertedSongFixture.h"
 
-#include "events/EventTimer.h"
-#include "graph/HostMachine.h"
-#include "graph/MachineType.h"
-#include "host/HostCallbacksImpl.h"
-#include "host/MidiOutDevices.h"
-#include "pattern/Pattern.h"
-#include "player/Playback.h"
-#include "player/Player.h"
-#include "registry/MachineTypeRegistry.h"
-#include "song/Song.h"
-#include "songfile/SongDocumentIo.h"
-
-#include <gtest/gtest.h>
-
-#include <unistd.h>
-
-#include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <memory>
-#include <string>
-#include <vector>
-
-namespace fs = std::filesystem;
 
 namespace {
 
 const fs::path Musics = "/usr/share/games/tecnoballz/musics";
-
-std::vector<uint8_t> ReadBytes(const fs::path& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
 
 std::vector<fs::path> ShippedModules()
 {
@@ -113,94 +80,17 @@ double ModRowsPerMinute(const ModFirstPattern& p)
     return 24.0 * bpm / speed;
 }
 
-struct LogText : m2quom::LogSink {
-    std::string drawn;
-    void newLine() override { drawn += '\n'; }
-    void text(std::string_view t) override { drawn += t; }
-    void dot() override {}
-};
-
-struct RecordingUi : CSongFileUi {
-    std::string messages;
-    void ShowMessage(const std::string& text) override { messages += text + '\n'; }
-};
-
-class ConvertedModule : public ::testing::Test {
+class ConvertedModule : public ConvertedSong {
 protected:
-    void SetUp() override
-    {
-        const char* bin = std::getenv("QUOM_TEST_BIN");
-        ASSERT_NE(bin, nullptr);
-        folder = fs::temp_directory_path() / ("quom-converted-" + std::to_string(::getpid()));
-        fs::create_directories(folder);
-        fs::copy_file(CONVERTER_CATALOG, folder / "machines.ini", fs::copy_options::overwrite_existing);
-        registry.RegisterMaster();
-        registry.LoadAll(std::string(bin) + "/");
-        ASSERT_NE(registry.FindMachineType("Vantrel Tracker"), nullptr) << "no tracker machine under " << bin;
-    }
-    void TearDown() override
-    {
-        if (song)
-            song->Stop(true);
-        player.reset();
-        SetPluginEnvironment(nullptr, nullptr);
-        hostCallbacks.reset();
-        song.reset();
-        fs::remove_all(folder);
-    }
-
     // The module as a song file of tracker machines laid out by dotsplit
     // (0: one machine of a track per channel, 1: one per channel, 2: one per
     // instrument); empty when the converter refused it (the log says why).
     fs::path Convert(const fs::path& module, std::string& log, int dotsplit = 0)
     {
-        m2quom::RunSettings settings;
-        settings.options.dotsplit = dotsplit;
-        m2quom::RunContext ctx(settings, m2quom::ConverterPaths::inFolder(folder), cancel);
-        LogText sink;
-        ctx.log.setSink(&sink);
-        ctx.loadCatalog();
-        m2quom::Conversion conv(ctx);
-        conv.inputName = module.filename().string();
-        conv.mod = true;
-        std::vector<uint8_t> bytes;
-        try {
-            bytes = m2quom::convertModuleBytes(conv, ReadBytes(module));
-        } catch (const m2quom::RunFatal&) {
-        }
-        log = sink.drawn;
-        if (bytes.empty())
-            return {};
-        const fs::path out = folder / (module.stem().string() + ".qsx");
-        std::ofstream(out, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        return out;
+        m2quom::ConverterOptions options;
+        options.dotsplit = dotsplit;
+        return ConvertedSong::Convert(module, options, log);
     }
-
-    // A song wired as the program wires its own, then opened from path.
-    bool Open(const fs::path& path)
-    {
-        if (song)
-            song->Stop(true);
-        player.reset();
-        hostCallbacks.reset();
-        song = std::make_unique<CSong>(&registry);
-        hostCallbacks = std::make_unique<CHostCallbacksImpl>(*song, song->GetWaveTable(), ProgramEventTimer(), midiOut);
-        SetPluginEnvironment(&Playback().timing.info, hostCallbacks.get());
-        if (!song->OnNewDocument())
-            return false;
-        ui.messages.clear();
-        return OpenSongDocument(*song, path.string(), ui);
-    }
-
-    fs::path folder;
-    m2quom::CancelToken cancel;
-    CMachineTypeRegistry registry;
-    CMidiOutDevices midiOut;
-    std::unique_ptr<CSong> song;
-    std::unique_ptr<CHostCallbacksImpl> hostCallbacks;
-    std::unique_ptr<CPlayer> player;
-    RecordingUi ui;
 
     void PlayFirstRows(const fs::path& module);
 };
@@ -253,21 +143,9 @@ void ConvertedModule::PlayFirstRows(const fs::path& module)
     ASSERT_EQ(song->Machines().size(), 2u);
     CHostMachine* tracker = song->Machines()[1];
 
-    player = std::make_unique<CPlayer>(*song, *song);
-    song->Play();
+    StartPlaying();
     const CTimingInfo& timing = Playback().timing.info;
-    std::vector<float> left;
-    auto play = [&](int frames) {
-        while (frames > 0) {
-            int n = std::min(frames, 256);
-            const float* out = player->AudioCallback(&n);
-            ASSERT_GT(n, 0);
-            for (int i = 0; i < n; ++i)
-                left.push_back(out[2 * i]);
-            frames -= n;
-        }
-    };
-    play(1);
+    Play(1);
 
     // The tick just taken started the first pattern and applied its first row.
     CPattern* pattern = nullptr;
@@ -277,10 +155,7 @@ void ConvertedModule::PlayFirstRows(const fs::path& module)
     ASSERT_NE(pattern, nullptr) << "the tracker plays nothing at the song's start";
     ASSERT_GE(pattern->GetTrackColumnCount(), mod.channels);
     ASSERT_GE(pattern->GetRowCount(), 16);
-    int noteParam = -1;
-    for (int p = 0; p < pattern->GetParamCount(2); ++p)
-        if (std::string(pattern->GetParamDesc(2, p)->desc->name) == "Note")
-            noteParam = p;
+    const int noteParam = TrackParam(*pattern, "Note");
     ASSERT_GE(noteParam, 0);
     for (int row = 0; row < 16; ++row)
         for (int ch = 0; ch < mod.channels; ++ch) {
@@ -297,7 +172,7 @@ void ConvertedModule::PlayFirstRows(const fs::path& module)
 
     // Sound within the two rows after the first note starts.
     const int noteStart = firstNoteRow * timing.samplesPerTick;
-    play(noteStart + 2 * timing.samplesPerTick - 1);
+    Play(noteStart + 2 * timing.samplesPerTick - 1);
     float loudest = 0.0f;
     for (size_t i = static_cast<size_t>(noteStart); i < left.size(); ++i)
         loudest = std::max(loudest, std::abs(left[i]));

@@ -84,6 +84,10 @@ struct Conversion {
 
     // Input kind.
     bool xm = false, s3m = false, it = false, mod = false, xi = false, midi = false;
+    // A MIDI file read by the converter itself rather than by the outside program.
+    bool midiRead = false;
+    // A note on MIDI channel 10 was seen (instruments by program: the drums' wave).
+    bool drumNotes = false;
     bool noWaveSection = false;
     std::string inputName;
     std::string sourceName;
@@ -121,6 +125,9 @@ struct Conversion {
     std::array<int, 256> sampleMap{};
     std::vector<ConvInstrument> instruments;
 
+    // Tracks of each machine when MIDI tracks decide them (the voices each needs).
+    std::vector<int> machineTracks;
+
     // One machine per instrument.
     std::vector<int> currentInstrument;  // per channel
     std::vector<int> previousInstrument; // per channel: instrument + 1, 0 none
@@ -131,9 +138,12 @@ struct Conversion {
     int generatorIndex = kCatalogTracker;
     bool alternateGenerator() const { return generatorIndex != kCatalogTracker; }
 
-    // The "WAVE" section's body, filled by the readers' converting pass.
+    // The "WAVE" section's body, filled by the readers' converting pass
+    // (see WaveData.h).
     std::vector<std::uint8_t> waveData;
     bool waveMade = false;
+    // The XI folder exists (made once a run writes its first XI file).
+    bool xiFolderMade = false;
 
     [[noreturn]] void fatal(const std::string& text) const { ctx.log.fatal(text); }
 };

@@ -1,9 +1,12 @@
 #include "core/convert/ConvertDriver.h"
 
 #include "core/ByteIO.h"
+#include "core/convert/InstrumentFiles.h"
+#include "core/convert/ModelSetUp.h"
 #include "core/convert/ModuleReader.h"
 #include "core/convert/OutsideProgram.h"
 #include "core/convert/SongWriter.h"
+#include "core/midi/MidiConvert.h"
 #include "core/song/SongMerge.h"
 
 #include <algorithm>
@@ -19,20 +22,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Largest model the set-up allocates: bounded counts keep it far below.
-constexpr std::size_t kMaxModelBytes = std::size_t{512} << 20;
-
 std::string lowerExtension(const std::string& path) {
     std::string ext = std::filesystem::path(path).extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char ch) { return std::tolower(ch); });
     return ext;
-}
-
-void resetConversion(Conversion& c) {
-    for (int i = 0; i < kOrderEntries; ++i)
-        c.orders[static_cast<std::size_t>(i)] = ConvOrder{i, 0};
-    for (int i = 0; i < 256; ++i)
-        c.sampleMap[static_cast<std::size_t>(i)] = i;
 }
 
 // Gives each instrument its tracks and machine after the counting read.
@@ -66,78 +59,8 @@ void countInstrumentTracks(Conversion& c, InputBytes& in) {
     }
 }
 
-void setUpModel(Conversion& c) {
-    RunLog& log = c.ctx.log;
-    const MachineCatalogEntry& g = *c.generator;
-    c.currentInstrument.assign(static_cast<std::size_t>(c.channels), 0);
-    c.previousInstrument.assign(static_cast<std::size_t>(c.channels), 0);
-    c.machines.assign(static_cast<std::size_t>(c.machineCount), ConvMachine{});
-    std::size_t total = 0;
-    const std::size_t patterns = static_cast<std::size_t>(c.patternCount);
-
-    ConvMachine& master = c.machines[0];
-    master.type = kMachineMaster;
-    master.rowBytes = 4;
-    master.globalBytes = 5;
-    master.tracks = c.machineCount - 1;
-    for (int k = 1; k < c.machineCount; ++k) {
-        ConvMachine& m = c.machines[static_cast<std::size_t>(k)];
-        m.type = kMachineGenerator;
-        m.rowBytes = c.alternateGenerator() ? g.trackBytes : 5;
-        m.globalBytes = c.alternateGenerator() ? g.globalBytes : 1;
-        m.tracks = c.tracksPerMachine;
-        if (c.options.dotsplit == 2) {
-            const int i = c.instruments[static_cast<std::size_t>(k - 1)].machineInstrument;
-            m.tracks = i >= 0 ? c.instruments[static_cast<std::size_t>(i)].trackCount : 0;
-        }
-        if (m.tracks > g.maxTracks) {
-            log.force = 1;
-            log.printf("%s allows ony %d channels,sorry!", g.libraryName.c_str(), g.maxTracks);
-            c.fatal(" too many channels");
-        }
-    }
-    for (const ConvMachine& m : c.machines) {
-        std::size_t rows = 0;
-        for (const ConvPattern& p : c.patterns)
-            rows += static_cast<std::size_t>(p.rows);
-        total += rows * (static_cast<std::size_t>(std::max(m.tracks, 0)) * m.rowBytes + m.globalBytes + 1);
-    }
-    if (total > kMaxModelBytes)
-        c.fatal("the module is too large to convert");
-
-    for (int k = 0; k < c.machineCount; ++k) {
-        ConvMachine& m = c.machines[static_cast<std::size_t>(k)];
-        m.used.assign(patterns, 0);
-        m.trackData.resize(patterns);
-        m.globalData.resize(patterns);
-        for (std::size_t p = 0; p < patterns; ++p) {
-            const std::size_t rows = static_cast<std::size_t>(c.patterns[p].rows);
-            c.patterns[p].playedRows = c.patterns[p].rows;
-            c.patterns[p].startRow = 0;
-            if (k == 0) {
-                m.trackData[p].assign(rows * m.tracks * 4, 0xFF);
-                m.globalData[p].assign(rows * 5, 0xFF);
-                continue;
-            }
-            m.trackData[p].assign(rows * m.tracks * m.rowBytes, 0);
-            if (k == 1 && m.globalBytes > 0) {
-                m.globalData[p].assign(rows * m.globalBytes, 0);
-                if (c.alternateGenerator())
-                    for (std::size_t r = 0; r < rows; ++r)
-                        for (int b = 0; b < m.globalBytes; ++b)
-                            m.globalData[p][r * m.globalBytes + b] =
-                                static_cast<std::size_t>(b) < g.secondDefaults.size() ? g.secondDefaults[b] : 0;
-            }
-            c.curMachine = k;
-            c.curPattern = static_cast<int>(p);
-            for (int t = 0; t < m.tracks; ++t)
-                for (std::size_t r = 0; r < rows; ++r) {
-                    c.curTrack = t;
-                    c.curRow = static_cast<int>(r);
-                    put_pattern_cell(c, 0, 0, 0xFF, 0, 0);
-                }
-        }
-    }
+bool startsWith(const std::vector<std::uint8_t>& bytes, std::string_view text) {
+    return bytes.size() >= text.size() && std::equal(text.begin(), text.end(), bytes.begin());
 }
 
 std::vector<std::uint8_t> readWholeFile(const std::string& path, Conversion& c) {
@@ -172,16 +95,9 @@ InputKind inputKindOf(const std::string& path) {
 
 std::vector<std::uint8_t> convertModuleBytes(Conversion& c, std::vector<std::uint8_t> bytes) {
     RunLog& log = c.ctx.log;
-    const MachineCatalog& catalog = c.ctx.catalog;
-    c.generatorIndex = c.options.dopfun + 1;
-    c.generator = &catalog.require(c.generatorIndex, log);
-    if (c.alternateGenerator()) {
-        log.printf("\nUsing alternate machine number %d: %s\n", c.options.dopfun, c.generator->libraryName.c_str());
-        if (c.generator->type != kMachineGenerator)
-            c.fatal("Alternate Machine is no generator!");
-    }
+    chooseGenerator(c);
     c.noWaveSection = c.options.dowave == 1;
-    resetConversion(c);
+    resetOrders(c);
     InputBytes in(std::move(bytes));
     for (c.pass = 0; c.pass < 2; ++c.pass) {
         c.ctx.cancel.check();
@@ -194,6 +110,26 @@ std::vector<std::uint8_t> convertModuleBytes(Conversion& c, std::vector<std::uin
             countInstrumentTracks(c, in);
         setUpModel(c);
     }
+    return write_song(c);
+}
+
+std::vector<std::uint8_t> convertXiBytes(Conversion& c, std::vector<std::uint8_t> bytes) {
+    c.xi = true;
+    c.noWaveSection = c.options.dowave == 1;
+    c.machineCount = 1;
+    c.songLength = 1;
+    c.patternCount = 0;
+    c.tracksPerMachine = 0;
+    c.patterns.clear();
+    c.machines.assign(1, ConvMachine{});
+    ConvMachine& master = c.machines[0];
+    master.type = kMachineMaster;
+    master.rowBytes = 4;
+    master.globalBytes = 5;
+    master.tracks = 0;
+    c.ctx.log.printf("\nConverting XI file %s:", c.inputName.c_str());
+    InputBytes in(std::move(bytes));
+    load_instrument_files(c, &in);
     return write_song(c);
 }
 
@@ -268,7 +204,7 @@ bool convert_file(RunContext& ctx, const std::string& input, const std::string& 
         c.midi = true;
         c.sourceName = input;
         if (!c.options.domidi_ext)
-            c.fatal("MIDI files are converted by this version only through the outside converter (extern Conversion)");
+            break;
         folder.emplace();
         bytes = midiAsXm(c, input, *folder);
         c.inputName = "mid2quom.xm";
@@ -286,7 +222,8 @@ bool convert_file(RunContext& ctx, const std::string& input, const std::string& 
         break;
     }
     case InputKind::Xi:
-        c.fatal("XI instruments are not converted by this version");
+        c.xi = true;
+        break;
     case InputKind::SongWithoutWaves:
     case InputKind::SongWithWaves:
         list_song_file(ctx, input);
@@ -296,15 +233,16 @@ bool convert_file(RunContext& ctx, const std::string& input, const std::string& 
         break;
     case InputKind::Mod:
         c.mod = true;
-        // MOD songs get no XI files to load their waves back from.
-        if (c.options.dowave == 1)
-            c.options.dowave = 0;
         break;
     default:
         break;
     }
     if (!haveBytes)
         bytes = readWholeFile(input, c);
+    // MOD songs get no XI files to load their waves back from; an XM saved
+    // under a ".mod" name does.
+    if (c.mod && c.options.dowave == 1 && !startsWith(bytes, "Extended Module: "))
+        c.options.dowave = 0;
     ctx.loadCatalog();
     std::optional<ByteWriter> out;
     if (!c.s3m) {
@@ -312,7 +250,9 @@ bool convert_file(RunContext& ctx, const std::string& input, const std::string& 
         if (!out->isOpen())
             c.fatal("Can't open outputfile");
     }
-    const std::vector<std::uint8_t> song = convertModuleBytes(c, std::move(bytes));
+    const std::vector<std::uint8_t> song = c.xi                          ? convertXiBytes(c, std::move(bytes))
+                                           : c.midi && !c.options.domidi_ext ? convertMidiBytes(c, std::move(bytes))
+                                                                             : convertModuleBytes(c, std::move(bytes));
     ctx.log.force = 1;
     ctx.log.printf("\nWriting QUOM output %s \n", output.c_str());
     if (!out)

@@ -16,6 +16,8 @@ InputKind inputKindOf(const std::string& path);
 
 // Runs every pass on bytes already read and answers the song file's bytes.
 std::vector<std::uint8_t> convertModuleBytes(Conversion& conv, std::vector<std::uint8_t> bytes);
+// An XI instrument: a song of the master alone with the instrument as its wave.
+std::vector<std::uint8_t> convertXiBytes(Conversion& conv, std::vector<std::uint8_t> bytes);
 
 // True when a song file was written.
 bool convert_file(RunContext& ctx, const std::string& input, const std::string& output);

@@ -1,6 +1,9 @@
 #include "core/convert/ModuleReader.h"
 
 #include "core/convert/CellTranslate.h"
+#include "core/convert/LogSwitch.h"
+#include "core/convert/WaveData.h"
+#include "core/convert/XmInstruments.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -21,18 +24,6 @@ constexpr int kModRows = 64;
 constexpr int kMaxXmChannels = 64;
 constexpr int kMaxXmInstruments = 128;
 constexpr int kMaxXmRows = 256;
-
-// Keeps the log's on/off state of the caller.
-class LogState {
-public:
-    explicit LogState(RunLog& log) : log_(log), on_(log.on) {}
-    ~LogState() { log_.on = on_; }
-    void set(bool on) { log_.on = on ? 1 : 0; }
-
-private:
-    RunLog& log_;
-    int on_;
-};
 
 void setupMachineLayout(Conversion& c) {
     const int used = c.trackLimit != 0 ? c.trackLimit : c.channels;
@@ -130,7 +121,7 @@ void readModSampleHeader(Conversion& c, InputBytes& in, int i, int& wave) {
     log.printf("%lx", static_cast<unsigned long>(s.loopLength));
 }
 
-void readModSongLine(Conversion& c, InputBytes& in, LogState& listing) {
+void readModSongLine(Conversion& c, InputBytes& in, LogSwitch& listing) {
     RunLog& log = c.ctx.log;
     const int length = in.u8();
     const int restart = in.u8();
@@ -150,31 +141,16 @@ void readModSongLine(Conversion& c, InputBytes& in, LogState& listing) {
         c.fatal("File too short");
 }
 
-void writeWaveU16(Conversion& c, std::uint16_t v) {
-    c.waveData.push_back(static_cast<std::uint8_t>(v));
-    c.waveData.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-
 void readModSamples(Conversion& c, InputBytes& in) {
     RunLog& log = c.ctx.log;
-    if (c.pass == 1) {
-        c.waveData.clear();
-        c.waveMade = true;
-        writeWaveU16(c, static_cast<std::uint16_t>(c.instrumentsUsed));
-    }
+    if (c.pass == 1)
+        beginWaveData(c);
     for (int i = 0; i < c.instrumentCount; ++i) {
         ConvInstrument& ins = c.instruments[static_cast<std::size_t>(i)];
         if (ins.waveNumber == 0)
             continue;
         ConvSample& s = ins.samples.front();
-        if (c.pass == 0)
-            ins.byteCount = 0;
-        if (c.pass == 1) {
-            writeWaveU16(c, static_cast<std::uint16_t>(ins.waveNumber - 1));
-            c.waveData.push_back(0);
-            for (int b = 0; b < 4; ++b)
-                c.waveData.push_back(static_cast<std::uint8_t>(ins.byteCount >> (8 * b)));
-        }
+        const std::size_t entry = c.pass == 1 ? beginWave(c, ins.waveNumber - 1) : 0;
         if (s.length > 2) {
             // A sample cut short by the end of the file keeps what is there,
             // and every later wave is still listed (empty), so the wave
@@ -184,13 +160,10 @@ void readModSamples(Conversion& c, InputBytes& in) {
                 log.printf("EOF!!! reading sample %d byte %d", i, static_cast<int>(have));
             for (std::uint32_t b = 0; b < have; ++b) {
                 const std::uint8_t v = in.u8();
-                if (c.pass == 1) {
-                    c.waveData.push_back(0);
-                    c.waveData.push_back(v);
-                }
+                if (c.pass == 1)
+                    addWaveSample(c, static_cast<std::uint16_t>(v << 8));
             }
-            if (c.pass == 0)
-                ins.byteCount = have * 2;
+            ins.byteCount = have * 2;
             s.length = have;
         } else if (c.options.dowave == 2) {
             if (s.length == 2) {
@@ -198,18 +171,19 @@ void readModSamples(Conversion& c, InputBytes& in) {
                 in.u8();
             }
             if (c.pass == 1)
-                writeWaveU16(c, 0);
-            if (c.pass == 0)
-                ins.byteCount = 2;
+                addWaveSample(c, 0);
+            ins.byteCount = 2;
             s.length = 1;
             s.loop = false;
             s.loopStart = s.loopLength = 0;
         }
+        if (c.pass == 1)
+            endWave(c, entry);
     }
     log.printf("\npos=%ld", static_cast<long>(in.position()));
 }
 
-void readMod(Conversion& c, InputBytes& in, LogState& listing) {
+void readMod(Conversion& c, InputBytes& in, LogSwitch& listing) {
     RunLog& log = c.ctx.log;
     if (c.pass == 0 && !c.counting) {
         c.instruments.assign(32, ConvInstrument{});
@@ -354,7 +328,7 @@ void readXmPattern(Conversion& c, InputBytes& in, int p) {
     log.printf("\n\n");
 }
 
-void readXm(Conversion& c, InputBytes& in, LogState& listing) {
+void readXm(Conversion& c, InputBytes& in, LogSwitch& listing) {
     RunLog& log = c.ctx.log;
     listing.set(c.pass == 0);
     log.printf(" tag:%x", in.u8());
@@ -419,15 +393,11 @@ void readXm(Conversion& c, InputBytes& in, LogState& listing) {
     listing.set(c.pass == 1 && c.options.dolist);
     for (int p = 0; p < filePatterns; ++p)
         readXmPattern(c, in, p);
-    if (!c.counting && c.pass == 1) {
-        // The XM's instruments are not read yet: the song gets no waves.
-        c.waveData.clear();
-        c.waveMade = true;
-        writeWaveU16(c, 0);
-    }
+    if (!c.counting)
+        read_xm_instruments(c, in, 0);
 }
 
-void listS3m(Conversion& c, InputBytes& in, LogState& listing) {
+void listS3m(Conversion& c, InputBytes& in, LogSwitch& listing) {
     RunLog& log = c.ctx.log;
     listing.set(c.pass == 0 && c.options.dolist);
     if (in.u16le() != 0x101A)
@@ -525,7 +495,7 @@ std::uint8_t pitch_to_note(int pitch, int pitchMode, int transpose) {
 
 void read_module(Conversion& c, InputBytes& in) {
     RunLog& log = c.ctx.log;
-    LogState listing(log);
+    LogSwitch listing(log);
     listing.set(c.pass == 0);
     c.channels = 4;
     in.seek(0);

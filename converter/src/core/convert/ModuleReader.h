@@ -23,6 +23,15 @@ public:
         pos_ = at;
         eof_ = false;
     }
+    // Passes over n bytes; past the end it stops there and eof() turns on.
+    void skip(std::size_t n) {
+        if (n > remaining()) {
+            pos_ = bytes_.size();
+            eof_ = true;
+        } else {
+            pos_ += n;
+        }
+    }
     std::uint8_t u8() {
         if (pos_ >= bytes_.size()) {
             eof_ = true;

@@ -1,5 +1,6 @@
 #include "core/convert/SongWriter.h"
 
+#include "core/convert/InstrumentFiles.h"
 #include "core/convert/MachineEntry.h"
 #include "core/convert/ModuleReader.h"
 
@@ -42,6 +43,10 @@ void put_pattern_cell(Conversion& conv, std::uint8_t note, std::uint8_t wave, st
 }
 
 namespace {
+
+// The master's tempo range in the studio.
+constexpr int kMaxMasterBpm = 0x200;
+constexpr int kMaxMasterTicksPerBeat = 0x20;
 
 const char* const kSectionIds[7] = {"MACH", "CONN", "WAVT", "PATT", "SEQU", "BLAH", "WAVE"};
 
@@ -153,14 +158,19 @@ private:
         out_.u32(0);
         out_.u16(0);
         out_.u16(3003);
-        const int bpm = c_.initialSpeed != 0
-                            ? static_cast<int>(c_.initialBpm * 6.0 / c_.initialSpeed)
-                            : c_.initialBpm;
+        int bpm = c_.initialSpeed != 0 ? static_cast<int>(c_.initialBpm * 6.0 / c_.initialSpeed) : c_.initialBpm;
+        int ticksPerBeat = c_.ticksPerBeat * c_.ticksPerBeatFactor;
+        // A MIDI song plays a row a tick at whatever tempo its file has: above
+        // the master's highest tempo, more ticks a beat keep the rows' pace.
+        while (c_.midiRead && bpm > kMaxMasterBpm && ticksPerBeat * 2 <= kMaxMasterTicksPerBeat) {
+            bpm /= 2;
+            ticksPerBeat *= 2;
+        }
         out_.u16(static_cast<std::uint16_t>(bpm));
-        out_.u8(static_cast<std::uint8_t>(c_.ticksPerBeat * c_.ticksPerBeatFactor));
+        out_.u8(static_cast<std::uint8_t>(ticksPerBeat));
         out_.u16(0);
-        const MachineCatalogEntry& g = *c_.generator;
         for (int k = 1; k < c_.machineCount; ++k) {
+            const MachineCatalogEntry& g = *c_.generator;
             std::string name = g.shortName;
             if (generators() > 1) {
                 int number = k;
@@ -173,7 +183,9 @@ private:
             const double angle = 2.0 * M_PI * (k - 1) / generators();
             const float x = static_cast<float>(-0.8 * std::cos(angle));
             const float y = static_cast<float>(-0.8 * std::sin(angle));
-            machineEntry(g, c_.machines[k].tracks, x, y, name, static_cast<std::uint8_t>(c_.initialSpeed));
+            // A MIDI song's rows have 15 subticks, a module's its speed.
+            const int firstGlobal = c_.midiRead ? 15 : c_.initialSpeed;
+            machineEntry(g, c_.machines[k].tracks, x, y, name, static_cast<std::uint8_t>(firstGlobal));
         }
     }
 
@@ -199,15 +211,6 @@ private:
             out_.u16(0x4000);
             out_.u16(0x4000);
         }
-    }
-
-    std::string xiFileName(int digits) const {
-        std::string base = c_.inputName;
-        const std::size_t slash = base.find_last_of("/\\");
-        if (slash != std::string::npos)
-            base = base.substr(slash + 1);
-        base = base.substr(0, std::min(base.find('.'), std::size_t{6}));
-        return c_.options.xi_dir + base + hex2(digits) + ".xi";
     }
 
     void envelope(const ConvInstrument& ins) {
@@ -278,17 +281,21 @@ private:
             out_.u16(0);
             return;
         }
+        // Only instruments whose samples were read get a wave: the count
+        // and the wave data agree.
         int waves = 0;
         for (const ConvInstrument& ins : c_.instruments)
             waves += ins.sampleCount > 0 && !ins.samples.empty();
         out_.u16(static_cast<std::uint16_t>(waves));
-        const double base = c_.xm ? 8363.0 : 8287.0;
+        // MOD samples are tuned to a lower rate than those of XM and XI files.
+        const double base = c_.xm || c_.xi || c_.midiRead ? 8363.0 : 8287.0;
+        const bool slotByIndex = c_.xi || (c_.midiRead && c_.options.dopchange);
         for (std::size_t i = 0; i < c_.instruments.size(); ++i) {
             const ConvInstrument& ins = c_.instruments[i];
             if (ins.sampleCount <= 0 || ins.samples.empty())
                 continue;
-            out_.u16(static_cast<std::uint16_t>(ins.waveNumber - 1));
-            out_.name(xiFileName(static_cast<int>(i)));
+            out_.u16(static_cast<std::uint16_t>(slotByIndex ? static_cast<int>(i) : ins.waveNumber - 1));
+            out_.name(instrumentFile(c_, static_cast<int>(i)));
             out_.name(ins.name);
             const ConvSample& first = ins.samples.front();
             out_.f32(static_cast<float>(std::min(first.volume, 64) / 64.0));
@@ -302,7 +309,9 @@ private:
                 std::uint64_t length = smp.length;
                 std::uint64_t loopStart = std::min<std::uint64_t>(smp.loopStart, length);
                 std::uint64_t loopEnd = std::min<std::uint64_t>(std::uint64_t{smp.loopStart} + smp.loopLength, length);
-                if (smp.is16Bit && !c_.noWaveSection) {
+                // In samples, as the studio counts them; also for a song
+                // without waves, whose layers the XI files refill.
+                if (smp.is16Bit) {
                     length /= 2;
                     loopEnd = loopStart / 2 + (loopEnd - loopStart) / 2;
                     loopStart /= 2;
@@ -461,9 +470,11 @@ private:
                 layout_.silentMachines += all[static_cast<std::size_t>(k)].empty() ? 1 : 0;
             }
         }
-        out_.u32(layout_.songEnd);
+        // An instrument alone plays nothing; its song is one pattern long.
+        const std::uint32_t songEnd = c_.xi ? static_cast<std::uint32_t>(c_.options.blines) : layout_.songEnd;
+        out_.u32(songEnd);
         out_.u32(0);
-        out_.u32(layout_.songEnd);
+        out_.u32(songEnd);
         out_.u16(static_cast<std::uint16_t>(c_.machineCount - layout_.silentMachines));
         for (int k = 0; k < c_.machineCount; ++k) {
             const auto& list = all[static_cast<std::size_t>(k)];
