@@ -173,10 +173,8 @@ void ConvertedModule::PlayFirstRows(const fs::path& module)
     // Sound within the two rows after the first note starts.
     const int noteStart = firstNoteRow * timing.samplesPerTick;
     Play(noteStart + 2 * timing.samplesPerTick - 1);
-    float loudest = 0.0f;
-    for (size_t i = static_cast<size_t>(noteStart); i < left.size(); ++i)
-        loudest = std::max(loudest, std::abs(left[i]));
-    EXPECT_GT(loudest, 1.0f) << "silent after the first note of row " << firstNoteRow;
+    EXPECT_GT(LoudestFrom(static_cast<size_t>(noteStart)), 1.0f)
+        << "silent after the first note of row " << firstNoteRow;
 }
 
 TEST_F(ConvertedModule, FirstRowsPlayTheModulesNotesAndTempo)

@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -56,6 +57,15 @@ struct RecordingUi : CSongFileUi {
     std::string messages;
     void ShowMessage(const std::string& text) override { messages += text + '\n'; }
 };
+
+// The index of a track parameter of a pattern, -1 when it has none.
+inline int TrackParam(CPattern& pattern, const char* name)
+{
+    for (int p = 0; p < pattern.GetParamCount(2); ++p)
+        if (std::string(pattern.GetParamDesc(2, p)->desc->name) == name)
+            return p;
+    return -1;
+}
 
 class ConvertedSong : public ::testing::Test {
 protected:
@@ -139,13 +149,13 @@ protected:
         }
     }
 
-    // The index of a track parameter of a pattern, -1 when it has none.
-    static int TrackParam(CPattern& pattern, const char* name)
+    // The loudest sample rendered from a frame on.
+    float LoudestFrom(size_t frame) const
     {
-        for (int p = 0; p < pattern.GetParamCount(2); ++p)
-            if (std::string(pattern.GetParamDesc(2, p)->desc->name) == name)
-                return p;
-        return -1;
+        float loudest = 0.0f;
+        for (size_t i = frame; i < left.size(); ++i)
+            loudest = std::max(loudest, std::abs(left[i]));
+        return loudest;
     }
 
     fs::path folder;
