@@ -259,6 +259,17 @@ TEST_F(Converting, SongWithoutWavesWritesAnXiFileForEachInstrumentWithSamples) {
     std::vector<std::uint8_t> data = s16.data;
     data.insert(data.end(), s8.data.begin(), s8.data.end());
     EXPECT_EQ(std::vector<std::uint8_t>(file.begin() + 378, file.end()), data);
+
+    // A relative folder lies in the folder the converter works in, and the
+    // song names its files as the folder is written.
+    o.xi_dir = "relative/";
+    ASSERT_TRUE(convert_file(run(o), (folder / "mysong1.xm").string(), (folder / "mysong1.qsn").string())) << log.drawn;
+    EXPECT_TRUE(fs::exists(folder / "relative" / "mysong100.xi"));
+    const std::vector<std::uint8_t> relative = readBytes(folder / "mysong1.qsn");
+    SongFileView relativeView(relative);
+    WaveTableView relativeWaves(relativeView);
+    ASSERT_TRUE(relativeWaves.sound);
+    EXPECT_EQ(relativeWaves.waves.at(0).file, "relative/mysong100.xi");
 }
 
 TEST_F(Converting, XiInputBecomesASongOfItsOneWave) {

@@ -283,7 +283,7 @@ TEST_F(ConvertedSong, XiFilesOfASongWithoutWavesLoadIntoTheWaveTable)
 
     m2quom::ConverterOptions options;
     options.dowave = 1;
-    options.xi_dir = "xi/"; // in the folder the converter works in
+    options.xi_dir = (folder / "xi").string() + "/";
     std::string log;
     const fs::path file = Convert(folder / "tune.xm", options, log);
     ASSERT_FALSE(file.empty()) << log;

@@ -45,10 +45,7 @@ bool readFile(const fs::path& path, std::vector<std::uint8_t>& bytes) {
 
 } // namespace
 
-fs::path xiFolder(const Conversion& c) {
-    const fs::path dir(c.options.xi_dir);
-    return dir.is_absolute() ? dir : c.ctx.paths.workFolder / dir;
-}
+fs::path xiFolder(const Conversion& c) { return onDisk(c, c.options.xi_dir); }
 
 void makeXiFolder(Conversion& c) {
     if (c.xiFolderMade)
@@ -77,7 +74,12 @@ std::string instrumentFile(const Conversion& c, int index) {
         // their instruments apart.
         name = baseName(c.sourceName.empty() ? c.inputName : c.sourceName) + hex2(index);
     }
-    return (xiFolder(c) / (name + ".xi")).string();
+    return c.options.xi_dir + name + ".xi";
+}
+
+fs::path onDisk(const Conversion& c, const std::string& file) {
+    const fs::path path(file);
+    return path.is_absolute() ? path : c.ctx.paths.workFolder / path;
 }
 
 void load_instrument_files(Conversion& c, InputBytes* xiInput) {
@@ -106,7 +108,7 @@ void load_instrument_files(Conversion& c, InputBytes* xiInput) {
             }
             const std::string path = instrumentFile(c, i);
             std::vector<std::uint8_t> bytes;
-            if (!readFile(path, bytes)) {
+            if (!readFile(onDisk(c, path), bytes)) {
                 if (c.pass == 0) {
                     log.force = 1;
                     log.printf("\nCan't open XI-file %s", path.c_str());

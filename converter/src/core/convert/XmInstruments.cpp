@@ -368,7 +368,7 @@ private:
     void writeXiFile(int i) {
         makeXiFolder(c_);
         const std::string path = instrumentFile(c_, i);
-        ByteWriter out(path, &c_.ctx.cancel);
+        ByteWriter out(onDisk(c_, path), &c_.ctx.cancel);
         if (out.isOpen()) {
             out.write_bytes(xi_.head.data(), xi_.head.size());
             out.write_bytes(xi_.sampleHeaders.data(), xi_.sampleHeaders.size());
