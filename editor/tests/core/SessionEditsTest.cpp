@@ -290,11 +290,8 @@ TEST(SessionSong, ClearAndLoadTellEveryViewAndForgetEditorState)
 TEST(SessionMidi, ControllersMovedForLearningArriveOnTheStream)
 {
     SessionFixture f;
-    auto device = std::make_unique<platform::FakeMidiIn>();
-    platform::FakeMidiIn* fake = device.get();
-    f.session->OpenMidiInput(std::move(device));
-    ASSERT_TRUE(f.session->MidiInput()->Open(0));
-    f.session->StartLearningControllers();
+    platform::FakeMidiIn* fake = f.OpenFakeMidiInput();
+    ASSERT_NE(fake, nullptr);
     ASSERT_TRUE(fake->Deliver(0xB3, 7, 100));
     ASSERT_TRUE(f.session->MidiInput()->WaitUntilHandled(std::chrono::seconds(10)));
     f.ClearChanges();

@@ -1,5 +1,7 @@
 #include "SessionTestSupport.h"
 
+#include <midi/MidiInput.h>
+
 #include <dlfcn.h>
 
 TestMachineProbe ProbeOf(const std::string& library)
@@ -60,6 +62,17 @@ void SessionFixture::RenderTick()
     unsigned start = Song().tickCounter;
     for (int i = 0; i < 4096 && Song().tickCounter == start; ++i)
         Render();
+}
+
+platform::FakeMidiIn* SessionFixture::OpenFakeMidiInput()
+{
+    auto device = std::make_unique<platform::FakeMidiIn>();
+    platform::FakeMidiIn* fake = device.get();
+    session->OpenMidiInput(std::move(device));
+    if (!session->MidiInput()->Open(0))
+        return nullptr;
+    session->StartLearningControllers();
+    return fake;
 }
 
 std::vector<ChangeKind> SessionFixture::Kinds() const

@@ -13,6 +13,7 @@
 #include <registry/MachineTypeRegistry.h>
 #include <song/Song.h>
 
+#include <platform/FakeMidi.h>
 #include <platform/Settings.h>
 
 #include <memory>
@@ -57,5 +58,8 @@ struct SessionFixture {
     // Renders until the song has ticked at least once more.
     void RenderTick();
     std::vector<ChangeKind> Kinds() const;
+    // A MIDI input on a fake device, opened and learning controllers; null
+    // when it did not open.
+    platform::FakeMidiIn* OpenFakeMidiInput();
     void ClearChanges() { changes.clear(); }
 };

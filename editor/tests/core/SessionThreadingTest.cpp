@@ -19,11 +19,8 @@ namespace {
 TEST(SessionThreading, EditsWhileThePlayerRendersAndMidiDelivers)
 {
     SessionFixture f;
-    auto device = std::make_unique<platform::FakeMidiIn>();
-    platform::FakeMidiIn* fake = device.get();
-    f.session->OpenMidiInput(std::move(device));
-    ASSERT_TRUE(f.session->MidiInput()->Open(0));
-    f.session->StartLearningControllers();
+    platform::FakeMidiIn* fake = f.OpenFakeMidiInput();
+    ASSERT_NE(fake, nullptr);
     CMachineEdits& machines = f.session->Machines();
     CHostMachine* bound = f.Add("Test Probe", "Bound");
     ASSERT_TRUE(machines.Connect(bound, f.Master(), ConnectionPanCentre));
