@@ -19,6 +19,7 @@
 #include <platform/FakeMidi.h>
 
 #include <QContextMenuEvent>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
@@ -108,7 +109,9 @@ TEST_F(ParametersDialogTest, SliderMovesReachThePluginAtTheNextTick)
     EXPECT_EQ(dialog->ValueText(1)->text(), "65534");
     EXPECT_EQ(dialog->ValueText(2)->text(), "v0");
 
-    dialog->grab().save("parameters-dialog.png");
+    QImage shot = dialog->grab().toImage();
+    EXPECT_EQ(shot.size(), QSize(394, 56));
+    EXPECT_TRUE(shot.save("parameters-dialog.png"));
 }
 
 TEST_F(ParametersDialogTest, RefreshesShowOtherWritersValuesAndWriteNothingBack)

@@ -24,7 +24,6 @@ CParametersDlg::CParametersDlg(CSongSession& session, CHostMachine* machine, QWi
     : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), session(session), machine(machine)
 {
     setObjectName("ParametersDialog");
-    setSizeGripEnabled(false);
     setWindowTitle(machine ? QString::fromStdString(machine->GetName()) : QString("Parameters"));
     subscription = session.Changes().Subscribe([this](const SongChange& change) { OnChange(change); });
     Rebuild();
