@@ -6,8 +6,6 @@
 
 #include <midi/MidiInput.h>
 
-#include <platform/FakeMidi.h>
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -18,11 +16,10 @@ namespace {
 TEST(LearningThreading, DialogsOpeningAndClosingWhileControllersArrive)
 {
     SessionFixture f;
-    auto device = std::make_unique<platform::FakeMidiIn>();
-    platform::FakeMidiIn* fake = device.get();
-    f.session->OpenMidiInput(std::move(device));
+    platform::FakeMidiIn* fake = f.OpenFakeMidiInput();
+    ASSERT_TRUE(fake);
     CMidiInput& midi = *f.session->MidiInput();
-    ASSERT_TRUE(midi.Open(0));
+    f.session->StopLearningControllers();
 
     std::atomic<bool> stop{false};
     std::thread knob([&] {
