@@ -6,7 +6,7 @@
 #include "player/Playback.h"
 #include "player/Player.h"
 #include "song/Song.h"
-#include "wave/SongLock.h"
+#include "graph/SongLock.h"
 
 #include <platform/DynamicLibrary.h>
 

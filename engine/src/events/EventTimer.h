@@ -12,7 +12,7 @@
 #pragma once
 
 #include "events/DriverPositions.h"
-#include "wave/SongLock.h"
+#include "graph/SongLock.h"
 
 #include <platform/PeriodicThread.h>
 

@@ -2,7 +2,7 @@
 // patterns are made and removed. Every change here is one the player could
 // observe, so it happens under the song lock.
 #include "graph/HostMachine.h"
-#include "graph/SongGraphLockHold.h"
+#include "graph/SongLock.h"
 #include "pattern/Pattern.h"
 
 #include <new>
@@ -64,7 +64,7 @@ CPattern* CHostMachine::NewPattern(const std::string& patternName, int rows)
 {
     if (!IsValidPatternName(patternName) || !IsValidPatternRowCount(rows))
         return nullptr;
-    CSongGraphLockHold lock(song);
+    CSongLockHold lock(song);
     if (!lock || patterns.count(patternName) != 0)
         return nullptr;
     try {
@@ -78,7 +78,7 @@ CPattern* CHostMachine::NewPatternCopy(const std::string& patternName, const CPa
 {
     if (&source.GetMachine() != this || !IsValidPatternName(patternName))
         return nullptr;
-    CSongGraphLockHold lock(song);
+    CSongLockHold lock(song);
     if (!lock || patterns.count(patternName) != 0)
         return nullptr;
     try {
@@ -90,7 +90,7 @@ CPattern* CHostMachine::NewPatternCopy(const std::string& patternName, const CPa
 
 bool CHostMachine::RemovePattern(CPattern* pattern)
 {
-    CSongGraphLockHold lock(song);
+    CSongLockHold lock(song);
     if (!lock)
         return false;
     for (auto it = patterns.begin(); it != patterns.end(); ++it) {

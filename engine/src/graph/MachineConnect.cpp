@@ -2,6 +2,7 @@
 // everything that can throw is made, before the graph changes, so a refused
 // connection leaves the graph exactly as it was.
 #include "graph/HostMachine.h"
+#include "graph/SongLock.h"
 #include "notify/EditorNotify.h"
 
 #include <algorithm>
@@ -12,21 +13,6 @@ namespace {
 
 constexpr int MonoFrames = MaxBlockFrames;
 
-class SongLockHold {
-public:
-    explicit SongLockHold(CSongGraph& song) : song(song), held(song.Lock()) {}
-    ~SongLockHold()
-    {
-        if (held)
-            song.Unlock();
-    }
-    explicit operator bool() const { return held; }
-
-private:
-    CSongGraph& song;
-    bool held;
-};
-
 }  // namespace
 
 bool ConnectMachines(CHostMachine* source, CHostMachine* destination, int pan)
@@ -36,7 +22,7 @@ bool ConnectMachines(CHostMachine* source, CHostMachine* destination, int pan)
     CSongGraph& song = source->song;
     if (&destination->song != &song)
         return false;
-    SongLockHold lock(song);
+    CSongLockHold lock(song);
     if (!lock)
         return false;
     if (source->GetOutputCount() >= source->maxOutputs || destination->GetInputCount() >= destination->maxInputs)
@@ -84,7 +70,7 @@ bool DisconnectMachines(CHostMachine* source, CHostMachine* destination)
     if (!source || !destination)
         return false;
     CSongGraph& song = source->song;
-    SongLockHold lock(song);
+    CSongLockHold lock(song);
     if (!lock)
         return false;
     auto& outputs = source->outputs;

@@ -3,6 +3,8 @@
 // shares while it plays. The song document derives from it.
 #pragma once
 
+#include "graph/SongLock.h"
+
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -24,7 +26,7 @@ public:
     virtual void Feed(const float* samples, int n) = 0;
 };
 
-class CSongGraph {
+class CSongGraph : public ISongLock {
 public:
     CSongGraph() = default;
     CSongGraph(const CSongGraph&) = delete;
@@ -34,7 +36,7 @@ public:
     // Editor-side song lock: re-entrant on the holding thread, 2000 ms
     // time-out. On a time-out the user is told and false comes back: the
     // caller then leaves the song as it is.
-    bool Lock();
+    bool Lock() override;
     // The player's hold for one driver callback (4000 ms). While it is held,
     // Lock on the player's thread (a plug-in locking the song) nests.
     bool LockForPlayer();
@@ -42,7 +44,7 @@ public:
     // the player posts its own, rate-limited message.
     bool TryLockFor(std::chrono::milliseconds timeout) { return LockWithin(timeout, nullptr); }
     // Releases one level; does nothing on a thread that holds no lock.
-    void Unlock();
+    void Unlock() override;
     bool HeldByThisThread() const;
 
     // Loop check: from the master (machine 0) through the inputs, no machine

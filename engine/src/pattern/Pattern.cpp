@@ -1,7 +1,7 @@
 #include "pattern/Pattern.h"
 
 #include "graph/HostMachine.h"
-#include "graph/SongGraphLockHold.h"
+#include "graph/SongLock.h"
 
 #include <algorithm>
 #include <cassert>
@@ -109,7 +109,7 @@ bool CPattern::SetLength(int rows)
         return false;
     if (rows == rowCount)
         return true;
-    CSongGraphLockHold lock(machine->GetSong());
+    CSongLockHold lock(machine->GetSong());
     if (!lock)
         return false;
     const CParameterLayout& layout = Layout();
@@ -141,7 +141,7 @@ bool CPattern::Rename(const std::string& newName)
         return false;
     if (newName == oldName)
         return true;
-    CSongGraphLockHold lock(machine->GetSong());
+    CSongLockHold lock(machine->GetSong());
     auto& patterns = machine->patterns;
     if (!lock || patterns.count(newName) != 0)
         return false;

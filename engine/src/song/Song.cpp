@@ -3,6 +3,7 @@
 #include "graph/CurrentMachine.h"
 #include "graph/HostMachine.h"
 #include "graph/MachineType.h"
+#include "graph/SongLock.h"
 #include "notify/EditorNotify.h"
 #include "pattern/Pattern.h"
 
@@ -19,21 +20,6 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b)
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
                                               [&](char x, char y) { return lower(x) == lower(y); });
 }
-
-class LockHold {
-public:
-    explicit LockHold(CSong& song) : song(song), held(song.Lock()) {}
-    ~LockHold()
-    {
-        if (held)
-            song.Unlock();
-    }
-    explicit operator bool() const { return held; }
-
-private:
-    CSong& song;
-    bool held;
-};
 
 }  // namespace
 
@@ -79,7 +65,7 @@ CHostMachine* CSong::CreateMachine(const CMachineType& type, const std::string& 
     // The master is machine 0 and there is only one.
     if ((type.kind == MachineKindMaster) != machines.empty())
         return nullptr;
-    LockHold lock(*this);
+    CSongLockHold lock(*this);
     if (!lock)
         return nullptr;
     try {
@@ -113,7 +99,7 @@ CHostMachine* CSong::NewMachineLocked(const CMachineType* type, const std::strin
     }
     if (!type)
         return nullptr;
-    LockHold lock(*this);
+    CSongLockHold lock(*this);
     if (!lock)
         return nullptr;
     CHostMachine* machine = CreateMachine(*type, name);
@@ -135,7 +121,7 @@ void CSong::DeleteTracksOf(const CHostMachine* machine)
 
 bool CSong::RemoveMachine(CHostMachine* machine)
 {
-    LockHold lock(*this);
+    CSongLockHold lock(*this);
     if (!lock)
         return false;
     auto found = std::find(machines.begin(), machines.end(), machine);
@@ -153,7 +139,7 @@ void CSong::Stop(bool wait)
 {
     playing.store(false, std::memory_order_relaxed);
     {
-        LockHold lock(*this);
+        CSongLockHold lock(*this);
         if (lock) {
             for (CHostMachine* machine : machines) {
                 SetCurrentMachine(machine);
@@ -221,7 +207,7 @@ void CSong::Tick()
 bool CSong::NewSong()
 {
     Stop(true);
-    LockHold lock(*this);
+    CSongLockHold lock(*this);
     if (!lock)
         return false;
     tracks.clear();
@@ -246,7 +232,7 @@ bool CSong::NewSong()
 
 CSeqTrack* CSong::AddTrack(CHostMachine* machine)
 {
-    LockHold lock(*this);
+    CSongLockHold lock(*this);
     if (!lock || std::find(machines.begin(), machines.end(), machine) == machines.end())
         return nullptr;
     try {
@@ -259,7 +245,7 @@ CSeqTrack* CSong::AddTrack(CHostMachine* machine)
 
 bool CSong::DeleteTrack(int index)
 {
-    LockHold lock(*this);
+    CSongLockHold lock(*this);
     if (!lock || index < 0 || index >= static_cast<int>(tracks.size()))
         return false;
     tracks.erase(tracks.begin() + index);
@@ -268,7 +254,7 @@ bool CSong::DeleteTrack(int index)
 
 void CSong::ReplacePatternInTracks(CHostMachine& machine, const std::string& oldName, const std::string* newName)
 {
-    LockHold lock(*this);
+    CSongLockHold lock(*this);
     if (!lock)
         return;
     for (const auto& track : tracks) {
@@ -279,7 +265,7 @@ void CSong::ReplacePatternInTracks(CHostMachine& machine, const std::string& old
 
 void CSong::ReleasePatternInTracks(CHostMachine& machine, CPattern* pattern)
 {
-    LockHold lock(*this);
+    CSongLockHold lock(*this);
     if (!lock)
         return;
     for (const auto& track : tracks) {

@@ -31,7 +31,6 @@
 #include "player/PlayerSong.h"
 #include "graph/SongGraph.h"
 #include "sequence/SeqTrack.h"
-#include "wave/SongLock.h"
 #include "wave/WaveTable.h"
 
 #include <atomic>
@@ -56,7 +55,7 @@ protected:
 inline constexpr const char* InvalidMachineNameText = "Invalid name";
 inline constexpr const char* MasterTypeName = "Master";
 
-class CSong : public CSongGraph, public ISongLock, public IPlayerSong {
+class CSong : public CSongGraph, public IPlayerSong {
 public:
     static constexpr int DefaultLoopStart = 0;
     static constexpr int DefaultLoopEnd = 16;
@@ -66,10 +65,6 @@ public:
 
     explicit CSong(const CMachineTypeFinder* types = nullptr);
     ~CSong() override;
-
-    // The song lock for the wave table and the rest of the editor side.
-    bool Lock() override { return CSongGraph::Lock(); }
-    void Unlock() override { CSongGraph::Unlock(); }
 
     void SetMachineTypes(const CMachineTypeFinder* types) { machineTypes = types; }
 

@@ -44,7 +44,7 @@ int64_t CWave::TotalSamples() const {
 
 bool CWave::InsertLayer(std::unique_ptr<CHostWaveLayer> layer) {
     CSongLockHold hold(m_lock);
-    if (!hold.Held())
+    if (!hold)
         return false;
     const auto at = std::upper_bound(m_layers.begin(), m_layers.end(), layer->rootNote,
                                      [](int root, const auto& l) { return root < l->rootNote; });
@@ -98,7 +98,7 @@ bool CWave::ResizeLayer(int index, int count) {
     }
     {
         CSongLockHold hold(m_lock);
-        if (!hold.Held())
+        if (!hold)
             return false;
         const int keep = std::min(count, layer->samples != nullptr ? layer->sampleCount : 0);
         if (keep > 0)
@@ -114,7 +114,7 @@ bool CWave::ReplaceSamples(int index, std::unique_ptr<int16_t[]> samples, int co
         TotalSamples() - layer->sampleCount + count > wavelimits::MaxWaveSamples)
         return false;
     CSongLockHold hold(m_lock);
-    if (!hold.Held())
+    if (!hold)
         return false;
     layer->SwapSamples(samples, count);
     return true;
@@ -126,7 +126,7 @@ bool CWave::DeleteLayer(int index) {
     std::unique_ptr<CHostWaveLayer> gone;
     {
         CSongLockHold hold(m_lock);
-        if (!hold.Held())
+        if (!hold)
             return false;
         gone = std::move(m_layers[static_cast<size_t>(index)]);
         m_layers.erase(m_layers.begin() + index);
@@ -136,7 +136,7 @@ bool CWave::DeleteLayer(int index) {
 
 bool CWave::SortLayers() {
     CSongLockHold hold(m_lock);
-    if (!hold.Held())
+    if (!hold)
         return false;
     std::stable_sort(m_layers.begin(), m_layers.end(),
                      [](const auto& a, const auto& b) { return a->rootNote < b->rootNote; });
@@ -188,7 +188,7 @@ bool CWave::EnsureEnvelopes(int count) {
         for (int i = EnvelopeCount(); i < count; ++i)
             added.push_back(std::make_unique<CWaveEnvelope>());
         CSongLockHold hold(m_lock);
-        if (!hold.Held())
+        if (!hold)
             return false;
         for (auto& e : added)
             m_envelopes.push_back(std::move(e));
@@ -208,7 +208,7 @@ bool CWave::SetEnvelopePoints(int index, std::vector<CEnvelopePoint> points) {
     }
     {
         CSongLockHold hold(m_lock);
-        if (!hold.Held())
+        if (!hold)
             return false;
         envelope->points.swap(points);
     }

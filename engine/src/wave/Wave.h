@@ -9,7 +9,7 @@
 // allocated before the lock is taken and freed after it is given back.
 #pragma once
 
-#include "wave/SongLock.h"
+#include "graph/SongLock.h"
 #include "wave/WaveEnvelope.h"
 #include "wave/WaveLayer.h"
 

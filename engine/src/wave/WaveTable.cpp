@@ -46,7 +46,7 @@ bool CWaveTable::PutWave(int slot, std::unique_ptr<CWave> wave) {
     std::unique_ptr<CWave> old;
     {
         CSongLockHold hold(m_lock);
-        if (!hold.Held())
+        if (!hold)
             return false;
         auto& held = m_slots[static_cast<size_t>(slot)];
         if (held != nullptr)
@@ -85,7 +85,7 @@ bool CWaveTable::ClearAll() {
     std::array<std::unique_ptr<CWave>, SlotCount> old;
     {
         CSongLockHold hold(m_lock);
-        if (!hold.Held())
+        if (!hold)
             return false;
         for (auto& held : m_slots)
             if (held != nullptr)

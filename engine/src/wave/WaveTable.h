@@ -5,7 +5,7 @@
 // lock; a wave taken out is freed after the lock is given back.
 #pragma once
 
-#include "wave/SongLock.h"
+#include "graph/SongLock.h"
 #include "wave/Wave.h"
 #include "wave/WaveLimits.h"
 #include "wave/WaveTableEvents.h"

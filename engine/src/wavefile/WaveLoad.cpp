@@ -207,7 +207,7 @@ bool LoadWave(CWaveTable& table, int slot, const char* path, const char* name) {
             // One hold over every change, so that a refill of several layers
             // happens whole or (the lock refused) not at all.
             CSongLockHold hold(table.Lock());
-            if (!hold.Held() || !ApplyStagedWave(*wave, staged, wavelimits::RootNoteC4, false))
+            if (!hold || !ApplyStagedWave(*wave, staged, wavelimits::RootNoteC4, false))
                 return false;
         }
         wave->fileName.swap(fileName);

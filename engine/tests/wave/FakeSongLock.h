@@ -2,7 +2,7 @@
 // real one does on a time-out.
 #pragma once
 
-#include "wave/SongLock.h"
+#include "graph/SongLock.h"
 
 struct FakeSongLock final : ISongLock {
     bool Lock() override {

@@ -2,7 +2,7 @@
 // make real wave files, a builder of RIFF bytes and a song lock.
 #pragma once
 
-#include "wave/SongLock.h"
+#include "graph/SongLock.h"
 
 #include <gtest/gtest.h>
 
