@@ -1,6 +1,7 @@
 #include "alsa/AlsaDriver.h"
 
 #include "common/BlockPump.h"
+#include "common/DriverMessages.h"
 #include "common/DriverSettings.h"
 #include "common/SampleConvert.h"
 
@@ -12,57 +13,15 @@ namespace quom::drivers {
 
 AlsaDriver::~AlsaDriver() { Close(); }
 
-void AlsaDriver::Initialize(void*, AudioWorkCallback callback) {
-    std::lock_guard lock(control_);
-    Shut();
-    callback_ = callback;
-    closed_ = false;
-    wanted_ = true;
-    Open();
-}
-
-void AlsaDriver::Close() {
-    std::lock_guard lock(control_);
-    Shut();
-    if (!closed_ && underruns_.load() > 0) {
+void AlsaDriver::Closed() {
+    if (underruns_.load() > 0) {
         std::fprintf(stderr, "ALSA: %u underruns\n", underruns_.load());
     }
-    closed_ = true;
-    wanted_ = false;
-}
-
-bool AlsaDriver::Enable(bool enable) {
-    std::lock_guard lock(control_);
-    if (!enable) {
-        wanted_ = false;
-        Shut();
-        return true;
-    }
-    if (closed_ || callback_ == nullptr) {
-        return false;
-    }
-    wanted_ = true;
-    if (pcm_ != nullptr && failure_.load() == 0) {
-        return true;
-    }
-    Shut();
-    return Open();
 }
 
 int AlsaDriver::WritePosition() { return written_.AsInt(); }
 
 int AlsaDriver::PlayPosition() { return played_.AsInt(); }
-
-void AlsaDriver::Configure() {
-    std::lock_guard lock(control_);
-    // A device that failed to open gets another chance with the new settings.
-    Shut();
-    if (wanted_) {
-        Open();
-    } else {
-        ReadSettings();
-    }
-}
 
 AlsaSettings AlsaDriver::ReadSettings() {
     const DriverSettings settings(*this);
@@ -76,19 +35,19 @@ AlsaSettings AlsaDriver::ReadSettings() {
     return s;
 }
 
-bool AlsaDriver::Open() {
+bool AlsaDriver::Open(AudioWorkCallback callback) {
     const AlsaSettings settings = ReadSettings();
     AlsaShape shape;
     const int err = OpenAlsaPcm(settings, &pcm_, &shape);
     if (err < 0) {
-        std::fprintf(stderr, "ALSA: cannot open \"%s\": %s\n", settings.device.c_str(), snd_strerror(err));
+        TellUser("ALSA: cannot open the device \"%s\": %s", settings.device.c_str(), snd_strerror(err));
         return false;
     }
     std::atomic_ref<int>(samplesPerSecond).store(shape.rate);
     hostBlock_.assign(2 * static_cast<size_t>(shape.periodFrames), 0.0f);
     deviceBlock_.assign(2 * static_cast<size_t>(shape.periodFrames), 0);
     failure_.store(0);
-    thread_ = std::jthread([this, callback = callback_, period = shape.periodFrames](std::stop_token stop) {
+    thread_ = std::jthread([this, callback, period = shape.periodFrames](std::stop_token stop) {
         Run(stop, callback, period);
     });
     return true;
@@ -105,9 +64,7 @@ void AlsaDriver::Shut() {
     pcm_ = nullptr;
     // What the device held is gone.
     played_.Store(written_.Load());
-    if (const int err = failure_.exchange(0); err < 0) {
-        std::fprintf(stderr, "ALSA: the device stopped: %s\n", snd_strerror(err));
-    }
+    failure_.store(0);
 }
 
 void AlsaDriver::Run(std::stop_token stop, AudioWorkCallback callback, int periodFrames) {
@@ -140,7 +97,10 @@ bool AlsaDriver::WritePeriod(const std::stop_token& stop, int periodFrames) {
             }
             const int err = snd_pcm_recover(pcm_, static_cast<int>(written), 1);
             if (err < 0) {
+                // The thread gives up on the device here, so telling the
+                // user (which copies the text) no longer holds up any sound.
                 failure_.store(err);
+                TellUser("ALSA: the device stopped: %s", snd_strerror(err));
                 return false;
             }
             continue;

@@ -3,40 +3,35 @@
 #pragma once
 
 #include "alsa/AlsaPcm.h"
+#include "common/DriverLifecycle.h"
 #include "common/FrameCounter.h"
 
 #include <quom/WaveOutputDriver.h>
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <thread>
 #include <vector>
 
 namespace quom::drivers {
 
-class AlsaDriver final : public CWaveOutputDriver {
+class AlsaDriver final : public DriverLifecycle {
 public:
     ~AlsaDriver() override;
-    void Initialize(void* mainWindow, AudioWorkCallback callback) override;
-    void Close() override;
-    bool Enable(bool enable) override;
     int WritePosition() override;
     int PlayPosition() override;
-    void Configure() override;
 
 private:
+    bool Open(AudioWorkCallback callback) override;
+    void Shut() override;
+    bool Running() const override { return pcm_ != nullptr && failure_.load() == 0; }
+    void TakeSettings() override { ReadSettings(); }
+    void Closed() override;
     AlsaSettings ReadSettings();
-    bool Open();
-    void Shut();
     void Run(std::stop_token stop, AudioWorkCallback callback, int periodFrames);
     bool WritePeriod(const std::stop_token& stop, int periodFrames);
     void UpdatePlayed();
 
-    std::mutex control_;  // Initialize, Close, Enable and Configure
-    AudioWorkCallback callback_ = nullptr;
-    bool closed_ = false;
-    bool wanted_ = false;  // initialised and not disabled, whether or not the device opened
     snd_pcm_t* pcm_ = nullptr;
     // Owned by the thread while it runs.
     std::vector<float> hostBlock_;

@@ -1,3 +1,4 @@
+#include "common/DriverMessages.h"
 #include "alsa/AlsaDriver.h"
 
 namespace {
@@ -6,5 +7,8 @@ const CADInfo info{"ALSA"};
 
 extern "C" {
 QUOM_DRIVER_EXPORT const CADInfo* GetADInfo() { return &info; }
+QUOM_DRIVER_EXPORT void SetADMessageFunction(DriverMessageFunction function) {
+    quom::drivers::SetMessageFunction(function);
+}
 QUOM_DRIVER_EXPORT CWaveOutputDriver* NewAD() { return new quom::drivers::AlsaDriver(); }
 }

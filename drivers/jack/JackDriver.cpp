@@ -1,6 +1,7 @@
 #include "jack/JackDriver.h"
 
 #include "common/BlockPump.h"
+#include "common/DriverMessages.h"
 #include "common/DriverSettings.h"
 #include "common/SampleConvert.h"
 
@@ -35,55 +36,15 @@ JackDriver::~JackDriver() {
     sem_destroy(&wake_);
 }
 
-void JackDriver::Initialize(void*, AudioWorkCallback callback) {
-    std::lock_guard lock(control_);
-    Shut();
-    callback_ = callback;
-    closed_ = false;
-    wanted_ = true;
-    Open();
-}
-
-void JackDriver::Close() {
-    std::lock_guard lock(control_);
-    Shut();
-    if (!closed_ && underruns_.load() > 0) {
+void JackDriver::Closed() {
+    if (underruns_.load() > 0) {
         std::fprintf(stderr, "JACK: %u underruns\n", underruns_.load());
     }
-    closed_ = true;
-    wanted_ = false;
-}
-
-bool JackDriver::Enable(bool enable) {
-    std::lock_guard lock(control_);
-    if (!enable) {
-        wanted_ = false;
-        Shut();
-        return true;
-    }
-    if (closed_ || callback_ == nullptr) {
-        return false;
-    }
-    wanted_ = true;
-    if (client_ != nullptr && !serverGone_.load()) {
-        return true;
-    }
-    Shut();
-    return Open();
 }
 
 int JackDriver::WritePosition() { return written_.AsInt(); }
 
 int JackDriver::PlayPosition() { return played_.AsInt(); }
-
-void JackDriver::Configure() {
-    std::lock_guard lock(control_);
-    // A device that failed to open gets another chance with the new settings.
-    Shut();
-    if (wanted_) {
-        Open();
-    }
-}
 
 JackSettings JackDriver::ReadSettings() const {
     const DriverSettings settings(*this);
@@ -98,7 +59,7 @@ JackSettings JackDriver::ReadSettings() const {
     return s;
 }
 
-bool JackDriver::Open() {
+bool JackDriver::Open(AudioWorkCallback callback) {
     const JackSettings settings = ReadSettings();
     // Never start a server of our own: without one the driver just fails.
     int options = JackNoStartServer;
@@ -109,14 +70,14 @@ bool JackDriver::Open() {
     client_ = jack_client_open(settings.clientName.c_str(), static_cast<jack_options_t>(options), &status,
                                settings.server.c_str());
     if (client_ == nullptr) {
-        std::fprintf(stderr, "JACK: no server answers%s%s (status 0x%x)\n", settings.server.empty() ? "" : " as ",
-                     settings.server.c_str(), static_cast<unsigned>(status));
+        TellUser("JACK: no server answers%s%s (status 0x%x)", settings.server.empty() ? "" : " as ",
+                 settings.server.c_str(), static_cast<unsigned>(status));
         return false;
     }
     ports_[0] = jack_port_register(client_, "out_left", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
     ports_[1] = jack_port_register(client_, "out_right", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
     if (ports_[0] == nullptr || ports_[1] == nullptr) {
-        std::fprintf(stderr, "JACK: cannot register the output ports\n");
+        TellUser("JACK: cannot register the output ports");
         jack_client_close(client_);
         client_ = nullptr;
         return false;
@@ -128,12 +89,12 @@ bool JackDriver::Open() {
     serverGone_.store(false);
     jack_set_process_callback(client_, &JackDriver::Process, this);
     jack_on_shutdown(client_, &JackDriver::ServerGone, this);
-    producer_ = std::jthread([this, callback = callback_, ahead](std::stop_token stop) {
+    producer_ = std::jthread([this, callback, ahead](std::stop_token stop) {
         Produce(stop, callback, ahead);
     });
     live_.store(true, std::memory_order_release);
     if (jack_activate(client_) != 0) {
-        std::fprintf(stderr, "JACK: cannot activate the client\n");
+        TellUser("JACK: cannot activate the client");
         Shut();
         return false;
     }
@@ -181,6 +142,12 @@ void JackDriver::Shut() {
 void JackDriver::Produce(std::stop_token stop, AudioWorkCallback callback, uint32_t aheadFrames) {
     float block[2 * MaxAudioBlockFrames];
     while (!stop.stop_requested()) {
+        if (serverGone_.load()) {
+            // The server's shutdown callback may only raise the flag; this
+            // thread, which no server waits for any more, tells the user.
+            TellUser("JACK: the server stopped");
+            return;
+        }
         const uint32_t fill = ring_.Size();
         if (fill >= aheadFrames) {
             WaitForCycle(&wake_);

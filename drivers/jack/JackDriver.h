@@ -3,6 +3,7 @@
 // host and fills a ring that the process callback only drains.
 #pragma once
 
+#include "common/DriverLifecycle.h"
 #include "common/FrameCounter.h"
 #include "common/FrameRing.h"
 
@@ -13,7 +14,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <thread>
 
@@ -26,30 +26,24 @@ struct JackSettings {
     bool connectPorts = true;  // to the first two physical playback ports
 };
 
-class JackDriver final : public CWaveOutputDriver {
+class JackDriver final : public DriverLifecycle {
 public:
     JackDriver();
     ~JackDriver() override;
-    void Initialize(void* mainWindow, AudioWorkCallback callback) override;
-    void Close() override;
-    bool Enable(bool enable) override;
     int WritePosition() override;
     int PlayPosition() override;
-    void Configure() override;
 
 private:
+    bool Open(AudioWorkCallback callback) override;
+    void Shut() override;
+    bool Running() const override { return client_ != nullptr && !serverGone_.load(); }
+    void Closed() override;
     JackSettings ReadSettings() const;
-    bool Open();
-    void Shut();
     void ConnectToPlayback();
     void Produce(std::stop_token stop, AudioWorkCallback callback, uint32_t aheadFrames);
     static int Process(jack_nframes_t frames, void* driver);
     static void ServerGone(void* driver);
 
-    std::mutex control_;  // Initialize, Close, Enable and Configure
-    AudioWorkCallback callback_ = nullptr;
-    bool closed_ = false;
-    bool wanted_ = false;  // initialised and not disabled, whether or not the device opened
     jack_client_t* client_ = nullptr;
     jack_port_t* ports_[2] = {nullptr, nullptr};
     FrameRing ring_;

@@ -29,63 +29,25 @@ void SleepUntil(int64_t deadline) {
 
 SilentDriver::~SilentDriver() { Close(); }
 
-void SilentDriver::Initialize(void*, AudioWorkCallback callback) {
-    std::lock_guard lock(control_);
-    Stop();
-    callback_ = callback;
-    closed_ = false;
-    ReadSettings();
-    Start();
-}
-
-void SilentDriver::Close() {
-    std::lock_guard lock(control_);
-    Stop();
-    closed_ = true;
-}
-
-bool SilentDriver::Enable(bool enable) {
-    std::lock_guard lock(control_);
-    if (!enable) {
-        Stop();
-        return true;
-    }
-    if (closed_ || callback_ == nullptr) {
-        return false;
-    }
-    Start();
-    return true;
-}
-
 int SilentDriver::WritePosition() { return written_.AsInt(); }
 
 int SilentDriver::PlayPosition() { return played_.AsInt(); }
 
-void SilentDriver::Configure() {
-    std::lock_guard lock(control_);
-    const bool running = thread_.joinable();
-    Stop();
-    ReadSettings();
-    if (running) {
-        Start();
-    }
-}
-
-void SilentDriver::ReadSettings() {
+void SilentDriver::TakeSettings() {
     const int rate = DriverSettings(*this).Int("SampleRate", 44100, 8000, 192000);
     // The host reads the rate from other threads.
     std::atomic_ref<int>(samplesPerSecond).store(rate);
 }
 
-void SilentDriver::Start() {
-    if (!thread_.joinable()) {
-        thread_ = std::jthread([this, callback = callback_, rate = samplesPerSecond](std::stop_token stop) {
-            Run(stop, callback, rate);
-        });
-    }
+bool SilentDriver::Open(AudioWorkCallback callback) {
+    TakeSettings();
+    thread_ = std::jthread([this, callback, rate = samplesPerSecond](std::stop_token stop) {
+        Run(stop, callback, rate);
+    });
+    return true;
 }
 
-void SilentDriver::Stop() {
+void SilentDriver::Shut() {
     if (thread_.joinable()) {
         thread_.request_stop();
         thread_.join();

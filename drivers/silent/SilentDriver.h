@@ -3,36 +3,30 @@
 // when no other driver is chosen.
 #pragma once
 
+#include "common/DriverLifecycle.h"
 #include "common/FrameCounter.h"
 
 #include <quom/WaveOutputDriver.h>
 
-#include <mutex>
 #include <thread>
 
 namespace quom::drivers {
 
-class SilentDriver final : public CWaveOutputDriver {
+class SilentDriver final : public DriverLifecycle {
 public:
     static constexpr int BlockFrames = MaxAudioBlockFrames;
 
     ~SilentDriver() override;
-    void Initialize(void* mainWindow, AudioWorkCallback callback) override;
-    void Close() override;
-    bool Enable(bool enable) override;
     int WritePosition() override;
     int PlayPosition() override;
-    void Configure() override;
 
 private:
-    void ReadSettings();
-    void Start();
-    void Stop();
+    bool Open(AudioWorkCallback callback) override;
+    void Shut() override;
+    bool Running() const override { return thread_.joinable(); }
+    void TakeSettings() override;
     void Run(std::stop_token stop, AudioWorkCallback callback, int rate);
 
-    std::mutex control_;  // Initialize, Close, Enable and Configure
-    AudioWorkCallback callback_ = nullptr;
-    bool closed_ = false;
     std::jthread thread_;
     FrameCounter written_;
     FrameCounter played_;

@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <set>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace drivertest {
 namespace {
@@ -204,8 +206,15 @@ TEST_P(DriverContract, MissingDeviceFailsCleanly) {
         GTEST_SKIP() << library_.name << " needs no device";
     }
     ResetSettings(setup_.missingDevice);
+    ClearHostMessages();
     DriverPtr driver = Start();
     ASSERT_NE(driver, nullptr);
+    // The user is told why, naming the device.
+    const std::string device = setup_.missingDevice.begin()->second;
+    const std::vector<std::string> told = HostMessages();
+    ASSERT_FALSE(told.empty()) << "nothing told to the host";
+    EXPECT_NE(told.front().find(device), std::string::npos) << told.front();
+    EXPECT_EQ(told.front().rfind(library_.name + ": ", 0), 0u) << told.front();
     EXPECT_FALSE(driver->Enable(true));
     EXPECT_TRUE(StaysQuiet());
     EXPECT_EQ(Host().calls.load(), 0);

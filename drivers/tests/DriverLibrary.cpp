@@ -35,6 +35,11 @@ DriverLibrary LoadDriver(const std::string& path) {
     }
     const auto getInfo = reinterpret_cast<GetADInfoFunction>(dlsym(handle, "GetADInfo"));
     library.newAD = reinterpret_cast<NewADFunction>(dlsym(handle, "NewAD"));
+    // The host hands its message function to the libraries that take one.
+    if (const auto setMessageFunction =
+            reinterpret_cast<SetADMessageFunctionFunction>(dlsym(handle, "SetADMessageFunction"))) {
+        setMessageFunction(&HostMessage);
+    }
     EXPECT_NE(getInfo, nullptr) << path;
     EXPECT_NE(library.newAD, nullptr) << path;
     if (getInfo != nullptr && getInfo() != nullptr && getInfo()->name != nullptr) {

@@ -20,6 +20,9 @@ constexpr int pattern[] = {100, 1, 256, 37, 255, 128};
 std::mutex settingsLock;
 std::map<std::string, std::string> settings;
 
+std::mutex messagesLock;
+std::vector<std::string> messages;
+
 void GetString(const char* key, char* buffer, int bufferSize) {
     std::lock_guard lock(settingsLock);
     const auto it = settings.find(key);
@@ -128,6 +131,21 @@ void GiveSettings(CWaveOutputDriver& driver) {
     driver.WriteProfileString = &WriteString;
     driver.GetProfileInt = &GetInt;
     driver.WriteProfileInt = &WriteInt;
+}
+
+void HostMessage(const char* text) {
+    std::lock_guard lock(messagesLock);
+    messages.emplace_back(text);
+}
+
+std::vector<std::string> HostMessages() {
+    std::lock_guard lock(messagesLock);
+    return messages;
+}
+
+void ClearHostMessages() {
+    std::lock_guard lock(messagesLock);
+    messages.clear();
 }
 
 }  // namespace drivertest

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace drivertest {
 
@@ -44,5 +45,11 @@ void ResetSettings(const std::map<std::string, std::string>& values);
 void SetSetting(const std::string& key, const std::string& value);
 // Stores the settings functions into a new driver, as the host does.
 void GiveSettings(CWaveOutputDriver& driver);
+
+// The message function handed to every driver library that takes one, and
+// what reached it.
+void HostMessage(const char* text);
+std::vector<std::string> HostMessages();
+void ClearHostMessages();
 
 }  // namespace drivertest

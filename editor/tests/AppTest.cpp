@@ -15,6 +15,7 @@
 #include <wave/Wave.h>
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -348,6 +349,20 @@ TEST(QuomApp, LendsTheFileDialogToAMachinesImportCommand)
     tracker->RunCommand(0);
     EXPECT_EQ(studio.prompts.fileDialogs.size(), 2u);
     ASSERT_NE(song.GetWaveTable().Wave(0), nullptr);
+    studio.prompts.saveAnswers = {SaveAnswer::No};
+    EXPECT_TRUE(studio.app->MainFrame()->close());
+}
+
+TEST(QuomApp, TellsInTheWindowWhyTheJackDriverCannotStart)
+{
+    // A server name of our own that no server answers to.
+    const std::string server = "quom-no-server-" + std::to_string(QCoreApplication::applicationPid());
+    TestStudio studio("[Settings]\nAudioDriver=JACK\n[JACK]\nServer=" + server + "\n");
+    ASSERT_TRUE(studio.Start());
+    ASSERT_TRUE(TestStudio::RunUntil([&] { return !studio.prompts.messages.empty(); }, 5000));
+    ASSERT_EQ(studio.prompts.messages.size(), 1u) << studio.prompts.messages.back();
+    EXPECT_EQ(studio.prompts.messages[0].rfind("JACK: no server answers as " + server, 0), 0u)
+        << studio.prompts.messages[0];
     studio.prompts.saveAnswers = {SaveAnswer::No};
     EXPECT_TRUE(studio.app->MainFrame()->close());
 }

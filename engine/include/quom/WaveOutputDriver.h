@@ -30,6 +30,13 @@ using DriverWriteStringFunction = void (*)(const char* key, const char* value);
 using DriverGetIntFunction = int (*)(const char* key, int defaultValue);
 using DriverWriteIntFunction = void (*)(const char* key, int value);
 
+// How a driver tells the user why its device did not open or stopped
+// working: a line of text, such as "JACK: no server answers (status 0x11)".
+// The host's function may be called from any thread, the driver's own
+// included (but not from inside the audio callback); it copies the text,
+// queues it for the host's window and returns at once.
+using DriverMessageFunction = void (*)(const char* text);
+
 struct CADInfo {
     const char* name;
 };
@@ -56,10 +63,15 @@ public:
 extern "C" {
 QUOM_DRIVER_EXPORT const CADInfo* GetADInfo();
 QUOM_DRIVER_EXPORT CWaveOutputDriver* NewAD();
+// Optional: the host hands the library its message function before it makes
+// a driver object of the library. A library without this export still works;
+// its messages just don't reach the host's window.
+QUOM_DRIVER_EXPORT void SetADMessageFunction(DriverMessageFunction function);
 }
 
 using GetADInfoFunction = const CADInfo* (*)();
 using NewADFunction = CWaveOutputDriver* (*)();
+using SetADMessageFunctionFunction = void (*)(DriverMessageFunction function);
 
 static_assert(sizeof(CWaveOutputDriver) == 48, "table pointer, two ints, four functions");
 #if defined(__GNUC__)

@@ -15,6 +15,17 @@
 #include <atomic>
 #include <optional>
 
+namespace {
+
+// A driver's reason for a device that did not open or stopped, for the
+// user's window. Any thread: the sink copies the text.
+void TellDriverMessage(const char* text)
+{
+    EditorNotify().PostMessage(text ? text : "", "Quom");
+}
+
+}  // namespace
+
 CAudioDriverHost::CAudioDriverHost(platform::Settings& store, platform::LibraryLoader* libraryLoader,
                                    AudioWorkCallback audioCallback)
     : settings(store), loader(libraryLoader), callback(audioCallback ? audioCallback : PlayerAudioCallback)
@@ -52,6 +63,8 @@ bool CAudioDriverHost::CreateAudioDriver()
     const CAudioDriverEntry& entry = drivers[static_cast<std::size_t>(current)];
     // Named before the object exists: a driver may read its settings at once.
     SetDriverProfileTarget(&settings, entry.name);
+    if (entry.setMessageFunction)
+        entry.setMessageFunction(TellDriverMessage);
     CWaveOutputDriver* made = entry.newAD();
     if (!made)
         return false;

@@ -28,8 +28,11 @@ std::vector<CAudioDriverEntry> ScanDriverFolder(const std::string& folder, platf
         const CADInfo* info = getInfo && newAD ? getInfo() : nullptr;
         // The name is the driver's settings section and its key in the
         // program's settings: a driver without one cannot be chosen.
-        if (info && info->name && info->name[0] != '\0')
-            drivers.push_back({info->name, info, newAD});
+        if (info && info->name && info->name[0] != '\0') {
+            auto setMessageFunction =
+                reinterpret_cast<SetADMessageFunctionFunction>(library->Symbol("SetADMessageFunction", error));
+            drivers.push_back({info->name, info, newAD, setMessageFunction});
+        }
         loaded.push_back(std::move(library));
     }
     return drivers;

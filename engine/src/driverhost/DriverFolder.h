@@ -16,6 +16,8 @@ struct CAudioDriverEntry {
     std::string name;  // the first field of the library's info record
     const CADInfo* info = nullptr;
     NewADFunction newAD = nullptr;
+    // The library's optional SetADMessageFunction export, or null.
+    SetADMessageFunctionFunction setMessageFunction = nullptr;
 };
 
 // WaveOutput under the running program's folder (never the current one);
