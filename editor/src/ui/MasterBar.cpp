@@ -3,6 +3,8 @@
 #include "core/MasterBarMath.h"
 #include "ui/LevelMeter.h"
 
+#include <player/PlayerTiming.h>
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -96,8 +98,8 @@ CMasterBar::CMasterBar(QWidget* parent) : QWidget(parent)
     volume->addWidget(slider);
     volume->addWidget(right);
     row->addLayout(volume);
-    bpm = new CTempoEdit("BPM:", 16, 500, 125, this);
-    tpb = new CTempoEdit("TPB:", 1, 32, 4, this);
+    bpm = new CTempoEdit("BPM:", MinBeatsPerMinute, MaxTypedBeatsPerMinute, DefaultBeatsPerMinute, this);
+    tpb = new CTempoEdit("TPB:", MinTicksPerBeat, MaxTicksPerBeat, DefaultTicksPerBeat, this);
     bpm->committed = [this](int v) {
         if (onBpmCommitted)
             onBpmCommitted(v);

@@ -15,6 +15,9 @@ constexpr int MinTicksPerBeat = 1;
 constexpr int MaxTicksPerBeat = 0x20;
 constexpr int DefaultBeatsPerMinute = 125;
 constexpr int DefaultTicksPerBeat = 4;
+// The highest tempo the master bar takes as typed; patterns and song files
+// reach MaxBeatsPerMinute.
+constexpr int MaxTypedBeatsPerMinute = 500;
 
 int ClampBeatsPerMinute(int bpm);
 int ClampTicksPerBeat(int tpb);
