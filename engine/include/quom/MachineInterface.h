@@ -5,9 +5,10 @@
 // are part of the contract. A machine library builds against this header
 // alone and exports the two plain functions declared at the end.
 //
-// Records keep the field order of the 32-bit layout they were designed for;
-// on LP64 pointers are 8 bytes wide, and the resulting offsets are pinned by
-// the static_asserts below so that any change to them is a compile error.
+// Every record keeps one field order, which machine libraries built against
+// this header rely on; on LP64 pointers are 8 bytes wide, and the resulting
+// offsets are pinned by the static_asserts below so that any change to them
+// is a compile error.
 #pragma once
 
 #include <cstddef>

@@ -27,8 +27,9 @@ const int16_t* GetOscillatorTable(int waveform);
 int OscillatorLevelOffset(int level);
 int OscillatorLevelLength(int level);
 
-// The random generator whose sequence the noise table was made with on the
-// original platform: the same samples on every start and every machine.
+// The random generator of the noise table: a fixed linear congruential
+// sequence of our own, so the table holds the same samples on every start
+// and every machine, and songs that use noise sound the same everywhere.
 class CTableRandom {
 public:
     explicit CTableRandom(uint32_t seed) : state(seed) {}

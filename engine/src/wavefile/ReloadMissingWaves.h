@@ -28,8 +28,9 @@ protected:
     ~IWaveMessages() = default;
 };
 
-// The file name of a path, after the last '/' or '\' (songs saved on
-// Windows hold names such as "C:\Samples\Kick.WAV"), in lower case.
+// The file name of a path, after the last '/' or '\' (song files may hold
+// names with drive letters and backslashes, such as "C:\Samples\Kick.WAV"),
+// in lower case.
 std::string WaveFileBaseName(std::string_view path);
 
 // For each wave whose first layer waits for its samples: load its file;

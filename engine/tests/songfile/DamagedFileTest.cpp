@@ -1,8 +1,9 @@
 // Damaged song files: every field that bounds something, patched one at a
 // time into a small valid file, either fails the load cleanly with a
-// message or is repaired as documented; every section cut short at every
-// length and seeded byte flips never read or write out of bounds, and the
-// song left behind can be saved again.
+// message or loads with the repair its case checks (a value brought into
+// its range, a track count lowered to the type's maximum); every section
+// cut short at every length and seeded byte flips never read or write out
+// of bounds, and the song left behind can be saved again.
 #include "support/SongFileTestKit.h"
 
 #include "pattern/Pattern.h"
