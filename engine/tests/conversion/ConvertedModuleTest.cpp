@@ -1,7 +1,11 @@
 // Modules turned into song files by the converter open in the engine with the
 // build's own tracker machine, and the song plays what the module holds: the
-// notes of its first rows, its tempo, and sound once a note has started.
+// notes of its first rows, its tempo, sound once a note has started, and
+// slides that come back to the pitch they left.
 #include "ConvertedSongFixture.h"
+
+#include "TrackerDescription.h"
+#include "TrackerMachine.h"
 
 #include <cmath>
 
@@ -175,6 +179,75 @@ void ConvertedModule::PlayFirstRows(const fs::path& module)
     Play(noteStart + 2 * timing.samplesPerTick - 1);
     EXPECT_GT(LoudestFrom(static_cast<size_t>(noteStart)), 1.0f)
         << "silent after the first note of row " << firstNoteRow;
+}
+
+// The tracker machine built into the test, under the library's name, so that
+// the test can look at its voices; every other type is the registry's.
+struct InProcessTracker : CMachineTypeFinder {
+    explicit InProcessTracker(const CMachineTypeFinder& others) : others(others) {}
+    static CMachinePlugin* Create() { return new tracker::CTrackerMachine(); }
+
+    const CMachineType* FindMachineType(std::string_view name) const override
+    {
+        return name == trackerType.name ? &trackerType : others.FindMachineType(name);
+    }
+
+    const CMachineTypeFinder& others;
+    CMachineType trackerType{MachineKindGenerator, "Vantrel Tracker", nullptr, &tracker::TrackerDescription,
+                             &Create};
+};
+
+// termigator_reg-zbb.mod slides its fourth channel up by 1 and down by 1 on
+// alternate rows, all song long. Played through the converted song, every
+// such pair leaves the tracker's period where the pair found it.
+TEST_F(ConvertedModule, APortaUpAndDownPairComesBackToItsPitch)
+{
+    const fs::path module = Musics / "termigator_reg-zbb.mod";
+    if (!fs::exists(module))
+        GTEST_SKIP() << "tecnoballz-data is not installed";
+    constexpr int Channel = 3;
+    std::string log;
+    const fs::path file = Convert(module, log);
+    ASSERT_FALSE(file.empty()) << log;
+    InProcessTracker types(registry);
+    ASSERT_TRUE(Open(file, &types)) << ui.messages;
+    ASSERT_EQ(song->Machines().size(), 2u);
+    auto& machine = *static_cast<tracker::CTrackerMachine*>(song->Machines()[1]->GetPlugin());
+
+    player = std::make_unique<CPlayer>(*song, *song);
+    song->Play();
+    const CTimingInfo& timing = Playback().timing.info;
+    auto render = [&](int frames) {
+        while (frames > 0) {
+            int n = std::min(frames, 256);
+            ASSERT_NE(player->AudioCallback(&n), nullptr);
+            ASSERT_GT(n, 0);
+            frames -= n;
+        }
+    };
+
+    // Row by row: its first frame takes the tick, the rest of the tick runs
+    // every subtick of the row's slide.
+    int pairs = 0;
+    double beforeUp = 0.0;  // the period an up slide of the last row started from
+    bool lastRowWasUp = false;
+    for (int row = 0; row < 11 * 64; ++row) {
+        const double before = machine.TrackVoice(Channel).period;
+        render(1);
+        const TrackerRow cells = reinterpret_cast<const TrackerRow*>(machine.trackValues)[Channel];
+        render(timing.samplesPerTick - 1);
+        const bool note = cells.note != TrackerNoteNone;
+        const bool up = cells.effect == TrackerEffectPortaUp && cells.effectData == 1;
+        const bool down = cells.effect == TrackerEffectPortaDown && cells.effectData == 1;
+        if (lastRowWasUp && down && !note) {
+            ASSERT_EQ(machine.TrackVoice(Channel).period, beforeUp) << "row " << row << ", pair " << pairs;
+            ++pairs;
+        }
+        lastRowWasUp = up;
+        beforeUp = note ? machine.TrackVoice(Channel).basePeriod : before;
+    }
+    // Patterns 0 to 3 of the song hold 32 pairs each.
+    EXPECT_EQ(pairs, 4 * 32);
 }
 
 TEST_F(ConvertedModule, FirstRowsPlayTheModulesNotesAndTempo)

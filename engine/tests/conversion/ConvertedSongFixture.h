@@ -1,6 +1,7 @@
 // Inputs turned into song files by the converter's core, opened by the
-// engine with the build's own tracker machine from the bin folder, and
-// played through the player's own callback.
+// engine with the build's own tracker machine from the bin folder (or with
+// the tracker's code built in, where a test looks at its voices), and played
+// through the player's own callback.
 #pragma once
 
 #include "core/RunContext.h"
@@ -112,14 +113,15 @@ protected:
         return written ? out : fs::path();
     }
 
-    // A song wired as the program wires its own, then opened from path.
-    bool Open(const fs::path& path)
+    // A song wired as the program wires its own, then opened from path; its
+    // machine types come from types, the build's libraries when null.
+    bool Open(const fs::path& path, const CMachineTypeFinder* types = nullptr)
     {
         if (song)
             song->Stop(true);
         player.reset();
         hostCallbacks.reset();
-        song = std::make_unique<CSong>(&registry);
+        song = std::make_unique<CSong>(types ? types : &registry);
         hostCallbacks = std::make_unique<CHostCallbacksImpl>(*song, song->GetWaveTable(), ProgramEventTimer(), midiOut);
         SetPluginEnvironment(&Playback().timing.info, hostCallbacks.get());
         if (!song->OnNewDocument())

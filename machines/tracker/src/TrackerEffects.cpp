@@ -50,8 +50,13 @@ void CTrackerMachine::SubtickEffect(const TrackerRow& row, CTrackerVoice& voice)
         break;
     case TrackerEffectPortaDown:
         // The limit only stops the slide: a period already past it stays put.
+        // It reaches down to the lowest note of the voice's layer, so that a
+        // slide down between notes the layer plays always undoes the same
+        // slide up: slow layers (a module's 8287 Hz samples) play most of
+        // their notes beyond MaxPeriod.
         if (data != 0) {
-            voice.period = std::max(voice.period, std::min(voice.period + data / 4.0, MaxPeriod));
+            const double limit = std::max(MaxPeriod, voice.slowestPeriod);
+            voice.period = std::max(voice.period, std::min(voice.period + data / 4.0, limit));
             ComputeStep(voice);
         }
         break;

@@ -183,6 +183,7 @@ void CTrackerMachine::NoteOn(int note, CTrackerVoice& voice) {
     if (layer == nullptr) return;
     voice.note = note;
     voice.period = voice.basePeriod = NoteToPeriod(note, layer->rootNote, layer->samplesPerSecond);
+    voice.slowestPeriod = NoteToPeriod(LowestNote, layer->rootNote, layer->samplesPerSecond);
     ComputeStep(voice);
     voice.state.position = 0;
     voice.state.positionFraction = 0;

@@ -41,6 +41,10 @@ public:
 
     // Seeds the detune's pseudo-random numbers (each machine has its own).
     void SeedRandom(uint32_t seed) { randomState = seed; }
+    // The voice of a track as the last tick and subtick left it, for tests
+    // that follow its pitch. The audio thread's state: read it only while
+    // nothing renders.
+    const CTrackerVoice& TrackVoice(int track) const { return voices[track]; }
 
 private:
     // Tick and subtick work of one track (or the preview).

@@ -11,6 +11,7 @@ extern const int PeriodTable[12];
 extern const uint8_t VibratoTable[32];
 
 constexpr double MaxPeriod = 1712.0;
+constexpr int LowestNote = 0x01;               // C-0, the lowest packed note
 constexpr double MinPeriod = 907.0 / 128.0;   // seven octaves above the table's last entry
 constexpr double PeriodConstant = 133808.0;   // 16 * 8363
 constexpr double ClockConstant = 14317456.0;  // 8363 * 1712

@@ -19,6 +19,7 @@ struct CTrackerVoice {
     double basePeriod;      // period of the note as it started: the vibrato's centre
     double period;          // current period, moved by portamento and vibrato
     double targetPeriod;    // tone-portamento target, 0 until one is set
+    double slowestPeriod;   // period of the lowest note (C-0) on the note's layer, 0 before a note
     CResamplerState state;  // position, fraction, amplitude, active
     int note;
     int wave;               // 1..200, 0 none

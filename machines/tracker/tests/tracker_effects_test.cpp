@@ -24,7 +24,7 @@ constexpr size_t Subtick = 882;
 enum : uint8_t {
     RampWave = 1,       // looped ramp at C-4, 44100 Hz: plays its position
     LevelWave = 2,      // looped constant 8192
-    SlowWave = 3,       // looped ramp at 8000 Hz: its C-4 lies below the slowest period
+    SlowWave = 3,       // looped ramp at 8000 Hz: its C-4 lies beyond the period limit 1712
     OffsetWave = 4,     // unlooped ramp of 10000 samples
     MarkedWave = 5,     // unlooped ramp starting at 1000: silence and position 0 differ
 };
@@ -68,8 +68,6 @@ const EffectCase EffectCases[] = {
     {"porta down 16", {0x41, RampWave, 128, 0, 0}, {0, 0, 255, 3, 16}, Probe::Step,
      {P(0), P(4), P(8), P(12), P(16), P(20)}},
     {"porta down 0", {0x41, RampWave, 128, 0, 0}, {0, 0, 255, 3, 0}, Probe::Step, {1, 1, 1, 1, 1, 1}},
-    {"porta down from beyond the slowest period stays", {0x41, SlowWave, 128, 0, 0}, {0, 0, 255, 3, 16},
-     Probe::Step, std::vector<double>(6, StepOfPeriod(SlowPeriod))},
     {"porta up 16", {0x41, RampWave, 128, 0, 0}, {0, 0, 255, 4, 16}, Probe::Step,
      {P(0), P(-4), P(-8), P(-12), P(-16), P(-20)}},
     {"porta up stops at the fastest period", {0x8C, RampWave, 128, 0, 0}, {0, 0, 255, 4, 255}, Probe::Step,
@@ -152,6 +150,33 @@ TEST(TrackerEffects, TonePortaStopsExactlyAtItsTarget) {
     size_t last = rig.out.size();
     EXPECT_NEAR(MeanStep(rig.out, last - Subtick, last), d4, 2.0 / Subtick);
     EXPECT_NEAR(MeanStep(rig.out, last - Tick - Subtick, last - Tick), d4, 2.0 / Subtick);
+}
+
+// A slow layer plays its low notes beyond the period limit 1712 (a module's
+// 8287 Hz samples do): porta down still slides there, as far as the layer's
+// lowest note, so that a slide up and the same slide down cancel.
+TEST(TrackerEffects, PortaDownSlidesBeyondTheLimitOnASlowLayerAndStopsAtItsLowestNote) {
+    Rig rig;
+    rig.player.PlayTick(rig.out, {{0x41, SlowWave, 128, 0, 0}});
+    const double start = rig.machine.TrackVoice(0).period;
+    EXPECT_DOUBLE_EQ(start, SlowPeriod);
+    for (int pair = 0; pair < 8; ++pair) {
+        rig.player.PlayTick(rig.out, {{0, 0, 255, 4, 1}});
+        EXPECT_LT(rig.machine.TrackVoice(0).period, start) << pair;
+        rig.player.PlayTick(rig.out, {{0, 0, 255, 3, 1}});
+        EXPECT_EQ(rig.machine.TrackVoice(0).period, start) << pair;
+    }
+    rig.player.PlayTick(rig.out, {{0, 0, 255, 3, 16}});
+    EXPECT_DOUBLE_EQ(rig.machine.TrackVoice(0).period, SlowPeriod + 5 * 4.0);
+
+    // C#-0 on the 44100 Hz ramp lies 291 below C-0's period: the five
+    // subticks of 255 / 4 pass it, and the slide stops there.
+    const double lowest = 1712.0 * 133808.0 / 44100.0;
+    rig.player.PlayTick(rig.out, {{0x02, RampWave, 128, 0, 0}});
+    rig.player.PlayTick(rig.out, {{0, 0, 255, 3, 255}});
+    EXPECT_DOUBLE_EQ(rig.machine.TrackVoice(0).period, lowest);
+    rig.player.PlayTick(rig.out, {{0, 0, 255, 3, 255}});
+    EXPECT_DOUBLE_EQ(rig.machine.TrackVoice(0).period, lowest);
 }
 
 TEST(TrackerEffects, VibratoTurnsItsSignAtPosition32) {
