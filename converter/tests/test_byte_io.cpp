@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 using namespace m2quom;
 namespace fs = std::filesystem;
@@ -35,18 +38,51 @@ TEST(ByteIO, ReadsBothByteOrdersAndGives255PastTheEnd) {
     EXPECT_TRUE(in.eof());
 }
 
-TEST(ByteIO, OutputThatIsNotKeptIsRemoved) {
-    const fs::path path = tempFile("unfinished.qsx");
+// Every file of the folder but path: the temporaries a writer left.
+std::vector<fs::path> othersBeside(const fs::path& path) {
+    std::vector<fs::path> others;
+    for (const auto& entry : fs::directory_iterator(path.parent_path()))
+        if (entry.path() != path)
+            others.push_back(entry.path());
+    return others;
+}
+
+TEST(ByteIO, OutputTakesItsNameOnlyWhenKept) {
+    const fs::path folder = tempFile("kept");
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const fs::path path = folder / "song.qsx";
+    {
+        // Not kept: no file, and no temporary left.
+        ByteWriter out(path);
+        out.write_u32le(7);
+        EXPECT_FALSE(fs::exists(path));
+    }
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_TRUE(othersBeside(path).empty());
+
+    std::ofstream(path, std::ios::binary) << "previous";
     {
         ByteWriter out(path);
         out.write_u32le(7);
-        EXPECT_TRUE(fs::exists(path));
+        EXPECT_EQ(othersBeside(path).size(), 1u) << "the temporary";
     }
-    EXPECT_FALSE(fs::exists(path));
+    std::ifstream previous(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(previous), {}), "previous");
+    {
+        ByteWriter out(path);
+        out.write_u8('n');
+        ASSERT_TRUE(out.keep());
+    }
+    std::ifstream replaced(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(replaced), {}), "n");
+    EXPECT_TRUE(othersBeside(path).empty());
+    fs::remove_all(folder);
 }
 
 TEST(ByteIO, CancelStopsReadingAndWriting) {
     const fs::path path = tempFile("cancel.bin");
+    fs::remove(path);
     CancelToken cancel;
     {
         ByteWriter out(path, &cancel);
@@ -58,4 +94,5 @@ TEST(ByteIO, CancelStopsReadingAndWriting) {
     std::ofstream(path) << "x";
     ByteReader in(path, &cancel);
     EXPECT_THROW(in.read_u8(), RunCancelled);
+    fs::remove(path);
 }

@@ -22,6 +22,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The master, the tracker and the six other generators the dialog offers.
+const char* const kFullCatalogue = "version=2.5\n\"Master\" 0 5 0\n"
+                                   "\"Vantrel Tracker\" 1 1 5 1 2 3 16 3 Tracker\n:3\n"
+                                   "\"RivedOru\" 1 1 5 1 2 3 16 0 RivedOru\n"
+                                   "\"Organ\" 1 1 5 1 2 3 16 0 Organ\n"
+                                   "\"Omega-1\" 1 1 5 1 2 3 16 0 Omega\n"
+                                   "\"Plucked String\" 1 1 5 1 2 3 16 0 Plucked\n"
+                                   "\"Bass\" 1 1 5 1 2 3 16 0 Bass\n"
+                                   "\"Bass-2\" 1 1 5 1 2 3 16 0 Bass2\n";
+// What the program ships: the master and the tracker only.
+const char* const kTrackerCatalogue = "version=2.5\n\"Master\" 0 5 0\n"
+                                      "\"Vantrel Tracker\" 1 1 5 1 2 3 16 3 Tracker\n:3\n";
 
 template <typename Pred>
 bool waitUntil(Pred pred, int ms = 10000) {
@@ -69,8 +81,12 @@ protected:
         fs::remove_all(folder);
         fs::create_directories(folder);
     }
+    // A dialog over the catalogue the test wrote into its folder, the full
+    // one when it wrote none; no catalogue at all after noCatalogue().
     std::unique_ptr<ConverterDialog> makeDialog() { return makeDialog(steps); }
     std::unique_ptr<ConverterDialog> makeDialog(ConversionSteps& withSteps) {
+        if (!catalogueGone && !fs::exists(folder / "machines.ini"))
+            writeCatalogue(kFullCatalogue);
         DialogPorts ports;
         ports.message = [this](QWidget*, const QString& title, const QString& text) {
             boxes.push_back((title + ": " + text).toStdString());
@@ -89,6 +105,11 @@ protected:
     }
     void click(ConverterDialog& d, int id) { control<QAbstractButton>(d, id)->click(); }
     void type(ConverterDialog& d, int id, const char* text) { control<QLineEdit>(d, id)->setText(text); }
+    void writeCatalogue(const char* text) { std::ofstream(folder / "machines.ini", std::ios::binary) << text; }
+    void noCatalogue() {
+        fs::remove(folder / "machines.ini");
+        catalogueGone = true;
+    }
     std::string optionsFile() {
         std::ifstream in(folder / "m2quom.ini", std::ios::binary);
         std::ostringstream s;
@@ -97,6 +118,7 @@ protected:
     }
 
     fs::path folder;
+    bool catalogueGone = false;
     HeldSteps steps;
     std::vector<std::string> boxes;
     std::vector<QUrl> opened;
@@ -228,6 +250,7 @@ TEST_F(DialogTest, KillEndsTheRunWithoutABox) {
 }
 
 TEST_F(DialogTest, GeneratorsOfInputIFillTheSourceList) {
+    noCatalogue();
     auto d = makeDialog();
     click(*d, 315); // no catalogue: the read fails
     EXPECT_EQ(boxes, std::vector<std::string>{"m2QUOM Message: Error occured!"});
@@ -261,6 +284,38 @@ TEST_F(DialogTest, GeneratorsComeFromTheSongFileOfInputI) {
     type(*d, 114, (folder / "missing.qsx").c_str());
     click(*d, 315);
     EXPECT_EQ(boxes, std::vector<std::string>{"m2QUOM Message: Error occured!"});
+}
+
+TEST_F(DialogTest, OnlyTheMachinesOfTheCatalogueCanBeChosen) {
+    {
+        auto d = makeDialog();
+        click(*d, 154); // Plucked String, stored
+        click(*d, 553); // clone as Omega-1, stored
+        click(*d, 300);
+    }
+    const QString why = "The machine catalogue (machines.ini) has no entry for this machine";
+    writeCatalogue(kTrackerCatalogue);
+    auto d = makeDialog();
+    for (int id : {131, 132, 133, 549, 550}) {
+        EXPECT_TRUE(control<QRadioButton>(*d, id)->isEnabled()) << id;
+        EXPECT_EQ(control<QRadioButton>(*d, id)->toolTip(), "") << id;
+    }
+    for (int id : {151, 152, 153, 154, 155, 156, 551, 552, 553, 554, 555, 556}) {
+        EXPECT_FALSE(control<QRadioButton>(*d, id)->isEnabled()) << id;
+        EXPECT_EQ(control<QRadioButton>(*d, id)->toolTip(), why) << id;
+    }
+    // The stored choices the catalogue lacks give way to the tracker and to none.
+    EXPECT_TRUE(control<QRadioButton>(*d, 131)->isChecked());
+    EXPECT_TRUE(control<QRadioButton>(*d, 549)->isChecked());
+    d->readBack();
+    EXPECT_EQ(d->settings().options.dopfun, 0);
+    EXPECT_EQ(d->settings().options.clone2, 0);
+
+    noCatalogue();
+    auto none = makeDialog();
+    for (int id : {131, 132, 133, 550, 151, 551})
+        EXPECT_FALSE(control<QRadioButton>(*none, id)->isEnabled()) << id;
+    EXPECT_TRUE(control<QRadioButton>(*none, 549)->isEnabled());
 }
 
 TEST_F(DialogTest, HelpOpensThePageBesideTheProgram) {

@@ -122,6 +122,69 @@ TEST_F(Converting, DamagedModulesEndTheRunWithAMessage) {
     EXPECT_NO_THROW(convert(goodXm, {}, true));
 }
 
+// A log that cancels the run as soon as the second pass starts.
+struct CancellingLog : TextLog {
+    explicit CancellingLog(CancelToken& cancel) : cancel(cancel) {}
+    void text(std::string_view t) override {
+        TextLog::text(t);
+        if (t.find("Second pass") != std::string_view::npos)
+            cancel.cancel();
+    }
+    CancelToken& cancel;
+};
+
+TEST_F(Converting, AFailedOrCancelledRunLeavesThePreviousOutputAsItWas) {
+    ModBuilder mod(2);
+    mod.cell(0, 0, 0, 428, 1, 0, 0);
+    const std::vector<std::uint8_t> good = mod.file();
+    const fs::path goodIn = folder / "good.mod";
+    const fs::path damagedIn = folder / "damaged.mod";
+    std::ofstream(goodIn, std::ios::binary)
+        .write(reinterpret_cast<const char*>(good.data()), static_cast<std::streamsize>(good.size()));
+    std::ofstream(damagedIn, std::ios::binary).write(reinterpret_cast<const char*>(good.data()), 1084 + 100);
+    const fs::path out = folder / "song.qsx";
+    ASSERT_TRUE(convert_file(run(), goodIn.string(), out.string())) << log.drawn;
+    const std::vector<std::uint8_t> previous = readBytes(out);
+    ASSERT_FALSE(previous.empty());
+
+    ConverterOptions otherMachine;
+    otherMachine.dopfun = 1; // the first other generator, which the shipped catalogue lacks
+    const struct {
+        const char* what;
+        fs::path input;
+        ConverterOptions options;
+        bool cancel;
+        const char* logged;
+    } cases[] = {
+        {"a missing input", folder / "missing.mod", {}, false, "Can't open inputfile"},
+        {"a damaged module", damagedIn, {}, false, "File too short"},
+        {"a machine the catalogue lacks", goodIn, otherMachine, false, "need entry 2"},
+        {"a run cancelled in its second pass", goodIn, {}, true, "Second pass"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        log.drawn.clear();
+        cancel.reset();
+        CancellingLog cancelling(cancel);
+        RunContext& ctx = run(c.options);
+        if (c.cancel)
+            ctx.log.setSink(&cancelling);
+        if (c.cancel) {
+            EXPECT_THROW(convert_file(ctx, c.input.string(), out.string()), RunCancelled);
+        } else {
+            EXPECT_THROW(convert_file(ctx, c.input.string(), out.string()), RunFatal);
+        }
+        const std::string& drawn = c.cancel ? cancelling.drawn : log.drawn;
+        EXPECT_NE(drawn.find(c.logged), std::string::npos) << drawn;
+        EXPECT_EQ(readBytes(out), previous);
+        std::vector<fs::path> files;
+        for (const auto& entry : fs::directory_iterator(folder))
+            files.push_back(entry.path().filename());
+        EXPECT_EQ(files.size(), 4u) << "a temporary was left beside the output";
+    }
+    cancel.reset();
+}
+
 TEST_F(Converting, CellsBecomeTrackerRows) {
     // period, instrument, effect, parameter -> note, wave, volume, effect, data
     const struct {

@@ -102,6 +102,15 @@ struct WorkerRun {
     }
 };
 
+// The files ".<name of path>.*" beside path: what a writer of it has open.
+int temporariesOf(const fs::path& path) {
+    int count = 0;
+    const std::string start = "." + path.filename().string() + ".";
+    for (const auto& entry : fs::directory_iterator(path.parent_path()))
+        count += entry.path().filename().string().rfind(start, 0) == 0 ? 1 : 0;
+    return count;
+}
+
 } // namespace
 
 TEST(Worker, EachModeEndsWithItsMessage) {
@@ -169,7 +178,9 @@ TEST(Worker, SecondRunIsRefusedAndKillStopsWithoutTrace) {
         std::unique_lock lock(steps.mutex);
         ASSERT_TRUE(steps.started.wait_for(lock, std::chrono::seconds(20), [&] { return steps.running; }));
     }
-    EXPECT_TRUE(fs::exists(output));
+    // The run writes a temporary beside the output, not the output itself.
+    EXPECT_FALSE(fs::exists(output));
+    EXPECT_EQ(temporariesOf(output), 1);
     EXPECT_EQ(controller.start(settings, paths, 1, steps, host), RunController::Start::AlreadyRunning);
     EXPECT_TRUE(controller.kill());
     controller.join();
@@ -177,6 +188,7 @@ TEST(Worker, SecondRunIsRefusedAndKillStopsWithoutTrace) {
     EXPECT_FALSE(controller.running());
     EXPECT_EQ(controller.lastOutcome(), RunOutcome::Cancelled);
     EXPECT_FALSE(fs::exists(output));
+    EXPECT_EQ(temporariesOf(output), 0);
     EXPECT_EQ(openFileCount(), filesBefore);
     EXPECT_TRUE(host.boxes.empty());
     EXPECT_TRUE(host.ended);

@@ -1,7 +1,8 @@
 // Byte-order readers and writers on files a run opens. Both close their file
-// when they go away, so a run that ends early leaves no file open; an output
-// file that was not kept is removed again, so a failed or cancelled run leaves
-// no half-written file behind.
+// when they go away, so a run that ends early leaves no file open. An output
+// is written to a temporary beside it and takes the output's name only when
+// it is kept, so a failed or cancelled run leaves the previous output as it
+// was and no half-written file behind.
 #pragma once
 
 #include <cstdint>
@@ -47,16 +48,18 @@ private:
 class ByteWriter {
 public:
     ByteWriter() = default;
-    // Creates (replacing) the file for binary writing.
+    // Creates a new temporary beside path for binary writing; path itself is
+    // not touched until keep().
     explicit ByteWriter(const std::filesystem::path& path, const CancelToken* cancel = nullptr);
-    // Closes the file and removes it unless keep() was called.
+    // Closes and removes the temporary unless keep() was called.
     ~ByteWriter();
     ByteWriter(const ByteWriter&) = delete;
     ByteWriter& operator=(const ByteWriter&) = delete;
 
     bool isOpen() const { return file_ != nullptr; }
-    // The file is complete: closing keeps it. Answers false when a write or
-    // the close failed (the file is then removed).
+    // The file is complete: it replaces whatever path held. Answers false
+    // when a write, the close or the rename failed (the temporary is then
+    // removed and path stays as it was).
     bool keep();
     long position() const;
     bool failed() const { return failed_; }
@@ -71,6 +74,7 @@ private:
 
     std::FILE* file_ = nullptr;
     std::filesystem::path path_;
+    std::filesystem::path temporary_;
     const CancelToken* cancel_ = nullptr;
     bool failed_ = false;
 };

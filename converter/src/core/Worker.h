@@ -1,7 +1,8 @@
 // A run of the converter on its own thread: it opens its log window, converts
 // and/or merges, then says how it went in a message box and closes the window.
 // At most one run at a time; a run is stopped by asking it to (Kill), and it
-// then closes its files and removes its unfinished output.
+// then closes its files and removes its unfinished output, leaving the
+// previous output as it was.
 #pragma once
 
 #include "core/ConversionSteps.h"

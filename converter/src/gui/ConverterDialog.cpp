@@ -1,6 +1,8 @@
 #include "gui/ConverterDialog.h"
 
 #include "core/ConverterOptions.h"
+#include "core/MachineCatalog.h"
+#include "core/RunLog.h"
 #include "core/TextScan.h"
 
 #include <QButtonGroup>
@@ -27,6 +29,7 @@ const char* const kDialogTitle = " m2QUOM Fileconverter v3c";
 namespace {
 
 const char* const kErrorTitle = "Error";
+const char* const kNotInCatalog = "The machine catalogue (machines.ini) has no entry for this machine";
 const char* const kAlternateNames[6] = {"RivedOru", "Organ", "Omega-1", "Plucked String", "Bass", "Bass-2"};
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
@@ -99,6 +102,7 @@ ConverterDialog::ConverterDialog(ConverterPaths paths, ConversionSteps& steps, D
         connect(toggle(b.button), &QAbstractButton::clicked, this, [this, id = b.button] { browse(id); });
 
     setUpFromOptions();
+    offerCatalogChoices();
 }
 
 ConverterDialog::~ConverterDialog() {
@@ -307,6 +311,33 @@ void ConverterDialog::buildMachine() {
 }
 
 // ---- set-up and read-back ----
+
+void ConverterDialog::offerCatalogChoices() {
+    MachineCatalog catalog;
+    RunLog quiet;
+    try {
+        catalog.load(paths_.catalogFile(), quiet);
+    } catch (const RunFatal&) {
+        catalog.clear();
+    }
+    // A choice the catalogue has no entry for stays in its place, disabled,
+    // and says why; a stored choice of it falls back to the first one.
+    auto offer = [&](int id, int index, int fallback) {
+        const bool held = static_cast<std::size_t>(index) < catalog.size();
+        toggle(id)->setEnabled(held);
+        toggle(id)->setToolTip(held ? QString() : QString::fromLatin1(kNotInCatalog));
+        if (!held && checked(id))
+            setChecked(fallback, true);
+    };
+    for (int id : {131, 132, 133})
+        offer(id, kCatalogTracker, 131);
+    offer(550, kCatalogTracker, 549);
+    for (int i = 0; i < 6; ++i) {
+        offer(151 + i, kCatalogFirstAlternate + i, 131);
+        offer(551 + i, kCatalogFirstAlternate + i, 549);
+    }
+    waveRadioChanged();
+}
 
 void ConverterDialog::setUpFromOptions() {
     ConverterOptions& o = settings_.options;

@@ -48,6 +48,7 @@ private:
     void buildTransform();
     void buildMachine();
     void setUpFromOptions();
+    void offerCatalogChoices();
 
     void save();
     void startRun(int mode);
