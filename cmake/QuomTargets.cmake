@@ -43,13 +43,15 @@ function(quom_add_fuzzer name)
 endfunction()
 
 # quom_add_machine(NAME KIND Generator|Effect SOURCES ... [LIBS ...] [OUTPUT_DIR dir])
-# A machine library is named after the machine and lands in Gear/<KIND>s/.
+# A machine library is named after the machine and lands in Gear/<KIND>s/,
+# built and installed; one with an OUTPUT_DIR of its own is not installed.
 function(quom_add_machine target)
   cmake_parse_arguments(M "" "KIND;OUTPUT_NAME;OUTPUT_DIR" "SOURCES;LIBS" ${ARGN})
   add_library(${target} MODULE ${M_SOURCES})
   target_link_libraries(${target} PRIVATE quom_sdk ${M_LIBS})
   if(NOT M_OUTPUT_DIR)
     set(M_OUTPUT_DIR ${QUOM_BIN_DIR}/Gear/${M_KIND}s)
+    install(TARGETS ${target} LIBRARY DESTINATION ${QUOM_INSTALL_DIR}/Gear/${M_KIND}s)
   endif()
   if(NOT M_OUTPUT_NAME)
     set(M_OUTPUT_NAME ${target})
@@ -72,6 +74,20 @@ function(quom_add_driver target)
     PREFIX "" OUTPUT_NAME "${D_OUTPUT_NAME}"
     LIBRARY_OUTPUT_DIRECTORY ${QUOM_BIN_DIR}/WaveOutput
     BUILD_RPATH "$ORIGIN/.." INSTALL_RPATH "$ORIGIN/..")
+  install(TARGETS ${target} LIBRARY DESTINATION ${QUOM_INSTALL_DIR}/WaveOutput)
+endfunction()
+
+# quom_install_program(TARGET): the program into the program folder, and a
+# relative link to it in <prefix>/bin. The program finds everything else
+# from its own folder, which /proc/self/exe gives through the link.
+function(quom_install_program target)
+  install(TARGETS ${target} RUNTIME DESTINATION ${QUOM_INSTALL_DIR})
+  file(RELATIVE_PATH to_program /${CMAKE_INSTALL_BINDIR} /${QUOM_INSTALL_DIR}/${target})
+  install(CODE "
+    set(link \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${target}\")
+    message(STATUS \"Installing: \${link} -> ${to_program}\")
+    file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+    file(CREATE_LINK \"${to_program}\" \"\${link}\" SYMBOLIC)")
 endfunction()
 
 # quom_add_benchmark(NAME SOURCES ... [LIBS ...])

@@ -176,7 +176,9 @@ TEST(QuomApp, HelpPagesGoToTheBrowserAndAFailureIsTold)
 {
     TestStudio studio;
     ASSERT_TRUE(studio.Start());
-    const std::string help = QDir::currentPath().toStdString() + "/Help/";
+    // The pages that come with the program, copied into the build's bin/.
+    const std::string help = TestProgramDirectory() + "/Help/";
+    ASSERT_TRUE(QFile::exists(QString::fromStdString(help + "index.html")));
     EXPECT_EQ(studio.app->HelpDirectory(), help);
     studio.app->MainFrame()->Action(cmd::HelpContents)->trigger();
     EXPECT_EQ(studio.pagesOpened, std::vector<std::string>{help + "index.html"});
@@ -185,6 +187,18 @@ TEST(QuomApp, HelpPagesGoToTheBrowserAndAFailureIsTold)
     studio.app->OpenHelpPage("wavetable");
     EXPECT_EQ(studio.pagesOpened.back(), help + "wavetable.html");
     EXPECT_EQ(studio.prompts.messages, std::vector<std::string>{HelpBrowserFailedText});
+    studio.prompts.saveAnswers = {SaveAnswer::No};
+    EXPECT_TRUE(studio.app->MainFrame()->close());
+}
+
+TEST(QuomApp, HelpPagesComeFromTheStartFolderWhenTheProgramHasNone)
+{
+    QTemporaryDir program;
+    ASSERT_TRUE(QFile::link(QString::fromStdString(TestProgramDirectory() + "/WaveOutput"),
+                            program.path() + "/WaveOutput"));
+    TestStudio studio({}, program.path().toStdString());
+    ASSERT_TRUE(studio.Start());
+    EXPECT_EQ(studio.app->HelpDirectory(), QDir::currentPath().toStdString() + "/Help/");
     studio.prompts.saveAnswers = {SaveAnswer::No};
     EXPECT_TRUE(studio.app->MainFrame()->close());
 }

@@ -95,7 +95,11 @@ bool CQuomApp::InitInstance(const QStringList& arguments)
     notify->ShowPending();
 
     startDirectory = QDir::currentPath().toStdString();
-    helpDirectory = startDirectory + "/Help/";
+    // The help pages that come with the program (installed, or copied into
+    // the build tree); a program folder without them falls back to Help/
+    // under the folder the studio was started from.
+    const std::string programHelp = programDirectory + "/Help/";
+    helpDirectory = QFileInfo(QString::fromStdString(programHelp)).isDir() ? programHelp : startDirectory + "/Help/";
 
     session->StartEventTimer();
     startupFinished = true;

@@ -75,6 +75,7 @@ public:
     // The machines' Parameters dialogs (tool windows of the main window).
     CParametersDialogs& ParametersDialogs() { return *parametersDialogs; }
     bool StartupFinished() const { return startupFinished; }
+    // Help/ of the program folder when it is there, else of the start folder.
     const std::string& HelpDirectory() const { return helpDirectory; }
     const std::string& ProgramDirectory() const { return programDirectory; }
     CRecentFiles& RecentFiles() { return recent; }
