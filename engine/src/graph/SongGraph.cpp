@@ -39,17 +39,40 @@ bool CSongGraph::LockWithin(std::chrono::milliseconds timeout, const char* timeo
     }
     {
         std::unique_lock hold(gate);
-        if (!released.wait_for(hold, timeout, [this] { return !locked; })) {
-            hold.unlock();
-            if (timeoutText != nullptr)
-                EditorNotify().PostMessage(timeoutText, "Quom");
-            return false;
+        if (locked) {
+            Waiter me;
+            me.queuedDuring = holds;
+            (lastWaiter ? lastWaiter->next : firstWaiter) = &me;
+            lastWaiter = &me;
+            // Handed over, or free with this waiter first in the queue.
+            const bool turn =
+                me.wake.wait_for(hold, timeout, [&] { return me.granted || (!locked && firstWaiter == &me); });
+            if (!me.granted)
+                Leave(me);
+            if (!turn) {
+                hold.unlock();
+                if (timeoutText != nullptr)
+                    EditorNotify().PostMessage(timeoutText, "Quom");
+                return false;
+            }
         }
+        // A lock handed over stayed locked all along.
         locked = true;
+        ++holds;
     }
     owner.store(std::this_thread::get_id(), std::memory_order_relaxed);
     depth = 0;
     return true;
+}
+
+void CSongGraph::Leave(Waiter& waiter)
+{
+    Waiter* before = nullptr;
+    for (Waiter* w = firstWaiter; w != &waiter; w = w->next)
+        before = w;
+    (before ? before->next : firstWaiter) = waiter.next;
+    if (lastWaiter == &waiter)
+        lastWaiter = before;
 }
 
 void CSongGraph::Unlock()
@@ -61,11 +84,20 @@ void CSongGraph::Unlock()
         return;
     }
     owner.store(std::thread::id(), std::memory_order_relaxed);
-    {
-        std::lock_guard hold(gate);
-        locked = false;
+    // Waiters are woken while the gate is held: once one runs it may return,
+    // and its entry goes with it.
+    std::lock_guard hold(gate);
+    Waiter* first = firstWaiter;
+    if (first != nullptr && first->queuedDuring != holds) {
+        // It was overtaken once already: the lock is its own now.
+        Leave(*first);
+        first->granted = true;
+        first->wake.notify_one();
+        return;
     }
-    released.notify_one();
+    locked = false;
+    if (first != nullptr)
+        first->wake.notify_one();
 }
 
 bool CSongGraph::HeldByThisThread() const

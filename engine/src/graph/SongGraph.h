@@ -94,11 +94,25 @@ protected:
 private:
     bool LockWithin(std::chrono::milliseconds timeout, const char* timeoutText);
 
-    // A timed lock made of a mutex and a condition, which every thread
+    // A timed lock made of a mutex and conditions, which every thread
     // checker understands (a timed mutex's timed wait is not seen by all).
+    // Threads that wait queue up. A thread that unlocks and locks again at
+    // once (the player, callback after callback; the MIDI input, batch
+    // after batch) may overtake a waiter once; after that hold the lock is
+    // handed to the waiter, so nobody waits longer than two holds per
+    // thread ahead of it.
+    struct Waiter {
+        std::condition_variable wake;
+        unsigned queuedDuring;  // the hold that was on when it queued
+        bool granted = false;
+        Waiter* next = nullptr;
+    };
+    void Leave(Waiter& waiter);  // under gate
     std::mutex gate;
-    std::condition_variable released;
     bool locked = false;
+    unsigned holds = 0;             // counts every hold taken
+    Waiter* firstWaiter = nullptr;  // the waiters live on their own stacks
+    Waiter* lastWaiter = nullptr;
     std::atomic<std::thread::id> owner{};
     int depth = 0;  // levels beyond the first, touched by the owner only
 
