@@ -4,6 +4,7 @@
 #include "TestHost.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
@@ -25,7 +26,8 @@ std::vector<int16_t> ReadSamples(const std::string& path) {
 
 TEST(AlsaDriver, WritesTheHostsSamplesToTheDevice) {
     const DriverLibrary library = LoadDriverNamed("ALSA");
-    const std::string capture = testing::TempDir() + "quom-alsa-capture.raw";
+    // Its own file: copies of this test may run side by side.
+    const std::string capture = testing::TempDir() + "quom-alsa-capture-" + std::to_string(getpid()) + ".raw";
     std::filesystem::remove(capture);
     // Periods that take several host calls each, with short answers.
     ResetSettings({{"Device", "quom_capture:FILE=" + capture}, {"PeriodFrames", "600"}, {"BufferFrames", "2400"}});
