@@ -10,10 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "../support/AllocationCounter.h"
@@ -81,36 +78,18 @@ TEST(PlayerAllocation, ALockTimeOutAllocatesNothingToTellTheUser)
     CSongGraphPlayerLock lock(song);
     player.SetLock(&lock, std::chrono::milliseconds(1));
 
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool held = false, release = false;
-    std::thread editor([&] {
-        ASSERT_TRUE(song.Lock());
-        std::unique_lock hold(mutex);
-        held = true;
-        changed.notify_all();
-        changed.wait(hold, [&] { return release; });
-        song.Unlock();
-    });
     {
-        std::unique_lock hold(mutex);
-        changed.wait(hold, [&] { return held; });
+        const SongLockKeeper editor(song);
+        SetEditorNotify(&notify);
+        allocations = 0;
+        counting = true;
+        for (int i = 0; i < 20; ++i) {
+            int n = 256;
+            player.AudioCallback(&n);
+        }
+        counting = false;
+        SetEditorNotify(nullptr);
     }
-    SetEditorNotify(&notify);
-    allocations = 0;
-    counting = true;
-    for (int i = 0; i < 20; ++i) {
-        int n = 256;
-        player.AudioCallback(&n);
-    }
-    counting = false;
-    SetEditorNotify(nullptr);
-    {
-        std::lock_guard hold(mutex);
-        release = true;
-        changed.notify_all();
-    }
-    editor.join();
     EXPECT_EQ(allocations.load(), 0);
     // Told once: the message is rate-limited.
     std::vector<std::string> told;

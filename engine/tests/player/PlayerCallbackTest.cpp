@@ -8,8 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 
 #include <xmmintrin.h>
@@ -262,37 +260,17 @@ TEST(PlayerCallback, LockTimeOutGivesSilenceAndOneMessage)
     CSongGraphPlayerLock lock(song);
     player.SetLock(&lock, std::chrono::milliseconds(20));
 
-    std::mutex gate;
-    std::condition_variable changed;
-    bool locked = false;
-    bool release = false;
-    std::thread editor([&] {
-        ASSERT_TRUE(song.Lock());
-        std::unique_lock hold(gate);
-        locked = true;
-        changed.notify_all();
-        changed.wait(hold, [&] { return release; });
-        hold.unlock();
-        song.Unlock();
-    });
     {
-        std::unique_lock hold(gate);
-        changed.wait(hold, [&] { return locked; });
+        const SongLockKeeper editor(song);
+        for (int i = 0; i < 3; ++i) {
+            int n = 256;
+            float* out = song.Callback(player, n);
+            EXPECT_EQ(out[0], 0.0f);
+            EXPECT_EQ(out[511], 0.0f);
+        }
+        EXPECT_EQ(song.songTicks, 0);
+        EXPECT_EQ(PlayerSong::Generator(g).renders, 0);
     }
-    for (int i = 0; i < 3; ++i) {
-        int n = 256;
-        float* out = song.Callback(player, n);
-        EXPECT_EQ(out[0], 0.0f);
-        EXPECT_EQ(out[511], 0.0f);
-    }
-    EXPECT_EQ(song.songTicks, 0);
-    EXPECT_EQ(PlayerSong::Generator(g).renders, 0);
-    {
-        std::lock_guard hold(gate);
-        release = true;
-    }
-    changed.notify_all();
-    editor.join();
     SetEditorNotify(nullptr);
     EXPECT_EQ(notify.messages, std::vector<std::string>{"Mutex lock timeout in player thread"});
 

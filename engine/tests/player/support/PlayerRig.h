@@ -9,7 +9,10 @@
 #include "player/PlayerSong.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace playertest {
@@ -138,6 +141,45 @@ public:
     int songTicks = 0;
     std::atomic<bool> held{false};
     std::atomic<bool> acknowledged{false};
+};
+
+// Another thread, an editor, holds the song lock from construction until
+// destruction: every player callback meanwhile times out.
+class SongLockKeeper {
+public:
+    explicit SongLockKeeper(CSongGraph& song)
+        : thread([this, &song] {
+              const bool got = song.Lock();
+              std::unique_lock hold(gate);
+              locked = true;
+              changed.notify_all();
+              changed.wait(hold, [&] { return release; });
+              hold.unlock();
+              if (got)
+                  song.Unlock();
+          })
+    {
+        std::unique_lock hold(gate);
+        changed.wait(hold, [&] { return locked; });
+    }
+    ~SongLockKeeper()
+    {
+        {
+            std::lock_guard hold(gate);
+            release = true;
+        }
+        changed.notify_all();
+        thread.join();
+    }
+    SongLockKeeper(const SongLockKeeper&) = delete;
+    SongLockKeeper& operator=(const SongLockKeeper&) = delete;
+
+private:
+    std::mutex gate;
+    std::condition_variable changed;
+    bool locked = false;
+    bool release = false;
+    std::thread thread;  // last: it starts once the rest is made
 };
 
 }  // namespace playertest
