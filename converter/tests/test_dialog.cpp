@@ -16,6 +16,7 @@
 #include <chrono>
 #include <fstream>
 #include <sstream>
+#include <unistd.h>
 
 using namespace m2quom;
 namespace fs = std::filesystem;
@@ -76,8 +77,10 @@ public:
 class DialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Of this process alone: copies of the suite may run side by side.
         folder = fs::path(::testing::TempDir()) /
-                 ("dialog-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                 ("dialog-" + std::to_string(getpid()) + "-" +
+                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(folder);
         fs::create_directories(folder);
     }

@@ -61,7 +61,9 @@ TEST(MidiThreading, MessagesArriveWhileMachinesComeAndGo)
         for (; editing || noteOns < 1000; ++noteOns) {
             midi.port->Deliver(0x90, static_cast<uint8_t>(noteOns % 128), 100);
             midi.port->Deliver(0xB0, 1, static_cast<uint8_t>(noteOns % 128));
-            if (noteOns % 64 == 63)  // stays well inside the queue
+            // Stays well inside the queue, and keeps the input's holds of
+            // the song lock (a batch each) short on a loaded machine.
+            if (noteOns % 16 == 15)
                 midi.input.WaitUntilHandled(std::chrono::seconds(10));
         }
     });
