@@ -5,17 +5,53 @@
 #include "common/DriverSettings.h"
 #include "common/SampleConvert.h"
 
+#include <dlfcn.h>
+#include <jack/thread.h>
+#include <semaphore.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <ctime>
+#include <iterator>
+#include <mutex>
+#include <system_error>
 
 namespace quom::drivers {
+
+// What the server's threads use: the ports, the ring they drain, the wake of
+// our thread, and the play count. A client that could not be closed in time
+// keeps its session (and the play count) alive on the closing thread.
+struct JackDriver::Session {
+    explicit Session(std::shared_ptr<FrameCounter> played) : played(std::move(played)) { sem_init(&wake, 0, 0); }
+    ~Session() { sem_destroy(&wake); }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    jack_port_t* ports[2] = {nullptr, nullptr};
+    FrameRing ring;
+    sem_t wake;  // posted by each process cycle for our thread
+    // Raised before activation so the server's thread sees the ports and
+    // the ring; lowered before the client is let go. The cycle count is the
+    // edge back when the client is closed.
+    std::atomic<bool> live{false};
+    std::atomic<uint32_t> cycles{0};
+    bool primed = false;  // the process thread's own: a frame was played
+    std::atomic<bool> serverGone{false};
+    std::atomic<uint32_t> underruns{0};
+    std::shared_ptr<FrameCounter> played;
+};
+
 namespace {
 
 // Our thread wakes at least this often without a process cycle, so that a
 // stop request or a lost server never leaves it waiting.
 constexpr long WakeMillis = 100;
+
+// A server that answered but failed while the client registered (another
+// client leaving at that moment) is asked again, after these pauses.
+constexpr int OpenPausesMs[] = {50, 200};
 
 void WaitForCycle(sem_t* wake) {
     timespec at{};
@@ -27,14 +63,57 @@ void WaitForCycle(sem_t* wake) {
     }
 }
 
+// A thread that is left waiting in libjack runs code of this library when
+// it returns: the library may no longer be unloaded.
+void KeepLibraryLoaded() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&KeepLibraryLoaded), &info) != 0 && info.dli_fname != nullptr) {
+        dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    }
+}
+
+// Deactivates and closes the client on a thread of its own; true when
+// libjack returned within the limit. Otherwise the thread goes on waiting,
+// keeping the session, and the caller goes on without the client.
+bool CloseWithin(jack_client_t* client, std::shared_ptr<void> session, bool active,
+                 std::chrono::milliseconds limit) {
+    struct Closing {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool closed = false;
+    };
+    auto closing = std::make_shared<Closing>();
+    try {
+        std::thread([client, session = std::move(session), active, closing] {
+            if (active) {
+                jack_deactivate(client);
+            }
+            jack_client_close(client);
+            std::lock_guard lock(closing->mutex);
+            closing->closed = true;
+            closing->done.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to be had: close here, as the only way left.
+        if (active) {
+            jack_deactivate(client);
+        }
+        jack_client_close(client);
+        return true;
+    }
+    std::unique_lock lock(closing->mutex);
+    if (closing->done.wait_for(lock, limit, [&] { return closing->closed; })) {
+        return true;
+    }
+    KeepLibraryLoaded();
+    return false;
+}
+
 }  // namespace
 
-JackDriver::JackDriver() { sem_init(&wake_, 0, 0); }
+JackDriver::JackDriver() = default;
 
-JackDriver::~JackDriver() {
-    Close();
-    sem_destroy(&wake_);
-}
+JackDriver::~JackDriver() { Close(); }
 
 void JackDriver::Closed() {
     if (underruns_.load() > 0) {
@@ -42,9 +121,11 @@ void JackDriver::Closed() {
     }
 }
 
+bool JackDriver::Running() const { return client_ != nullptr && !session_->serverGone.load(); }
+
 int JackDriver::WritePosition() { return written_.AsInt(); }
 
-int JackDriver::PlayPosition() { return played_.AsInt(); }
+int JackDriver::PlayPosition() { return played_->AsInt(); }
 
 JackSettings JackDriver::ReadSettings() const {
     const DriverSettings settings(*this);
@@ -59,40 +140,64 @@ JackSettings JackDriver::ReadSettings() const {
     return s;
 }
 
-bool JackDriver::Open(AudioWorkCallback callback) {
-    const JackSettings settings = ReadSettings();
+jack_client_t* JackDriver::OpenClient(const JackSettings& settings) {
     // Never start a server of our own: without one the driver just fails.
     int options = JackNoStartServer;
     if (!settings.server.empty()) {
         options |= JackServerName;
     }
     jack_status_t status{};
-    client_ = jack_client_open(settings.clientName.c_str(), static_cast<jack_options_t>(options), &status,
-                               settings.server.c_str());
+    for (size_t attempt = 0;; ++attempt) {
+        jack_client_t* client = jack_client_open(settings.clientName.c_str(), static_cast<jack_options_t>(options),
+                                                 &status, settings.server.c_str());
+        if (client != nullptr) {
+            return client;
+        }
+        // No server at all (JackServerFailed) is no reason to ask again.
+        const bool transient = (status & JackServerError) != 0 && (status & JackServerFailed) == 0;
+        if (!transient || attempt >= std::size(OpenPausesMs)) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(OpenPausesMs[attempt]));
+    }
+    TellUser("JACK: no server answers%s%s (status 0x%x)", settings.server.empty() ? "" : " as ",
+             settings.server.c_str(), static_cast<unsigned>(status));
+    return nullptr;
+}
+
+bool JackDriver::Open(AudioWorkCallback callback) {
+    const JackSettings settings = ReadSettings();
+    client_ = OpenClient(settings);
     if (client_ == nullptr) {
-        TellUser("JACK: no server answers%s%s (status 0x%x)", settings.server.empty() ? "" : " as ",
-                 settings.server.c_str(), static_cast<unsigned>(status));
         return false;
     }
-    ports_[0] = jack_port_register(client_, "out_left", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
-    ports_[1] = jack_port_register(client_, "out_right", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
-    if (ports_[0] == nullptr || ports_[1] == nullptr) {
+    session_ = std::make_shared<Session>(played_);
+    Session& session = *session_;
+    session.ports[0] = jack_port_register(client_, "out_left", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+    session.ports[1] = jack_port_register(client_, "out_right", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+    if (session.ports[0] == nullptr || session.ports[1] == nullptr) {
         TellUser("JACK: cannot register the output ports");
-        jack_client_close(client_);
+        if (!CloseWithin(client_, std::move(session_), false, CloseLimit)) {
+            TellUser("JACK: the server did not let the client go");
+        }
         client_ = nullptr;
         return false;
     }
     std::atomic_ref<int>(samplesPerSecond).store(static_cast<int>(jack_get_sample_rate(client_)));
     const auto ahead = static_cast<uint32_t>(settings.bufferFrames);
-    ring_.Reset(ahead + MaxAudioBlockFrames);
-    primed_ = false;
-    serverGone_.store(false);
-    jack_set_process_callback(client_, &JackDriver::Process, this);
-    jack_on_shutdown(client_, &JackDriver::ServerGone, this);
+    session.ring.Reset(ahead + MaxAudioBlockFrames);
+    jack_set_process_callback(client_, &JackDriver::Process, &session);
+    jack_on_shutdown(client_, &JackDriver::ServerGone, &session);
     producer_ = std::jthread([this, callback, ahead](std::stop_token stop) {
         Produce(stop, callback, ahead);
     });
-    live_.store(true, std::memory_order_release);
+    // The ring is filled as urgently as the server's own threads run, just
+    // below them; without real-time rights it stays a plain thread.
+    if (jack_is_realtime(client_) != 0) {
+        const int priority = std::max(jack_client_real_time_priority(client_) - 1, 1);
+        jack_acquire_real_time_scheduling(producer_.native_handle(), priority);
+    }
+    session.live.store(true, std::memory_order_release);
     if (jack_activate(client_) != 0) {
         TellUser("JACK: cannot activate the client");
         Shut();
@@ -113,7 +218,7 @@ void JackDriver::ConnectToPlayback() {
     for (int channel = 0; channel < 2 && playback[0] != nullptr; ++channel) {
         // A mono device gets both channels.
         const char* target = playback[1] != nullptr ? playback[channel] : playback[0];
-        jack_connect(client_, jack_port_name(ports_[channel]), target);
+        jack_connect(client_, jack_port_name(session_->ports[channel]), target);
     }
     jack_free(playback);
 }
@@ -123,34 +228,38 @@ void JackDriver::Shut() {
         return;
     }
     producer_.request_stop();
-    sem_post(&wake_);
+    sem_post(&session_->wake);
     if (producer_.joinable()) {
         producer_.join();
     }
-    jack_deactivate(client_);
-    jack_client_close(client_);
-    client_ = nullptr;
-    cycles_.load(std::memory_order_acquire);
-    live_.store(false, std::memory_order_relaxed);
-    ports_[0] = ports_[1] = nullptr;
-    // What the ring held is gone.
-    played_.Store(written_.Load());
-    while (sem_trywait(&wake_) == 0) {
+    // From here on a late process cycle plays nothing and counts nothing.
+    session_->live.store(false, std::memory_order_release);
+    underruns_.fetch_add(session_->underruns.load());
+    if (CloseWithin(client_, session_, true, CloseLimit)) {
+        session_->cycles.load(std::memory_order_acquire);
+    } else {
+        TellUser("JACK: the server did not let the client go within %lld ms; going on without it",
+                 static_cast<long long>(CloseLimit.count()));
     }
+    client_ = nullptr;
+    session_.reset();
+    // What the ring held is gone.
+    played_->Store(written_.Load());
 }
 
 void JackDriver::Produce(std::stop_token stop, AudioWorkCallback callback, uint32_t aheadFrames) {
+    Session& session = *session_;
     float block[2 * MaxAudioBlockFrames];
     while (!stop.stop_requested()) {
-        if (serverGone_.load()) {
+        if (session.serverGone.load()) {
             // The server's shutdown callback may only raise the flag; this
             // thread, which no server waits for any more, tells the user.
             TellUser("JACK: the server stopped");
             return;
         }
-        const uint32_t fill = ring_.Size();
+        const uint32_t fill = session.ring.Size();
         if (fill >= aheadFrames) {
-            WaitForCycle(&wake_);
+            WaitForCycle(&session.wake);
             continue;
         }
         const auto frames = static_cast<int>(std::min<uint32_t>(aheadFrames - fill, MaxAudioBlockFrames));
@@ -158,32 +267,30 @@ void JackDriver::Produce(std::stop_token stop, AudioWorkCallback callback, uint3
         // Counted before the frames become visible, so that the process
         // callback can never have played more than was written.
         written_.Advance(static_cast<uint32_t>(frames));
-        ring_.Push(block, static_cast<uint32_t>(frames));
+        session.ring.Push(block, static_cast<uint32_t>(frames));
     }
 }
 
 int JackDriver::Process(jack_nframes_t frames, void* arg) {
-    auto* self = static_cast<JackDriver*>(arg);
-    if (!self->live_.load(std::memory_order_acquire)) {
+    auto* session = static_cast<Session*>(arg);
+    if (!session->live.load(std::memory_order_acquire)) {
         return 0;
     }
-    auto* left = static_cast<float*>(jack_port_get_buffer(self->ports_[0], frames));
-    auto* right = static_cast<float*>(jack_port_get_buffer(self->ports_[1], frames));
-    const uint32_t played = self->ring_.Pop(left, right, frames, HostToUnit);
+    auto* left = static_cast<float*>(jack_port_get_buffer(session->ports[0], frames));
+    auto* right = static_cast<float*>(jack_port_get_buffer(session->ports[1], frames));
+    const uint32_t played = session->ring.Pop(left, right, frames, HostToUnit);
     std::fill(left + played, left + frames, 0.0f);
     std::fill(right + played, right + frames, 0.0f);
-    if (played < frames && self->primed_) {
-        self->underruns_.fetch_add(1, std::memory_order_relaxed);
+    if (played < frames && session->primed) {
+        session->underruns.fetch_add(1, std::memory_order_relaxed);
     }
-    self->primed_ = self->primed_ || played > 0;
-    self->played_.Advance(played);
-    sem_post(&self->wake_);
-    self->cycles_.fetch_add(1, std::memory_order_release);
+    session->primed = session->primed || played > 0;
+    session->played->Advance(played);
+    sem_post(&session->wake);
+    session->cycles.fetch_add(1, std::memory_order_release);
     return 0;
 }
 
-void JackDriver::ServerGone(void* arg) {
-    static_cast<JackDriver*>(arg)->serverGone_.store(true);
-}
+void JackDriver::ServerGone(void* arg) { static_cast<Session*>(arg)->serverGone.store(true); }
 
 }  // namespace quom::drivers

@@ -1,6 +1,14 @@
 // Plays through a JACK server. The server's process callback may not wait,
 // and the host's callback takes the song lock, so our own thread calls the
-// host and fills a ring that the process callback only drains.
+// host and fills a ring that the process callback only drains. That thread
+// gets the real-time priority JACK gives its clients, just below theirs.
+//
+// libjack may never return from closing a client (a server that hangs, a
+// client thread stuck after a failed open): the client is closed on a
+// thread of its own, and after CloseLimit the driver goes on without it.
+// What libjack may still call (the process and shutdown callbacks) lives
+// in a session object that the closing thread keeps, and the library stays
+// loaded while such a thread waits.
 #pragma once
 
 #include "common/DriverLifecycle.h"
@@ -10,10 +18,11 @@
 #include <quom/WaveOutputDriver.h>
 
 #include <jack/jack.h>
-#include <semaphore.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -28,35 +37,34 @@ struct JackSettings {
 
 class JackDriver final : public DriverLifecycle {
 public:
+    // How long a close may take before the client is left to libjack.
+    static constexpr std::chrono::milliseconds CloseLimit{2000};
+
     JackDriver();
     ~JackDriver() override;
     int WritePosition() override;
     int PlayPosition() override;
 
 private:
+    struct Session;
+
     bool Open(AudioWorkCallback callback) override;
     void Shut() override;
-    bool Running() const override { return client_ != nullptr && !serverGone_.load(); }
+    bool Running() const override;
     void Closed() override;
     JackSettings ReadSettings() const;
+    jack_client_t* OpenClient(const JackSettings& settings);
     void ConnectToPlayback();
     void Produce(std::stop_token stop, AudioWorkCallback callback, uint32_t aheadFrames);
-    static int Process(jack_nframes_t frames, void* driver);
-    static void ServerGone(void* driver);
+    static int Process(jack_nframes_t frames, void* session);
+    static void ServerGone(void* session);
 
     jack_client_t* client_ = nullptr;
-    jack_port_t* ports_[2] = {nullptr, nullptr};
-    FrameRing ring_;
-    sem_t wake_;  // posted by each process cycle for our thread
+    // What the server's threads touch, made anew for each client.
+    std::shared_ptr<Session> session_;
     std::jthread producer_;
-    // Published before activation so the server's thread sees the ports and
-    // the ring; the cycle count is the edge back when the client is closed.
-    std::atomic<bool> live_{false};
-    std::atomic<uint32_t> cycles_{0};
-    bool primed_ = false;  // the process thread's own: a frame was played
-    std::atomic<bool> serverGone_{false};
     FrameCounter written_;
-    FrameCounter played_;
+    std::shared_ptr<FrameCounter> played_ = std::make_shared<FrameCounter>();
     std::atomic<uint32_t> underruns_{0};
 };
 

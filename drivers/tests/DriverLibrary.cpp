@@ -1,5 +1,6 @@
 #include "DriverLibrary.h"
 
+#include "JackTestSupport.h"
 #include "TestHost.h"
 
 #include <gtest/gtest.h>
@@ -66,7 +67,8 @@ DriverSetup SetupFor(const std::string& name) {
         setup.settings = {{"Device", "quom_null"}};
         setup.missingDevice = {{"Device", "quom_no_such_device"}};
     } else if (name == "JACK") {
-        setup.settings = {{"ClientName", "quom-contract"}, {"ConnectPorts", "0"}};
+        // A name of this process's own: several test processes share the server.
+        setup.settings = {{"ClientName", jacktest::OwnName("quom-contract")}, {"ConnectPorts", "0"}};
         setup.missingDevice = {{"Server", "quom-no-such-server"}};
         setup.followsRateSetting = false;  // the server's rate
         setup.needsJackServer = true;
@@ -74,15 +76,7 @@ DriverSetup SetupFor(const std::string& name) {
     return setup;
 }
 
-bool JackServerAnswers() {
-    jack_status_t status{};
-    jack_client_t* client = jack_client_open("quom-probe", JackNoStartServer, &status);
-    if (client == nullptr) {
-        return false;
-    }
-    jack_client_close(client);
-    return true;
-}
+bool JackServerAnswers() { return jacktest::ServerAnswers(); }
 
 bool JackServerExpected() { return std::getenv("QUOM_JACK_RUNNING") != nullptr; }
 

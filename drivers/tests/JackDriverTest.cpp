@@ -1,6 +1,9 @@
 // The JACK driver against a running server: a client of the test's own
-// records what the driver's ports play.
+// records what the driver's ports play. Every client name carries the pid:
+// other test processes use the same server.
 #include "DriverLibrary.h"
+#include "JackFaults.h"
+#include "JackTestSupport.h"
 #include "TestHost.h"
 
 #include <gtest/gtest.h>
@@ -23,9 +26,10 @@ class Recorder {
 public:
     static constexpr size_t Capacity = 48000;
 
-    Recorder() {
+    Recorder() : name_(jacktest::OwnName("quom-recorder")) {
         jack_status_t status{};
-        client_ = jack_client_open("quom-recorder", JackNoStartServer, &status);
+        client_ = jack_client_open(name_.c_str(), static_cast<jack_options_t>(JackNoStartServer | JackUseExactName),
+                                   &status);
         if (client_ == nullptr) {
             return;
         }
@@ -47,7 +51,7 @@ public:
     jack_client_t* Client() const { return client_; }
 
     bool Connect(const std::string& from, const char* port) {
-        return jack_connect(client_, from.c_str(), (std::string("quom-recorder:") + port).c_str()) == 0;
+        return jack_connect(client_, from.c_str(), (name_ + ":" + port).c_str()) == 0;
     }
 
     bool HasPort(const std::string& name) const {
@@ -107,6 +111,7 @@ private:
         return 0;
     }
 
+    std::string name_;
     jack_client_t* client_ = nullptr;
     jack_port_t* ports_[2] = {nullptr, nullptr};
     std::unique_ptr<float[]> left_ = std::make_unique<float[]>(Capacity);
@@ -127,16 +132,20 @@ public:
         ResetHost(Answer::Full);
     }
 
+    // clientName is made this process's own; its ports are Port("out_left").
     DriverPtr Start(const std::string& clientName) {
-        ResetSettings({{"ClientName", clientName}, {"ConnectPorts", "0"}});
+        client_ = jacktest::OwnName(clientName);
+        ResetSettings({{"ClientName", client_}, {"ConnectPorts", "0"}});
         DriverPtr driver = NewDriver(library_);
         if (driver) {
             driver->Initialize(nullptr, &HostCallback);
         }
         return driver;
     }
+    std::string Port(const char* port) const { return client_ + ":" + port; }
 
     DriverLibrary library_;
+    std::string client_;
 };
 
 // One recording of the driver's ports: empty when every frame followed the
@@ -152,8 +161,7 @@ std::string RecordOnce(JackDriver& test) {
         return "no driver";
     }
     EXPECT_EQ(driver->samplesPerSecond, static_cast<int>(jack_get_sample_rate(recorder.Client())));
-    if (!recorder.Connect("quom-player:out_left", "in_left") ||
-        !recorder.Connect("quom-player:out_right", "in_right")) {
+    if (!recorder.Connect(test.Port("out_left"), "in_left") || !recorder.Connect(test.Port("out_right"), "in_right")) {
         return "ports not connected";
     }
     if (!recorder.WaitForSound(12000)) {
@@ -200,22 +208,18 @@ TEST_F(JackDriver, KeepsTheServerRunningWhileTheHostWaits) {
     ASSERT_NE(driver, nullptr);
     // The recorder runs after the driver in each cycle, so it would stall
     // too if the driver's process callback waited for the host.
-    ASSERT_TRUE(recorder.Connect("quom-waiter:out_left", "in_left"));
+    ASSERT_TRUE(recorder.Connect(Port("out_left"), "in_left"));
     ASSERT_TRUE(WaitForCalls(5));
     Host().hold = true;
-    while (!Host().holding.load()) {
-        std::this_thread::sleep_for(1ms);
-    }
+    ASSERT_TRUE(jacktest::WaitUntil([] { return Host().holding.load(); }));
     const int cyclesBefore = recorder.Cycles();
     const int playedBefore = driver->PlayPosition();
-    std::this_thread::sleep_for(400ms);
-    const int cycles = recorder.Cycles() - cyclesBefore;
+    // 40 cycles are 10240 frames, ten times what the ring holds.
+    const bool going = jacktest::WaitUntil([&] { return recorder.Cycles() - cyclesBefore >= 40; });
     const int played = driver->PlayPosition() - playedBefore;
     Host().hold = false;
     driver->Close();
-    // 400 ms are 75 cycles of 256 frames at 48 kHz; a loaded machine may
-    // lose some, a stalled server all.
-    EXPECT_GT(cycles, 15);
+    EXPECT_TRUE(going) << "the server stalled after " << recorder.Cycles() - cyclesBefore << " cycles";
     // What the ring held went out, then silence: no frame was made up.
     EXPECT_LE(played, 1024 + 256);
 }
@@ -225,14 +229,14 @@ TEST_F(JackDriver, LeavesTheServerWhenDisabled) {
     ASSERT_NE(observer.Client(), nullptr);
     DriverPtr driver = Start("quom-leaver");
     ASSERT_NE(driver, nullptr);
-    EXPECT_TRUE(observer.HasPort("quom-leaver:out_left"));
+    EXPECT_TRUE(observer.HasPort(Port("out_left")));
     EXPECT_TRUE(driver->Enable(false));
-    EXPECT_FALSE(observer.HasPort("quom-leaver:out_left"));
+    EXPECT_FALSE(observer.HasPort(Port("out_left")));
     EXPECT_TRUE(driver->Enable(true));
-    EXPECT_TRUE(observer.HasPort("quom-leaver:out_left"));
+    EXPECT_TRUE(observer.HasPort(Port("out_left")));
     EXPECT_TRUE(WaitForCalls(5));
     driver->Close();
-    EXPECT_FALSE(observer.HasPort("quom-leaver:out_right"));
+    EXPECT_FALSE(observer.HasPort(Port("out_right")));
 }
 
 TEST_F(JackDriver, ConnectsToThePlaybackPortsWhenAsked) {
@@ -245,13 +249,67 @@ TEST_F(JackDriver, ConnectsToThePlaybackPortsWhenAsked) {
     }
     const std::string firstPlayback = playback[0];
     jack_free(playback);
-    ResetSettings({{"ClientName", "quom-connector"}});
+    const std::string connector = jacktest::OwnName("quom-connector");
+    ResetSettings({{"ClientName", connector}});
     DriverPtr driver = NewDriver(library_);
     ASSERT_NE(driver, nullptr);
     driver->Initialize(nullptr, &HostCallback);
-    jack_port_t* out = jack_port_by_name(observer.Client(), "quom-connector:out_left");
+    jack_port_t* out = jack_port_by_name(observer.Client(), (connector + ":out_left").c_str());
     ASSERT_NE(out, nullptr);
     EXPECT_TRUE(jack_port_connected_to(out, firstPlayback.c_str()));
+    driver->Close();
+}
+
+TEST_F(JackDriver, ClosesInTimeThoughLibjackNeverReturnsFromAClose) {
+    Recorder observer;
+    ASSERT_NE(observer.Client(), nullptr);
+    DriverPtr driver = Start("quom-stuck");
+    ASSERT_NE(driver, nullptr);
+    ASSERT_TRUE(WaitForCalls(5));
+    // The driver gives libjack 2 s; the rest is slack for a loaded machine.
+    const auto limit = 10s;
+
+    jackfaults::HoldCloses();
+    auto started = std::chrono::steady_clock::now();
+    driver->Close();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, limit);
+    EXPECT_TRUE(jackfaults::WaitForHeldCloses(1, 20s)) << "the close never reached libjack";
+
+    // The driver is usable again: a new client comes up and plays, and a
+    // Configure, whose close hangs as well, ends in time too.
+    ResetHost(Answer::Full);
+    driver->Initialize(nullptr, &HostCallback);
+    EXPECT_TRUE(WaitForCalls(5));
+    started = std::chrono::steady_clock::now();
+    driver->Configure();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, limit);
+    EXPECT_TRUE(WaitForCalls(5));
+    driver->Close();
+    EXPECT_TRUE(jackfaults::WaitForHeldCloses(3, 20s));
+    // Gone while its clients' closes still hang: libjack finds their
+    // callbacks' state where it left it.
+    driver.reset();
+    jackfaults::ReleaseCloses();
+}
+
+TEST_F(JackDriver, AsksTheServerAgainAfterATransientFailure) {
+    jackfaults::FailOpens(1);
+    DriverPtr driver = Start("quom-retry");
+    ASSERT_NE(driver, nullptr);
+    EXPECT_EQ(jackfaults::FailedOpens(), 1);
+    EXPECT_TRUE(WaitForCalls(5));
+    driver->Close();
+
+    // A server that keeps failing is given up on, and the user told.
+    ClearHostMessages();
+    jackfaults::FailOpens(100);
+    driver = Start("quom-retry");
+    ASSERT_NE(driver, nullptr);
+    EXPECT_EQ(jackfaults::FailedOpens(), 3);
+    const std::vector<std::string> told = HostMessages();
+    ASSERT_FALSE(told.empty());
+    EXPECT_NE(told.front().find("status 0x21"), std::string::npos) << told.front();
+    jackfaults::FailOpens(0);
     driver->Close();
 }
 

@@ -1,0 +1,22 @@
+// Faults of libjack on demand: this test program defines jack_client_open
+// and jack_client_close itself, and the driver library, loaded into it,
+// calls these. Unless a fault is asked for they call libjack's own.
+#pragma once
+
+#include <chrono>
+
+namespace jackfaults {
+
+// The next `count` client opens fail as a server does that loses a client
+// while it registers another (status JackFailure | JackServerError).
+void FailOpens(int count);
+int FailedOpens();
+
+// While held, every jack_client_close waits inside; Release lets them all
+// go on to libjack's close.
+void HoldCloses();
+void ReleaseCloses();
+// Waits until `count` closes have been held in all; false after the limit.
+bool WaitForHeldCloses(int count, std::chrono::milliseconds limit);
+
+}  // namespace jackfaults
