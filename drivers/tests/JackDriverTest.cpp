@@ -54,6 +54,15 @@ public:
         return jack_connect(client_, from.c_str(), (name_ + ":" + port).c_str()) == 0;
     }
 
+    // Starts recording once the server's graph connects both inputs, so
+    // that no cycle is heard on one channel only.
+    bool Arm() {
+        const bool connected = jacktest::WaitUntil(
+            [&] { return jack_port_connected(ports_[0]) > 0 && jack_port_connected(ports_[1]) > 0; });
+        armed_.store(connected, std::memory_order_release);
+        return connected;
+    }
+
     bool HasPort(const std::string& name) const {
         return jack_port_by_name(client_, name.c_str()) != nullptr;
     }
@@ -97,6 +106,9 @@ private:
             return 0;
         }
         self->cycles_.fetch_add(1, std::memory_order_relaxed);
+        if (!self->armed_.load(std::memory_order_acquire)) {
+            return 0;
+        }
         const auto* left = static_cast<const float*>(jack_port_get_buffer(self->ports_[0], frames));
         const auto* right = static_cast<const float*>(jack_port_get_buffer(self->ports_[1], frames));
         const size_t count = self->count_.load(std::memory_order_relaxed);
@@ -118,6 +130,7 @@ private:
     std::unique_ptr<float[]> right_ = std::make_unique<float[]>(Capacity);
     std::atomic<size_t> count_{0};
     std::atomic<bool> ready_{false};
+    std::atomic<bool> armed_{false};
     std::atomic<int> cycles_{0};
 
 public:
@@ -161,7 +174,8 @@ std::string RecordOnce(JackDriver& test) {
         return "no driver";
     }
     EXPECT_EQ(driver->samplesPerSecond, static_cast<int>(jack_get_sample_rate(recorder.Client())));
-    if (!recorder.Connect(test.Port("out_left"), "in_left") || !recorder.Connect(test.Port("out_right"), "in_right")) {
+    if (!recorder.Connect(test.Port("out_left"), "in_left") || !recorder.Connect(test.Port("out_right"), "in_right") ||
+        !recorder.Arm()) {
         return "ports not connected";
     }
     if (!recorder.WaitForSound(12000)) {
