@@ -8,6 +8,8 @@
 #include <registry/MachineTypeRegistry.h>
 #include <song/Song.h>
 
+#include <platform/FakeMidi.h>
+
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -16,7 +18,9 @@
 #include <jack/jack.h>
 #include <unistd.h>
 
-DialogStudio::DialogStudio(std::string settingsText) : studio(std::move(settingsText), EDITOR_TEST_PROGRAM)
+// A fake MIDI input: only the test that learns over JACK opens a JACK client.
+DialogStudio::DialogStudio(std::string settingsText)
+    : studio(std::move(settingsText), EDITOR_TEST_PROGRAM, std::make_unique<platform::FakeMidiIn>())
 {
     started = studio.Start();
 }

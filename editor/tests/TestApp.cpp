@@ -23,13 +23,15 @@ std::string TestProgramDirectory()
     return bin ? bin : "";
 }
 
-TestStudio::TestStudio(std::string settingsText, std::string programDirectory)
+TestStudio::TestStudio(std::string settingsText, std::string programDirectory,
+                       std::unique_ptr<platform::MidiIn> midiIn)
 {
     TestQtApplication();
     QuomAppSetup setup;
     setup.programDirectory = std::move(programDirectory);
     setup.settings =
         std::make_unique<platform::Settings>(std::make_unique<platform::MemorySettingsStorage>(std::move(settingsText)));
+    setup.midiIn = std::move(midiIn);
     setup.prompts = &prompts;
     setup.openPage = [this](const std::string& path) {
         pagesOpened.push_back(path);

@@ -51,7 +51,10 @@ struct TestStudio {
     bool browserWorks = true;
     std::unique_ptr<CQuomApp> app;
 
-    explicit TestStudio(std::string settingsText = {}, std::string programDirectory = TestProgramDirectory());
+    // midiIn: the studio's MIDI input device; the first system that
+    // answers when null.
+    explicit TestStudio(std::string settingsText = {}, std::string programDirectory = TestProgramDirectory(),
+                        std::unique_ptr<platform::MidiIn> midiIn = nullptr);
     bool Start(const QStringList& arguments = {"quom"});
     // Runs the event loop until done() or the time is up.
     static bool RunUntil(const std::function<bool()>& done, int milliseconds);

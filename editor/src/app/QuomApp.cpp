@@ -23,6 +23,7 @@
 
 CQuomApp::CQuomApp(QuomAppSetup setup)
     : programDirectory(std::move(setup.programDirectory)), settings(std::move(setup.settings)),
+      midiIn(std::move(setup.midiIn)),
       prompts(setup.prompts ? setup.prompts : &widgetPrompts), openPage(std::move(setup.openPage))
 {
     if (programDirectory.empty())
@@ -91,7 +92,7 @@ bool CQuomApp::InitInstance(const QStringList& arguments)
     }
     // The named controllers are known before the input delivers any.
     session->MidiControllers().Load(*settings);
-    session->OpenMidiInput();
+    session->OpenMidiInput(std::move(midiIn));
     notify->ShowPending();
 
     startDirectory = QDir::currentPath().toStdString();

@@ -9,6 +9,8 @@
 #include "app/UserPrompts.h"
 #include "core/commands/CommandRouter.h"
 
+#include <platform/MidiDevices.h>
+
 #include <QObject>
 #include <QStringList>
 
@@ -32,6 +34,8 @@ struct QuomAppSetup {
     std::string programDirectory;
     // The settings store; the user's settings file when null.
     std::unique_ptr<platform::Settings> settings;
+    // The MIDI input device; the first MIDI system that answers when null.
+    std::unique_ptr<platform::MidiIn> midiIn;
     // Who answers questions; message boxes and file dialogs when null.
     IUserPrompts* prompts = nullptr;
     // Opens a help page; the desktop's browser when empty. False: it failed.
@@ -98,6 +102,7 @@ private:
 
     std::string programDirectory;
     std::unique_ptr<platform::Settings> settings;
+    std::unique_ptr<platform::MidiIn> midiIn;
     CWidgetPrompts widgetPrompts;
     IUserPrompts* prompts;
     std::function<bool(const std::string&)> openPage;
