@@ -144,6 +144,12 @@ TEST_F(SongFiles, DamagedAndTruncatedInputsLeaveNoOutput) {
         EXPECT_NE(log.drawn.find(std::string("Error: ") + (c.failure + 6)), std::string::npos) << log.drawn;
         EXPECT_FALSE(fs::exists(output));
     }
+    // A merged song made before stays as it was.
+    const std::vector<std::uint8_t> before = {'o', 'l', 'd'};
+    writeBytes(output, before);
+    EXPECT_EQ(mergeFiles(first.string(), second.string()), "fatal:File too short!!");
+    EXPECT_EQ(readBytes(output), before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 4);
 }
 
 TEST_F(SongFiles, AFullDiskIsAnErrorNotASuccess) {
@@ -157,6 +163,14 @@ TEST_F(SongFiles, AFullDiskIsAnErrorNotASuccess) {
         std::_Exit(failure.rfind("fatal:Could not write outputfile", 0) == 0 && !fs::exists(output) ? 0 : 1);
     };
     EXPECT_EXIT(mergeOnAFullDisk(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(SongFiles, AStoppedMergeLeavesNothingBehind) {
+    RunContext& c = run();
+    cancel.cancel();
+    EXPECT_THROW(merge_songs(c, first.string(), second.string(), output.string()), RunCancelled);
+    EXPECT_FALSE(fs::exists(output));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 3);
 }
 
 TEST_F(SongFiles, TheWorkerMergesTransformsAndTellsFailures) {
