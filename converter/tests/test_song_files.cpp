@@ -110,6 +110,16 @@ TEST_F(SongFiles, MergeAndTransformWriteTheirOutputAndSaySo) {
     }
 }
 
+TEST_F(SongFiles, ASongCanBeTransformedIntoItself) {
+    RunSettings settings;
+    settings.options.blow_up = 2;
+    ASSERT_TRUE(merge_songs(run(settings), first.string(), second.string(), first.string()));
+    const auto back = readBack(readBytes(first));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->machines.machines.size(), 5u);
+    EXPECT_EQ(back->sequence.songEnd, 32u);
+}
+
 TEST_F(SongFiles, AnInputThatDoesNotOpenEndsTheRunWithItsOwnLine) {
     const std::string nowhere = (folder / "nowhere.qsx").string();
     EXPECT_EQ(mergeFiles(nowhere, second.string()), "fatal: could not open the first input");
@@ -154,13 +164,18 @@ TEST_F(SongFiles, DamagedAndTruncatedInputsLeaveNoOutput) {
 
 TEST_F(SongFiles, AFullDiskIsAnErrorNotASuccess) {
     // The child may write no file larger than 1000 bytes: the output is
-    // larger, so its writes fail as on a full disk.
+    // larger, so its writes fail as on a full disk. The merge made before
+    // stays, and nothing else is left.
+    const std::vector<std::uint8_t> before = {'o', 'l', 'd'};
+    writeBytes(output, before);
     auto mergeOnAFullDisk = [&] {
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{1000, 1000};
         setrlimit(RLIMIT_FSIZE, &limit);
         const std::string failure = mergeFiles(first.string(), second.string());
-        std::_Exit(failure.rfind("fatal:Could not write outputfile", 0) == 0 && !fs::exists(output) ? 0 : 1);
+        const bool kept = readBytes(output) == before &&
+                          std::distance(fs::directory_iterator(folder), fs::directory_iterator()) == 4;
+        std::_Exit(failure.rfind("fatal:Could not write outputfile", 0) == 0 && kept ? 0 : 1);
     };
     EXPECT_EXIT(mergeOnAFullDisk(), ::testing::ExitedWithCode(0), "");
 }
