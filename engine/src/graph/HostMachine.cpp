@@ -37,7 +37,6 @@ CHostMachine::~CHostMachine()
     ForgetMidiBindings(this);
     EditorNotify().MachineDeleted(*this);
     DeleteAllPatterns();
-    currentPattern = nullptr;
     DisconnectAllInputs();
     DisconnectAllOutputs();
     song.ForgetMachine(this);
@@ -96,7 +95,6 @@ void CHostMachine::Reset()
 {
     ResetParameterState();
     DeleteAllPatterns();
-    currentPattern = nullptr;
     sequenceState = SequenceStateNormal;
 }
 

@@ -123,7 +123,6 @@ public:
     float y = 0.0f;
     // Patterns by name, filled by the pattern code; owned.
     std::map<std::string, CPattern*> patterns;
-    CPattern* currentPattern = nullptr;
     // Scratch of the song's loop check.
     int visitCount = 0;
 

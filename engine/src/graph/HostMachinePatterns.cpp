@@ -37,8 +37,6 @@ void CHostMachine::DeleteAllPatterns()
         CPattern* pattern = first->second;
         song.ReleasePatternInTracks(*this, pattern);
         song.ReplacePatternInTracks(*this, patternName, nullptr);
-        if (currentPattern == pattern)
-            currentPattern = nullptr;
         patterns.erase(first);
         delete pattern;
     }
@@ -100,8 +98,6 @@ bool CHostMachine::RemovePattern(CPattern* pattern)
         // A track playing it stops first, then the events forget its name.
         song.ReleasePatternInTracks(*this, pattern);
         song.ReplacePatternInTracks(*this, patternName, nullptr);
-        if (currentPattern == pattern)
-            currentPattern = nullptr;
         patterns.erase(it);
         delete pattern;
         return true;

@@ -1,6 +1,7 @@
 #include "params/ParameterLayout.h"
 
 #include "params/ValueRow.h"
+#include "pattern/PatternCells.h"
 
 namespace {
 
@@ -59,7 +60,8 @@ void CopyParameterValues(uint8_t* pluginArea, uint8_t* stateRow, const uint8_t* 
         if (width == 0)
             continue;
         int offset = entries[i].offset;
-        int value = ReadRowValue(source, offset, desc.type);
+        // The source may be a pattern row the editor is writing.
+        int value = LoadCellValue(source, offset, width);
         int noValue = desc.noValue & (width == 2 ? 0xFFFF : 0xFF);
         if (value == noValue)
             continue;

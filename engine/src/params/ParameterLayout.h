@@ -38,5 +38,7 @@ public:
 // For each of count entries: when the source value is not the parameter's
 // noValue (compared as a byte, or as a 16-bit word for a Word), write it into
 // the plug-in's area and, for a State parameter, into the state row too.
+// The source is read with atomic accesses: it may be a pattern row that the
+// user-interface thread writes meanwhile.
 void CopyParameterValues(uint8_t* pluginArea, uint8_t* stateRow, const uint8_t* source,
                          const CParameterEntry* entries, int count);

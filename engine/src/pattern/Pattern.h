@@ -89,8 +89,22 @@ public:
     int GetRowSize(int group) const;
     int GetColumnWidth(int group) const;
     const CParameterEntry* GetParamDesc(int group, int param) const;
+    // Raw storage, for code the player cannot race: a song being loaded
+    // while the output is held, tests. Editors use the cell operations below.
     uint8_t* GetValuePtr(int row, int group, int column, int param);
     const uint8_t* GetNoValuePtr(int group, int param) const;
+
+    // Cells written on the user-interface thread while the player may read
+    // them, without the song lock (atomic accesses, see PatternCells.h).
+    // Unchecked like the accessors above. A value of a type the host does
+    // not know reads as -1 and is never written.
+    int GetValue(int row, int group, int column, int param) const;
+    void SetValue(int row, int group, int column, int param, int value);
+    // Within one column: rows from row on move down by one (the last row's
+    // values are dropped) and row becomes the no-value row; or the rows
+    // below row move up by one and the last row becomes the no-value row.
+    void InsertColumnRow(int group, int column, int row);
+    void DeleteColumnRow(int group, int column, int row);
 
     // The rows the sequence hands to the machine.
     const uint8_t* GlobalRow(int row) const;
@@ -107,6 +121,9 @@ public:
 private:
     bool IsMaster() const;
     const CParameterLayout& Layout() const;
+    // The global or track column's bytes; nullptr for the input group.
+    std::vector<uint8_t>* ColumnBytes(int group, int column);
+    void ShiftColumnRows(int group, int column, int row, bool down);
 
     CHostMachine* machine;
     int rowCount;

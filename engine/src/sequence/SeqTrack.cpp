@@ -2,6 +2,7 @@
 
 #include "graph/HostMachine.h"
 #include "pattern/Pattern.h"
+#include "pattern/PatternCells.h"
 
 #include <algorithm>
 #include <cstring>
@@ -94,15 +95,15 @@ void CSeqTrack::StartEvent(int position)
     if (event->IsSpecial()) {
         switch (event->name[1]) {
         case 'b':
-            playState = SeqPlayIdle;
+            SetPlayState(SeqPlayIdle);
             machine->SetSequenceState(SequenceStateNormal);
             break;
         case 'm':
-            playState = SeqPlayMuted;
+            SetPlayState(SeqPlayMuted);
             machine->SetSequenceState(SequenceStateMuted);
             break;
         case 't':
-            playState = SeqPlayThru;
+            SetPlayState(SeqPlayThru);
             machine->SetSequenceState(SequenceStateThru);
             break;
         default: break;
@@ -112,29 +113,35 @@ void CSeqTrack::StartEvent(int position)
     auto found = machine->patterns.find(event->name);
     if (found == machine->patterns.end())
         return;  // a name that lost its pattern plays as no event
-    row = 0;
+    SetRow(0);
     SetCurrentPattern(found->second);
-    playState = event->loop ? SeqPlayLooped : SeqPlayOnce;
+    SetPlayState(event->loop ? SeqPlayLooped : SeqPlayOnce);
     machine->SetSequenceState(SequenceStateNormal);
+}
+
+bool CSeqTrack::IsPlayingPattern() const
+{
+    int state = GetPlayState();
+    return (state == SeqPlayOnce || state == SeqPlayLooped) && currentPattern;
 }
 
 void CSeqTrack::Tick()
 {
-    if ((playState != SeqPlayOnce && playState != SeqPlayLooped) || !currentPattern || !machine ||
-        row >= currentPattern->GetRowCount())
+    const int at = GetRow();
+    if (!IsPlayingPattern() || !machine || at >= currentPattern->GetRowCount())
         return;
     const CPattern& pattern = *currentPattern;
     if (machine->GetLayout().numGlobalParameters > 0)
-        machine->ApplyPatternGlobalRow(pattern.GlobalRow(row));
+        machine->ApplyPatternGlobalRow(pattern.GlobalRow(at));
     if (machine->GetLayout().numTrackParameters > 0) {
         int tracks = std::min(pattern.GetTrackColumnCount(), machine->GetTrackCount());
         for (int t = 0; t < tracks; ++t)
-            machine->ApplyPatternTrackRow(t, pattern.TrackRow(t, row));
+            machine->ApplyPatternTrackRow(t, pattern.TrackRow(t, at));
     }
-    ApplyInputColumns(pattern);
+    ApplyInputColumns(pattern, at);
 }
 
-void CSeqTrack::ApplyInputColumns(const CPattern& pattern)
+void CSeqTrack::ApplyInputColumns(const CPattern& pattern, int at)
 {
     MachineKind kind = machine->GetType();
     if (kind == MachineKindGenerator)
@@ -143,7 +150,7 @@ void CSeqTrack::ApplyInputColumns(const CPattern& pattern)
         CMachineConnection* connection = column->connection;
         if (!connection)
             continue;
-        uint32_t cell = column->cells[static_cast<size_t>(row)];
+        uint32_t cell = LoadInputCell(column->cells[static_cast<size_t>(at)]);
         uint32_t amp = cell & 0xFFFFu;
         uint32_t pan = cell >> 16;
         if (amp < InputHalfEmpty)
@@ -155,18 +162,19 @@ void CSeqTrack::ApplyInputColumns(const CPattern& pattern)
 
 void CSeqTrack::AdvanceRow()
 {
-    if ((playState != SeqPlayOnce && playState != SeqPlayLooped) || !currentPattern)
+    if (!IsPlayingPattern())
         return;
-    if (row == 0 && machine)
+    int next = GetRow();
+    if (next == 0 && machine)
         startTick = machine->GetSong().tickCounter;
-    ++row;
-    if (row >= currentPattern->GetRowCount()) {
-        if (playState == SeqPlayLooped) {
-            row = 0;
-        } else {
-            playState = SeqPlayIdle;
-        }
+    ++next;
+    if (next >= currentPattern->GetRowCount()) {
+        if (GetPlayState() == SeqPlayLooped)
+            next = 0;
+        else
+            SetPlayState(SeqPlayIdle);
     }
+    SetRow(next);
 }
 
 void CSeqTrack::PatternDeleted(CPattern* pattern)
@@ -174,6 +182,6 @@ void CSeqTrack::PatternDeleted(CPattern* pattern)
     if (pattern != currentPattern || !pattern)
         return;
     SetCurrentPattern(nullptr);
-    row = 0;
-    playState = SeqPlayIdle;
+    SetRow(0);
+    SetPlayState(SeqPlayIdle);
 }

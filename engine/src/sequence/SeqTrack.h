@@ -6,6 +6,7 @@
 // and AdvanceRow run on the player's thread under the player's hold.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -74,18 +75,23 @@ public:
     const SeqEvent* GetEvent(int position) const;
 
     CPattern* GetCurrentPattern() const { return currentPattern; }
-    int GetRow() const { return row; }
-    int GetPlayState() const { return playState; }
+    // The row the next tick plays and the play state: written by the player,
+    // read by the editor's play line on any thread.
+    int GetRow() const { return row.load(std::memory_order_relaxed); }
+    int GetPlayState() const { return playState.load(std::memory_order_relaxed); }
     unsigned GetStartTick() const { return startTick; }
 
 private:
     void SetCurrentPattern(CPattern* pattern);
-    void ApplyInputColumns(const CPattern& pattern);
+    void ApplyInputColumns(const CPattern& pattern, int at);
+    bool IsPlayingPattern() const;
+    void SetRow(int value) { row.store(value, std::memory_order_relaxed); }
+    void SetPlayState(int state) { playState.store(state, std::memory_order_relaxed); }
 
     CHostMachine* machine;
     std::vector<SeqEvent> events;
     CPattern* currentPattern = nullptr;
     unsigned startTick = 0;
-    int row = 0;
-    int playState = SeqPlayIdle;
+    std::atomic<int> row{0};
+    std::atomic<int> playState{SeqPlayIdle};
 };

@@ -108,8 +108,6 @@ bool LoadMachinePatterns(const CSectionContext& context, CSectionReader& in, CHo
         CPattern* pattern = machine.NewPattern(name, static_cast<int>(rows));
         if (pattern == nullptr)  // an invalid or repeated name
             return context.Damaged("PATT");
-        if (machine.currentPattern == nullptr)
-            machine.currentPattern = pattern;
         if (!LoadPatternCells(in, *pattern, inputs, fileTracks))
             return context.Damaged("PATT");
     }

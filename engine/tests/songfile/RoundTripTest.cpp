@@ -153,7 +153,6 @@ TEST(SongRoundTrip, SavesLoadsAndSavesAgainToTheSameBytes)
     EXPECT_EQ(SynthOf(lead).global[3] | SynthOf(lead).global[4] << 8, 0xABCD);
     EXPECT_EQ((*lead->FirstOutput())->amp.load(), 8000);
     ASSERT_EQ(delay->GetInputCount(), 2);
-    EXPECT_EQ(lead->currentPattern, lead->FindPattern("Intro"));
     EXPECT_EQ(*lead->FindPattern("Intro")->GetValuePtr(3, ParameterGroupTrack, 2, 1), 9);
     EXPECT_EQ(delay->FindPattern("d1")->InputColumns()[1]->cells[2], 0x00001234u);
     ASSERT_EQ(s.song.Tracks().size(), 3u);
