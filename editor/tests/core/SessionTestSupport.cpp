@@ -6,8 +6,9 @@
 
 TestMachineProbe ProbeOf(const std::string& library)
 {
-    std::string path = std::string(EDITOR_TEST_PROGRAM) + "/Gear/" +
-                       (library == "Test Probe" || library == "Test Bare" ? "Generators/" : "Effects/") + library + ".so";
+    bool generator = library == "Test Probe" || library == "Test Bare" || library == "Test Words";
+    std::string path =
+        std::string(EDITOR_TEST_PROGRAM) + "/Gear/" + (generator ? "Generators/" : "Effects/") + library + ".so";
     // Already loaded by the registry: this only finds it again.
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
     if (!handle)

@@ -1,9 +1,10 @@
 // The machine libraries the editor tests create and play, built from the
 // SDK header alone. One source makes two generators (the second bare: no
-// parameters, no attributes, no commands) and two effects (mono and stereo
-// output), chosen at build time. What the plug-in received at its
-// last tick can be read back through ProbeLastValues, so a test sees a value
-// reach the plug-in.
+// parameters, no attributes, no commands), a third generator whose words sit
+// at odd offsets of its rows ("Test Words", TEST_MACHINE_WORDS) and two
+// effects (mono and stereo output), chosen at build time. What the plug-in
+// received at its last tick can be read back through ProbeLastValues, so a
+// test sees a value reach the plug-in.
 #include <quom/MachineInterface.h>
 
 #include <atomic>
@@ -27,13 +28,36 @@
 
 namespace {
 
+#ifndef TEST_MACHINE_WORDS
 // Globals: Note, Level (State byte), Wide (State word); tracks: Volume.
 const CParamDesc noteParam{ParamTypeNote, "Note", "Note", 1, 0x9C, NoteNone, 0, 0};
 const CParamDesc levelParam{ParamTypeByte, "Level", "Level of the output", 0, 0xFE, 0xFF, ParamFlagState, 0x40};
 const CParamDesc wideParam{ParamTypeWord, "Wide", "A word value", 0, 0xFFFE, 0xFFFF, ParamFlagState, 0x1000};
 const CParamDesc volumeParam{ParamTypeByte, "Volume", "Track volume", 0, 0x80, 0xFF, ParamFlagState, 0x80};
 const CParamDesc* const parameters[] = {&noteParam, &levelParam, &wideParam, &volumeParam};
+constexpr int GlobalParameters = 3;
+constexpr int TrackParameters = 1;
 constexpr int GlobalBytes = 4;  // note, level, wide (2)
+constexpr int TrackBytes = 1;
+constexpr int LevelAt = 1, WideAt = 2, VolumeAt = 0;
+#else
+// Globals: Gate (switch), Pitch (word at offset 1), Mode (State byte, read
+// as the level); tracks: Note, Sample (a wave number in a word at offset 1),
+// Level (read as the volume).
+const CParamDesc gateParam{ParamTypeSwitch, "Gate", "Gate", 0, 1, SwitchNoValue, 0, 0};
+const CParamDesc pitchParam{ParamTypeWord, "Pitch", "Pitch", 0, 0xFFFE, 0xFFFF, ParamFlagState, 0x1000};
+const CParamDesc modeParam{ParamTypeByte, "Mode", "Mode", 0, 0x7F, 0xFF, ParamFlagState, 0x40};
+const CParamDesc trackNoteParam{ParamTypeNote, "Note", "Note", 1, 0x9C, NoteNone, 0, 0};
+const CParamDesc sampleParam{ParamTypeWord, "Sample", "Sample wave", 1, 200, 0, ParamFlagWave, 0};
+const CParamDesc trackLevelParam{ParamTypeByte, "Level", "Track level", 0, 0x80, 0xFF, ParamFlagState, 0x80};
+const CParamDesc* const parameters[] = {&gateParam,      &pitchParam,  &modeParam,
+                                        &trackNoteParam, &sampleParam, &trackLevelParam};
+constexpr int GlobalParameters = 3;
+constexpr int TrackParameters = 3;
+constexpr int GlobalBytes = 4;  // gate, pitch (2), mode
+constexpr int TrackBytes = 4;   // note, sample (2), level
+constexpr int LevelAt = 3, WideAt = 1, VolumeAt = 3;
+#endif
 constexpr int MaxTracks = 4;
 
 const CAttributeDesc gainAttribute{"Gain", 0, 100, 50};
@@ -45,7 +69,8 @@ const CMachineDesc description{TEST_MACHINE_KIND, QUOM_MACHINE_INTERFACE_VERSION
                                parameters, 0, attributes, TEST_MACHINE_NAME, TEST_MACHINE_SHORT, "Quom tests", nullptr};
 #else
 const CMachineDesc description{TEST_MACHINE_KIND, QUOM_MACHINE_INTERFACE_VERSION, TEST_MACHINE_FLAGS, 1, MaxTracks,
-                               3, 1, parameters, 2, attributes, TEST_MACHINE_NAME, TEST_MACHINE_SHORT,
+                               GlobalParameters, TrackParameters, parameters, 2, attributes, TEST_MACHINE_NAME,
+                               TEST_MACHINE_SHORT,
                                "Quom tests", "First command\n\nSecond command"};
 #endif
 
@@ -73,15 +98,15 @@ public:
     }
     void Tick() override
     {
-        if (global[1] != 0xFF) {
-            level = global[1];
+        if (global[LevelAt] != 0xFF) {
+            level = global[LevelAt];
             lastLevel.store(level);
         }
-        int wide = global[2] | (global[3] << 8);
+        int wide = global[WideAt] | (global[WideAt + 1] << 8);
         if (wide != 0xFFFF)
             lastWide.store(wide);
-        if (tracks[0] != 0xFF)
-            lastVolume.store(tracks[0]);
+        if (tracks[VolumeAt] != 0xFF)
+            lastVolume.store(tracks[VolumeAt]);
     }
     bool Render(float* buffer, int n, int mode) override
     {
@@ -118,7 +143,7 @@ public:
 
 private:
     uint8_t global[GlobalBytes] = {};
-    uint8_t tracks[MaxTracks] = {};
+    uint8_t tracks[MaxTracks * TrackBytes] = {};
     int attributeStore[2] = {50, 0};
     int level = 0x40;
     char text[16] = {};

@@ -54,7 +54,8 @@ enum class ChangeKind : uint8_t {
     // The machine's patterns: added, removed, renamed or resized (the
     // pattern lists follow). a = 0.
     PatternsChanged,
-    // A pattern's cells: machine, a = row from, b = rows (0: all).
+    // A pattern's cells: machine, a = row from, b = rows (0: all), c = group,
+    // d = column (-1: every column).
     PatternCells,
     // Sequence tracks, events, loop points or song end.
     SequenceChanged,

@@ -2,6 +2,7 @@
 
 #include "core/edits/MachineEdits.h"
 #include "core/edits/ParameterEdits.h"
+#include "core/edits/PatternEdits.h"
 #include "core/edits/TransportEdits.h"
 #include "core/session/SessionNotify.h"
 
@@ -72,6 +73,7 @@ void CSongSession::CreateSong()
     machineEdits = std::make_unique<CMachineEdits>(*song, changes);
     parameterEdits = std::make_unique<CParameterEdits>(*machineEdits, changes);
     transportEdits = std::make_unique<CTransportEdits>(*this);
+    patternEdits = std::make_unique<CPatternEdits>(*song, *machineEdits, editorStates, changes);
     song->OnNewDocument();
     player = std::make_unique<CPlayer>(*song, *song);
     InstallPlayer(player.get());
@@ -140,6 +142,7 @@ void CSongSession::Shutdown()
     driverHost.reset();
     InstallPlayer(nullptr);
     player.reset();
+    patternEdits.reset();
     transportEdits.reset();
     parameterEdits.reset();
     machineEdits.reset();

@@ -29,6 +29,7 @@ class CMachineTypeRegistry;
 class CMidiInput;
 class CMidiOutDevices;
 class CParameterEdits;
+class CPatternEdits;
 class CPlayer;
 class CSessionNotify;
 class CSong;
@@ -95,6 +96,7 @@ public:
     CMachineEdits& Machines() { return *machineEdits; }
     CParameterEdits& Parameters() { return *parameterEdits; }
     CTransportEdits& Transport() { return *transportEdits; }
+    CPatternEdits& Patterns() { return *patternEdits; }
     CMachineEditorStates& EditorStates() { return editorStates; }
     // The named MIDI controllers the bind menus offer (loaded at start-up).
     CMidiControllerList& MidiControllers() { return midiControllers; }
@@ -137,6 +139,7 @@ private:
     std::unique_ptr<CMachineEdits> machineEdits;
     std::unique_ptr<CParameterEdits> parameterEdits;
     std::unique_ptr<CTransportEdits> transportEdits;
+    std::unique_ptr<CPatternEdits> patternEdits;
     bool eventTimerStarted = false;
     bool shutDown = false;
 

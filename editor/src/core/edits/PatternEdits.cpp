@@ -1,0 +1,138 @@
+#include "core/edits/PatternEdits.h"
+
+#include "core/edits/MachineEdits.h"
+#include "core/session/ChangeStream.h"
+#include "core/session/MachineEditorStates.h"
+
+#include <graph/HostMachine.h>
+#include <params/ValueRow.h>
+#include <pattern/Pattern.h>
+#include <song/Song.h>
+
+bool IsPatternCell(const CPattern& pattern, int row, int group, int column, int param)
+{
+    return group >= ParameterGroupInput && group <= ParameterGroupTrack && row >= 0 && row < pattern.GetRowCount() &&
+           column >= 0 && column < pattern.GetColumnCount(group) && param >= 0 && param < pattern.GetParamCount(group);
+}
+
+namespace {
+
+bool IsColumn(const CPattern& pattern, int group, int column)
+{
+    return group >= ParameterGroupInput && group <= ParameterGroupTrack && column >= 0 &&
+           column < pattern.GetColumnCount(group);
+}
+
+}  // namespace
+
+bool CPatternEdits::Contains(const CPattern* pattern) const
+{
+    if (!pattern)
+        return false;
+    // By identity only: a pattern that is gone must not be read.
+    for (CHostMachine* machine : song.Machines()) {
+        for (const auto& [name, owned] : machine->patterns) {
+            if (owned == pattern)
+                return true;
+        }
+    }
+    return false;
+}
+
+int CPatternEdits::Value(const CPattern& pattern, int row, int group, int column, int param)
+{
+    if (!IsPatternCell(pattern, row, group, column, param))
+        return -1;
+    return pattern.GetValue(row, group, column, param);
+}
+
+bool CPatternEdits::SetValue(CPattern* pattern, int row, int group, int column, int param, int value)
+{
+    if (!Contains(pattern) || !IsPatternCell(*pattern, row, group, column, param) ||
+        ParamByteWidth(pattern->GetParamDesc(group, param)->desc->type) == 0)
+        return false;
+    pattern->SetValue(row, group, column, param, value);
+    CellsChanged(*pattern, row, 1, group, column);
+    return true;
+}
+
+bool CPatternEdits::ShiftRows(CPattern* pattern, int group, int column, int row, bool down)
+{
+    if (!Contains(pattern) || !IsColumn(*pattern, group, column) || row < 0 || row >= pattern->GetRowCount())
+        return false;
+    if (down)
+        pattern->InsertColumnRow(group, column, row);
+    else
+        pattern->DeleteColumnRow(group, column, row);
+    CellsChanged(*pattern, row, pattern->GetRowCount() - row, group, column);
+    return true;
+}
+
+bool CPatternEdits::InsertRow(CPattern* pattern, int group, int column, int row)
+{
+    return ShiftRows(pattern, group, column, row, true);
+}
+
+bool CPatternEdits::DeleteRow(CPattern* pattern, int group, int column, int row)
+{
+    return ShiftRows(pattern, group, column, row, false);
+}
+
+CPattern* CPatternEdits::NewPattern(CHostMachine* machine, const std::string& name, int rows)
+{
+    if (!machines.Contains(machine))
+        return nullptr;
+    CPattern* pattern = machine->NewPattern(name, rows);
+    if (pattern)
+        PatternsChanged(*machine);
+    return pattern;
+}
+
+bool CPatternEdits::RenamePattern(CPattern* pattern, const std::string& name)
+{
+    if (!Contains(pattern))
+        return false;
+    std::string old = pattern->GetName();
+    if (!pattern->Rename(name))
+        return false;
+    if (old != name)
+        PatternsChanged(pattern->GetMachine());
+    return true;
+}
+
+bool CPatternEdits::SetPatternLength(CPattern* pattern, int rows)
+{
+    if (!Contains(pattern))
+        return false;
+    int old = pattern->GetRowCount();
+    if (!pattern->SetLength(rows))
+        return false;
+    if (old != rows)
+        PatternsChanged(pattern->GetMachine());
+    return true;
+}
+
+bool CPatternEdits::RemovePattern(CPattern* pattern)
+{
+    if (!Contains(pattern))
+        return false;
+    CHostMachine& machine = pattern->GetMachine();
+    if (!machine.RemovePattern(pattern))
+        return false;
+    if (MachineEditorState* state = states.Find(&machine); state && state->currentPattern == pattern)
+        state->currentPattern = nullptr;
+    PatternsChanged(machine);
+    return true;
+}
+
+void CPatternEdits::CellsChanged(const CPattern& pattern, int row, int rows, int group, int column)
+{
+    SongChange change = ValueChange(ChangeKind::PatternCells, row, rows, group, column);
+    change.machine = &pattern.GetMachine();
+    changes.Publish(change);
+}
+
+void CPatternEdits::PatternsChanged(const CHostMachine& machine)
+{
+    changes.Publish(MachineChange(ChangeKind::PatternsChanged, &machine));
+}

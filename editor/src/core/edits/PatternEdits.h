@@ -1,0 +1,63 @@
+// Edits of patterns: single cells and the row shifts of one column, and the
+// patterns of a machine (made, renamed, resized, removed). Each publishes
+// what changed. User-interface thread only.
+//
+// Thread rules: cells and row shifts are written while the player may read
+// them, without the song lock, through atomic accesses on both sides (see
+// engine/src/pattern/PatternCells.h); the player takes them at its next read
+// of the row. Making, renaming, resizing and removing a pattern take the
+// song lock inside the engine.
+#pragma once
+
+#include <string>
+
+class CChangeStream;
+class CHostMachine;
+class CMachineEdits;
+class CMachineEditorStates;
+class CPattern;
+class CSong;
+
+class CPatternEdits {
+public:
+    CPatternEdits(CSong& song, CMachineEdits& machines, CMachineEditorStates& states, CChangeStream& changes)
+        : song(song), machines(machines), states(states), changes(changes)
+    {
+    }
+
+    // A cell of a pattern of the song; false (nothing written) for a cell
+    // outside the pattern, a parameter type the host does not know, or a
+    // pattern that is not in the song. The value is stored as its type's
+    // width takes it (the low byte, the low 16 bits).
+    bool SetValue(CPattern* pattern, int row, int group, int column, int param, int value);
+    // -1 for a cell outside the pattern or an unknown type.
+    static int Value(const CPattern& pattern, int row, int group, int column, int param);
+    // Within one column; see CPattern::InsertColumnRow and DeleteColumnRow.
+    bool InsertRow(CPattern* pattern, int group, int column, int row);
+    bool DeleteRow(CPattern* pattern, int group, int column, int row);
+
+    // A new pattern of rows (0..65535) rows; null for an invalid or taken
+    // name, a machine not in the song, or the song lock not obtained.
+    CPattern* NewPattern(CHostMachine* machine, const std::string& name, int rows);
+    bool RenamePattern(CPattern* pattern, const std::string& name);
+    bool SetPatternLength(CPattern* pattern, int rows);
+    // Takes the pattern out of every sequence track and deletes it; no
+    // editor state keeps it as its machine's current pattern.
+    bool RemovePattern(CPattern* pattern);
+
+    // Whether the pattern is one of the machines' patterns in the song.
+    bool Contains(const CPattern* pattern) const;
+
+private:
+    bool ShiftRows(CPattern* pattern, int group, int column, int row, bool down);
+    void CellsChanged(const CPattern& pattern, int row, int rows, int group, int column);
+    void PatternsChanged(const CHostMachine& machine);
+
+    CSong& song;
+    CMachineEdits& machines;
+    CMachineEditorStates& states;
+    CChangeStream& changes;
+};
+
+// Whether the cell lies inside the pattern (row, column and parameter).
+bool IsPatternCell(const CPattern& pattern, int row, int group, int column, int param);

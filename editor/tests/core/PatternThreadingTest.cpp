@@ -1,0 +1,101 @@
+// Pattern cells typed and shifted on the user-interface thread while a
+// driver thread plays the very rows that change, and the play line read
+// meanwhile: run under ThreadSanitizer.
+#include "PatternTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cctype>
+#include <random>
+#include <thread>
+
+namespace {
+
+TEST(PatternThreading, CellsAreWrittenWhileThePlayerReadsThem)
+{
+    PatternFixture f;
+    CMachineEdits& machines = f.session->Machines();
+    CHostMachine* words = f.Add("Test Words", "Words");
+    CHostMachine* tracker = f.Add("Vantrel Tracker", "Lead");
+    CHostMachine* effect = f.Add("Test Effect", "Echo");
+    ASSERT_TRUE(machines.Connect(words, effect, ConnectionPanCentre));
+    ASSERT_TRUE(machines.Connect(effect, f.Master(), ConnectionPanCentre));
+    ASSERT_TRUE(machines.Connect(tracker, f.Master(), ConnectionPanCentre));
+    f.session->Parameters().SetTrackCount(words, 3);
+    // Every machine plays a looped 4-row pattern: the rows change while
+    // they are played, on every tick.
+    std::vector<CPattern*> patterns;
+    for (CHostMachine* machine : {words, tracker, effect, f.Master()}) {
+        CPattern* pattern = f.Edits().NewPattern(machine, "00", 4);
+        ASSERT_NE(pattern, nullptr);
+        ASSERT_TRUE(f.Song().AddTrack(machine)->SetEvent(0, "00", true));
+        patterns.push_back(pattern);
+    }
+    f.frame->ChooseMachine(f.frame->List(PatternFrameList::Machines).FindExact("Words"));
+    f.editor.SetPattern("00");
+    f.session->Transport().Play();
+
+    std::atomic<bool> stop{false};
+    std::atomic<unsigned> ticks{0};
+    std::thread driver([&] {
+        while (!stop.load()) {
+            f.Render(64);
+            ticks.store(f.Song().tickCounter, std::memory_order_relaxed);
+        }
+    });
+
+    std::mt19937 random(20260116);
+    const char* keys = "zsxdqi12af0.";
+    const unsigned start = ticks.load();
+    for (int step = 0; step < 4000; ++step) {
+        CPattern* pattern = patterns[random() % patterns.size()];
+        int group = static_cast<int>(random() % 3);
+        int columns = pattern->GetColumnCount(group);
+        int params = pattern->GetParamCount(group);
+        int row = static_cast<int>(random() % 4);
+        switch (random() % 6) {
+        case 0:
+        case 1:
+            if (columns > 0 && params > 0)
+                f.Edits().SetValue(pattern, row, group, static_cast<int>(random() % columns),
+                                   static_cast<int>(random() % params), static_cast<int>(random() % 0x10000));
+            break;
+        case 2:
+            if (columns > 0)
+                f.Edits().InsertRow(pattern, group, static_cast<int>(random() % columns), row);
+            break;
+        case 3:
+            if (columns > 0)
+                f.Edits().DeleteRow(pattern, group, static_cast<int>(random() % columns), row);
+            break;
+        case 4: {
+            // The editor types into its pattern and moves about.
+            char c = keys[random() % 12];
+            int key = vkey::IsDigit(c) || (c >= 'a' && c <= 'z') ? std::toupper(c) : vkey::Other;
+            f.editor.OnKey(PatternFixture::KeyOf(key, false, false, c));
+            f.Press(random() % 2 ? vkey::Right : vkey::Up);
+            break;
+        }
+        default:
+            f.session->Pump();
+            f.editor.UpdatePlayLine();
+            break;
+        }
+        if (step % 500 == 0)
+            f.frame->NextMachine();
+    }
+    // The player went on playing all the while.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (ticks.load() < start + 4 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    stop.store(true);
+    driver.join();
+    EXPECT_GE(ticks.load(), start + 4);
+    f.session->Pump();
+    EXPECT_TRUE(f.session->ClearSong());
+    EXPECT_EQ(f.editor.Pattern(), nullptr);
+}
+
+}  // namespace
