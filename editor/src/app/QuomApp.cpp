@@ -7,6 +7,7 @@
 #include "ui/CommandIds.h"
 #include "ui/MainFrame.h"
 #include "ui/params/ParametersDialogs.h"
+#include "ui/pattern/PatternFrame.h"
 
 #include <driverhost/AudioDriverHost.h>
 #include <registry/MachineTypeRegistry.h>
@@ -130,8 +131,12 @@ int CQuomApp::ExitInstance()
 
 void CQuomApp::CreateSong()
 {
-    frame->CreateSongWindows();
+    // The views of the song windows are made on the song.
     session->CreateSong();
+    PatternFrameServices services;
+    services.tell = [this](const std::string& text) { Tell(text); };
+    services.openHelp = [this](const std::string& topic) { OpenHelpPage(topic); };
+    frame->CreateSongWindows({{SongWindow::Patterns, new CPatternFrame(*session, services)}});
     SetSongTitle("Untitled", {});
 }
 
@@ -286,6 +291,7 @@ bool CQuomApp::OnCommand(int id)
         OnFreeAudioDevice();
         return true;
     case cmd::HelpContents:
+    case cmd::ContextHelp:
         OpenHelpPage("index");
         return true;
     default:
@@ -299,6 +305,7 @@ bool CQuomApp::UpdateCommand(int id, CommandState& state)
     case cmd::FileNew:
     case cmd::FileOpen:
     case cmd::HelpContents:
+    case cmd::ContextHelp:
         return true;
     case cmd::FileSave:
     case cmd::FileSaveAs:

@@ -24,6 +24,14 @@ inline constexpr int Play = 32789;
 inline constexpr int Pause = 32790;
 inline constexpr int FreeAudioDevice = 32822;
 inline constexpr int HelpContents = 32820;
+// F1: the active view's help page, else the contents.
+inline constexpr int ContextHelp = 57670;
+inline constexpr int NewPattern = 32794;
+// Alt+M, Alt+P, Alt+W, Alt+B: open the pattern window's lists.
+inline constexpr int DropMachineBox = 32785;
+inline constexpr int DropPatternBox = 32797;
+inline constexpr int DropWaveBox = 32795;
+inline constexpr int DropOctaveBox = 32791;
 inline constexpr int TipOfTheDay = 116;
 inline constexpr int ViewMaster = 113;
 inline constexpr int ViewTime = 127;

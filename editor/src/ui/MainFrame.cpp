@@ -3,7 +3,9 @@
 #include "core/MasterBarMath.h"
 #include "core/edits/TransportEdits.h"
 #include "core/session/SongSession.h"
+#include "ui/AcceleratorFilter.h"
 #include "ui/CommandIds.h"
+#include "ui/KeyTranslator.h"
 #include "ui/LevelMeter.h"
 #include "ui/MasterBar.h"
 #include "ui/SongFrame.h"
@@ -17,6 +19,7 @@
 #include <algorithm>
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -61,6 +64,7 @@ CMainFrame::CMainFrame(CSongSession& session, CCommandRouter& router, platform::
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(area);
     BuildActions();
+    AddAccelerators();
     BuildMenus();
     BuildToolBar();
     BuildBars();
@@ -68,6 +72,8 @@ CMainFrame::CMainFrame(CSongSession& session, CCommandRouter& router, platform::
     RestoreDockState();
     setAcceptDrops(true);
     router.AddTarget(this);
+    acceleratorFilter = new CAcceleratorFilter(accelerators, router, *this, [this] { UpdateCommandStates(); });
+    qApp->installEventFilter(acceleratorFilter);
     subscription = session.Changes().Subscribe([this](const SongChange& change) { OnChange(change); });
     // Changes posted by other threads are delivered as soon as they come.
     if (int fd = session.Changes().Wake().Descriptor(); fd >= 0) {
@@ -81,8 +87,11 @@ CMainFrame::CMainFrame(CSongSession& session, CCommandRouter& router, platform::
 CMainFrame::~CMainFrame()
 {
     timer.stop();
+    qApp->removeEventFilter(acceleratorFilter);
     session.Changes().Unsubscribe(subscription);
     router.RemoveTarget(this);
+    // The song windows' views go with this window.
+    router.SetActiveView(nullptr);
     // The area outlives this object's own part while QWidget deletes its
     // children: it must not call back into a frame that is half gone.
     area->disconnect(this);
@@ -96,8 +105,12 @@ QAction* CMainFrame::AddAction(int id, const QString& text, const QString& tip, 
     action->setStatusTip(split < 0 ? tip : tip.left(split));
     action->setToolTip(split < 0 ? tip : tip.mid(split + 1));
     if (!key.isEmpty()) {
+        // The chord runs through the accelerator table; the shortcut is
+        // what the menus show, and it acts only where no widget of this
+        // window has the focus.
         action->setShortcut(key);
-        action->setShortcutContext(Qt::ApplicationShortcut);
+        action->setShortcutContext(Qt::WindowShortcut);
+        accelerators.Add(ChordOf(key[0]), id);
     }
     addAction(action);
     actions[id] = action;
@@ -145,6 +158,22 @@ void CMainFrame::BuildActions()
             UpdateCommandStates();
         });
     }
+}
+
+void CMainFrame::AddAccelerators()
+{
+    // The second chords of the clipboard commands.
+    accelerators.Add({vkey::Delete, false, true, false}, cmd::EditCut);
+    accelerators.Add({vkey::Insert, true, false, false}, cmd::EditCopy);
+    accelerators.Add({vkey::Insert, false, true, false}, cmd::EditPaste);
+    accelerators.Add({vkey::F1}, cmd::ContextHelp);
+    // The pattern window's commands.
+    accelerators.Add({vkey::Return, true, false, false}, cmd::NewPattern);
+    accelerators.Add({vkey::KeypadEnter, true, false, false}, cmd::NewPattern);
+    accelerators.Add({'M', false, false, true}, cmd::DropMachineBox);
+    accelerators.Add({'P', false, false, true}, cmd::DropPatternBox);
+    accelerators.Add({'W', false, false, true}, cmd::DropWaveBox);
+    accelerators.Add({'B', false, false, true}, cmd::DropOctaveBox);
 }
 
 bool CMainFrame::OnCommand(int id)
@@ -319,7 +348,13 @@ void CMainFrame::CreateSongWindows(const std::map<SongWindow, QWidget*>& views)
     }
     for (const WindowInfo& info : SongWindows)
         windows[info.which]->showMaximized();
-    connect(area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) { UpdateCommandStates(); });
+    // The active song window's view takes the commands first.
+    connect(area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* window) {
+        router.SetActiveView(window ? dynamic_cast<ICommandTarget*>(window->widget()) : nullptr);
+        UpdateCommandStates();
+    });
+    QMdiSubWindow* active = area->activeSubWindow();
+    router.SetActiveView(active ? dynamic_cast<ICommandTarget*>(active->widget()) : nullptr);
 }
 
 CSongFrame* CMainFrame::Window(SongWindow which) const

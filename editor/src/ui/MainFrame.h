@@ -3,11 +3,14 @@
 // that pumps the session (the player's posted values, the parameter
 // windows' refresh, other threads' changes).
 //
-// Every menu item, toolbar button and key goes through the command router:
-// the active view, then this window, then the application. The master bar
-// shows what the change stream tells and edits through the session.
+// Every menu item, toolbar button and key chord goes through the command
+// router: the active view (the view of the active song window), then this
+// window, then the application. Chords are taken before any view sees the
+// key (see AcceleratorFilter). The master bar shows what the change stream
+// tells and edits through the session.
 #pragma once
 
+#include "core/commands/Accelerators.h"
 #include "core/commands/CommandRouter.h"
 
 #include <QElapsedTimer>
@@ -19,6 +22,7 @@
 #include <string>
 #include <vector>
 
+class CAcceleratorFilter;
 class CMasterBar;
 class CTimeBar;
 class CSongFrame;
@@ -66,6 +70,9 @@ public:
     CMasterBar* MasterBar() const { return masterBar; }
     CTimeBar* TimeBar() const { return timeBar; }
     QAction* Action(int id) const;
+    // A chord of a command that has no menu item (views add theirs).
+    void AddAccelerator(KeyChord chord, int command) { accelerators.Add(chord, command); }
+    const CAcceleratorTable& Accelerators() const { return accelerators; }
     // Enabled and checked as the command router says.
     void UpdateCommandStates();
     // The bars' layout, kept in the settings section "DockState".
@@ -88,6 +95,7 @@ private:
     void BuildToolBar();
     void BuildBars();
     void ActivateWindow(SongWindow which);
+    void AddAccelerators();
     void OnChange(const SongChange& change);
     void OnSliderMoved(int position);
 
@@ -100,6 +108,8 @@ private:
     QMenu* recentMenu = nullptr;
     std::vector<std::string> recentFiles;
     std::map<int, QAction*> actions;
+    CAcceleratorTable accelerators;
+    CAcceleratorFilter* acceleratorFilter = nullptr;
     std::map<SongWindow, CSongFrame*> windows;
     QTimer timer;
     QSocketNotifier* wakeNotifier = nullptr;
