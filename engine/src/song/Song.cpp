@@ -252,6 +252,16 @@ bool CSong::DeleteTrack(int index)
     return true;
 }
 
+bool CSong::SwapTracks(int a, int b)
+{
+    CSongLockHold lock(*this);
+    const int count = static_cast<int>(tracks.size());
+    if (!lock || a < 0 || b < 0 || a >= count || b >= count)
+        return false;
+    std::swap(tracks[static_cast<size_t>(a)], tracks[static_cast<size_t>(b)]);
+    return true;
+}
+
 void CSong::ReplacePatternInTracks(CHostMachine& machine, const std::string& oldName, const std::string* newName)
 {
     CSongLockHold lock(*this);

@@ -118,6 +118,9 @@ public:
     // in the song or a lock time-out.
     CSeqTrack* AddTrack(CHostMachine* machine);
     bool DeleteTrack(int index);
+    // The tracks at a and b change places (the later of two tracks bound to
+    // one machine writes last); false for an index outside the list.
+    bool SwapTracks(int a, int b);
     const std::vector<std::unique_ptr<CSeqTrack>>& Tracks() const { return tracks; }
 
     void ReplacePatternInTracks(CHostMachine& machine, const std::string& oldName,

@@ -129,6 +129,36 @@ TEST_F(SeqPlay, InputCellsSetAmpOnEffectsAndAmpAndPanOnTheMaster)
     EXPECT_EQ(intoMaster->pan.load(), 0x1000);
 }
 
+TEST_F(SeqPlay, SwappedTracksWriteIntoTheirMachineInTheirNewOrder)
+{
+    // Two tracks of one machine write the same note: the later one wins.
+    CPattern* low = probe->NewPattern("low", 4);
+    ASSERT_NE(low, nullptr);
+    for (int r = 0; r < 4; ++r)
+        *low->GetValuePtr(r, ParameterGroupGlobal, 0, 0) = 0x21;
+    ASSERT_TRUE(track->SetEvent(0, "four", true));
+    CSeqTrack* second = t.song.AddTrack(probe);
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(second->SetEvent(0, "low", true));
+    t.song.Play();
+    t.TickOnce();
+    EXPECT_EQ(TestSong::ProbeOf(probe).LastNote(), 0x21);
+
+    ASSERT_TRUE(t.song.SwapTracks(0, 1));
+    EXPECT_EQ(t.song.Tracks()[0].get(), second);
+    EXPECT_EQ(t.song.Tracks()[1].get(), track);
+    t.TickOnce();
+    EXPECT_EQ(TestSong::ProbeOf(probe).LastNote(), 0x12) << "row 1 of four, now written last";
+    // Each track goes on with its own pattern and row.
+    EXPECT_EQ(track->GetRow(), 2);
+    EXPECT_EQ(second->GetCurrentPattern(), low);
+
+    for (auto [a, b] : {std::pair{0, 2}, {-1, 0}, {1, -1}, {2, 2}})
+        EXPECT_FALSE(t.song.SwapTracks(a, b)) << a << " " << b;
+    EXPECT_TRUE(t.song.SwapTracks(1, 1)) << "a track swapped with itself stays";
+    EXPECT_EQ(t.song.Tracks()[1].get(), track);
+}
+
 TEST_F(SeqPlay, RemovingAPlayingPatternLeavesTheTrackIdleAndItsEventsEmpty)
 {
     ASSERT_TRUE(track->SetEvent(0, "four", true));

@@ -99,8 +99,9 @@ TEST(SongThreading, EditsUnderTheLockWhileThePlayerTicksAndRenders)
             for (auto& [name, pattern] : some->patterns)
                 EXPECT_TRUE(pattern->SetLength(static_cast<int>(pick(12))));
             break;
-        case 6:  // a track deleted
+        case 6:  // the first and the last track swapped, then a track deleted
             if (!t.song.Tracks().empty()) {
+                EXPECT_TRUE(t.song.SwapTracks(0, static_cast<int>(t.song.Tracks().size()) - 1));
                 EXPECT_TRUE(t.song.DeleteTrack(static_cast<int>(pick(t.song.Tracks().size()))));
             }
             break;

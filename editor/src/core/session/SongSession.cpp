@@ -3,6 +3,7 @@
 #include "core/edits/MachineEdits.h"
 #include "core/edits/ParameterEdits.h"
 #include "core/edits/PatternEdits.h"
+#include "core/edits/SequenceEdits.h"
 #include "core/edits/TransportEdits.h"
 #include "core/session/SessionNotify.h"
 
@@ -74,6 +75,7 @@ void CSongSession::CreateSong()
     parameterEdits = std::make_unique<CParameterEdits>(*machineEdits, changes);
     transportEdits = std::make_unique<CTransportEdits>(*this);
     patternEdits = std::make_unique<CPatternEdits>(*song, *machineEdits, editorStates, changes);
+    sequenceEdits = std::make_unique<CSequenceEdits>(*song, *machineEdits, changes);
     song->OnNewDocument();
     player = std::make_unique<CPlayer>(*song, *song);
     InstallPlayer(player.get());
@@ -142,6 +144,7 @@ void CSongSession::Shutdown()
     driverHost.reset();
     InstallPlayer(nullptr);
     player.reset();
+    sequenceEdits.reset();
     patternEdits.reset();
     transportEdits.reset();
     parameterEdits.reset();

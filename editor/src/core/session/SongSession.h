@@ -31,6 +31,7 @@ class CMidiOutDevices;
 class CParameterEdits;
 class CPatternEdits;
 class CPlayer;
+class CSequenceEdits;
 class CSessionNotify;
 class CSong;
 class CSongFileUi;
@@ -97,6 +98,7 @@ public:
     CParameterEdits& Parameters() { return *parameterEdits; }
     CTransportEdits& Transport() { return *transportEdits; }
     CPatternEdits& Patterns() { return *patternEdits; }
+    CSequenceEdits& Sequence() { return *sequenceEdits; }
     CMachineEditorStates& EditorStates() { return editorStates; }
     // The named MIDI controllers the bind menus offer (loaded at start-up).
     CMidiControllerList& MidiControllers() { return midiControllers; }
@@ -140,6 +142,7 @@ private:
     std::unique_ptr<CParameterEdits> parameterEdits;
     std::unique_ptr<CTransportEdits> transportEdits;
     std::unique_ptr<CPatternEdits> patternEdits;
+    std::unique_ptr<CSequenceEdits> sequenceEdits;
     bool eventTimerStarted = false;
     bool shutDown = false;
 
