@@ -24,6 +24,15 @@ public:
         saveAnswers.pop_front();
         return answer;
     }
+    bool AskYesNo(const std::string& text, const std::string& caption) override
+    {
+        questions.push_back(caption + ": " + text);
+        if (yesNoAnswers.empty())
+            return false;
+        bool answer = yesNoAnswers.front();
+        yesNoAnswers.pop_front();
+        return answer;
+    }
     std::string OpenSongName() override { return openName; }
     std::string SaveSongName(const std::string&) override { return saveName; }
     std::string OpenFileName(const std::string& title, const std::string&) override
@@ -35,6 +44,9 @@ public:
     std::vector<std::string> messages;
     std::vector<std::string> saveQuestions;
     std::deque<SaveAnswer> saveAnswers;
+    // "caption: text" of each yes-or-no question; unanswered ones get No.
+    std::vector<std::string> questions;
+    std::deque<bool> yesNoAnswers;
     std::string openName;
     std::string saveName;
     std::vector<std::string> fileDialogs;

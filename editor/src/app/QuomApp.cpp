@@ -8,6 +8,7 @@
 #include "ui/MainFrame.h"
 #include "ui/params/ParametersDialogs.h"
 #include "ui/pattern/PatternFrame.h"
+#include "ui/sequence/SeqFrame.h"
 
 #include <driverhost/AudioDriverHost.h>
 #include <registry/MachineTypeRegistry.h>
@@ -136,7 +137,13 @@ void CQuomApp::CreateSong()
     PatternFrameServices services;
     services.tell = [this](const std::string& text) { Tell(text); };
     services.openHelp = [this](const std::string& topic) { OpenHelpPage(topic); };
-    frame->CreateSongWindows({{SongWindow::Patterns, new CPatternFrame(*session, services)}});
+    SeqFrameServices sequence;
+    sequence.askYesNo = [this](const std::string& text, const std::string& caption) {
+        return prompts->AskYesNo(text, caption);
+    };
+    sequence.openHelp = services.openHelp;
+    frame->CreateSongWindows({{SongWindow::Patterns, new CPatternFrame(*session, services)},
+                              {SongWindow::Sequence, new CSeqFrame(*session, sequence)}});
     SetSongTitle("Untitled", {});
 }
 

@@ -17,6 +17,14 @@ SaveAnswer CWidgetPrompts::AskSave(const std::string& title)
     return answer == QMessageBox::No ? SaveAnswer::No : SaveAnswer::Cancel;
 }
 
+bool CWidgetPrompts::AskYesNo(const std::string& text, const std::string& caption)
+{
+    QMessageBox box(QMessageBox::Warning, QString::fromStdString(caption), QString::fromStdString(text),
+                    QMessageBox::Yes | QMessageBox::No, owner);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
 std::string CWidgetPrompts::OpenSongName()
 {
     return QFileDialog::getOpenFileName(owner, "Open", QString(), SongFileFilter).toStdString();

@@ -14,6 +14,8 @@ public:
     virtual void Message(const std::string& text, const std::string& caption) = 0;
     // "Save changes to <title>?" with Yes, No and Cancel.
     virtual SaveAnswer AskSave(const std::string& title) = 0;
+    // A question with Yes and No under a caption, No preselected; true on Yes.
+    virtual bool AskYesNo(const std::string& text, const std::string& caption) = 0;
     // A song file to open, or to save into; empty when cancelled.
     virtual std::string OpenSongName() = 0;
     virtual std::string SaveSongName(const std::string& current) = 0;
@@ -27,6 +29,7 @@ public:
     void SetOwner(QWidget* window) { owner = window; }
     void Message(const std::string& text, const std::string& caption) override;
     SaveAnswer AskSave(const std::string& title) override;
+    bool AskYesNo(const std::string& text, const std::string& caption) override;
     std::string OpenSongName() override;
     std::string SaveSongName(const std::string& current) override;
     std::string OpenFileName(const std::string& title, const std::string& filter) override;

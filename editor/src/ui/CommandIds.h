@@ -26,7 +26,12 @@ inline constexpr int FreeAudioDevice = 32822;
 inline constexpr int HelpContents = 32820;
 // F1: the active view's help page, else the contents.
 inline constexpr int ContextHelp = 57670;
+// The pattern editor's New and Remove pattern; the sequence editor's New
+// and Delete track.
 inline constexpr int NewPattern = 32794;
+inline constexpr int RemovePattern = 32804;
+// Alt+S: open the sequence window's Step box.
+inline constexpr int DropStepBox = 32801;
 // Alt+M, Alt+P, Alt+W, Alt+B: open the pattern window's lists.
 inline constexpr int DropMachineBox = 32785;
 inline constexpr int DropPatternBox = 32797;

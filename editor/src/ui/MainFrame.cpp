@@ -174,6 +174,9 @@ void CMainFrame::AddAccelerators()
     accelerators.Add({'P', false, false, true}, cmd::DropPatternBox);
     accelerators.Add({'W', false, false, true}, cmd::DropWaveBox);
     accelerators.Add({'B', false, false, true}, cmd::DropOctaveBox);
+    // The sequence window's commands.
+    accelerators.Add({vkey::Delete, true, false, false}, cmd::RemovePattern);
+    accelerators.Add({'S', false, false, true}, cmd::DropStepBox);
 }
 
 bool CMainFrame::OnCommand(int id)
@@ -473,6 +476,10 @@ void CMainFrame::OnChange(const SongChange& change)
         break;
     case ChangeKind::PlayState:
         UpdateCommandStates();
+        break;
+    case ChangeKind::SequenceChanged:
+        // The loop's length or the play position may have moved.
+        DrawTimeDisplay();
         break;
     default:
         break;

@@ -12,7 +12,7 @@
 namespace sg = seqgrid;
 namespace pg = patterngrid;
 
-CSeqEditor::CSeqEditor(CSongSession& session) : session(session), edits(session.Sequence())
+CSeqEditor::CSeqEditor(CSongSession& session) : session(session)
 {
     subscription = session.Changes().Subscribe([this](const SongChange& change) { OnChange(change); });
     UpdatePatternList();
@@ -29,9 +29,11 @@ void CSeqEditor::SetClientSize(int width, int height)
     visibleTracks = std::max((clientWidth - sg::PositionLineX) / sg::ColumnWidth, 0);
 }
 
-int CSeqEditor::TrackCount() const { return edits.TrackCount(); }
+CSequenceEdits& CSeqEditor::Edits() const { return session.Sequence(); }
 
-CSeqTrack* CSeqEditor::Track(int index) const { return edits.Track(index); }
+int CSeqEditor::TrackCount() const { return session.HasSong() ? Edits().TrackCount() : 0; }
+
+CSeqTrack* CSeqEditor::Track(int index) const { return session.HasSong() ? Edits().Track(index) : nullptr; }
 
 CHostMachine* CSeqEditor::CursorMachine() const
 {
@@ -57,10 +59,12 @@ void CSeqEditor::Normalize()
 
 void CSeqEditor::OnChange(const SongChange& change)
 {
+    // The song's machines are told gone while the session takes it down.
+    if (!session.HasSong())
+        return;
     switch (change.kind) {
     case ChangeKind::SongCleared:
     case ChangeKind::SongLoaded:
-    case ChangeKind::Resync:
         // Another song: its tracks are counted from the first again.
         cursorTrack = 0;
         drawnCursorTrack = 0;
@@ -73,6 +77,7 @@ void CSeqEditor::OnChange(const SongChange& change)
         drawnCursorTrack = 0;
         TracksChanged();
         break;
+    case ChangeKind::Resync:
     case ChangeKind::SequenceChanged: TracksChanged(); break;
     case ChangeKind::PatternsChanged:
         if (change.machine == CursorMachine())
@@ -203,7 +208,7 @@ void CSeqEditor::MoveCursorLeft()
 void CSeqEditor::SetEventAtCursor(const std::string& text)
 {
     Normalize();
-    edits.SetEvent(cursorTrack, cursorPosition, text, false);
+    Edits().SetEvent(cursorTrack, cursorPosition, text, false);
     MoveCursorDown(step);
 }
 
@@ -221,7 +226,7 @@ void CSeqEditor::SetStep(int positions)
 
 void CSeqEditor::AddTrack(CHostMachine* machine)
 {
-    if (!edits.AddTrack(machine))
+    if (!Edits().AddTrack(machine))
         return;
     UpdatePatternList();
     InvalidateAll();
@@ -230,7 +235,7 @@ void CSeqEditor::AddTrack(CHostMachine* machine)
 void CSeqEditor::DeleteTrack()
 {
     Normalize();
-    if (TrackCount() == 0 || !edits.DeleteTrack(cursorTrack))
+    if (TrackCount() == 0 || !Edits().DeleteTrack(cursorTrack))
         return;
     cursorTrack = 0;
     drawnCursorTrack = 0;

@@ -153,6 +153,8 @@ public:
     int MarkerY(int position) const;
 
 private:
+    // The session's, while it has a song.
+    CSequenceEdits& Edits() const;
     void OnChange(const SongChange& change);
     void TracksChanged();
     void Normalize();
@@ -168,7 +170,6 @@ private:
     void PlaceListChoice();
 
     CSongSession& session;
-    CSequenceEdits& edits;
     ISeqEditorView* view = nullptr;
     int subscription = 0;
     CSeqPatternList list;

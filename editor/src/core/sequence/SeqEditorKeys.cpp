@@ -57,8 +57,8 @@ void CSeqEditor::OnKeyDown(const KeyInput& key)
         return;
     }
     switch (key.key) {
-    case vkey::Delete: edits.DeleteRows(cursorTrack, cursorPosition, step); break;
-    case vkey::Insert: edits.InsertRows(cursorTrack, cursorPosition, step); break;
+    case vkey::Delete: Edits().DeleteRows(cursorTrack, cursorPosition, step); break;
+    case vkey::Insert: Edits().InsertRows(cursorTrack, cursorPosition, step); break;
     case vkey::Down: MoveCursorDown(step); break;
     case vkey::PageDown: MoveCursorDown(PageRows * step); break;
     case vkey::Up: MoveCursorUp(step); break;
@@ -77,7 +77,7 @@ void CSeqEditor::OnChar(char character)
         return;
     switch (character) {
     case '.':
-        edits.SetEvent(cursorTrack, cursorPosition, std::string(), false);
+        Edits().SetEvent(cursorTrack, cursorPosition, std::string(), false);
         MoveCursorDown(step);
         return;
     case '-': SetEventAtCursor(SeqMuteText); return;
@@ -118,7 +118,7 @@ void CSeqEditor::StepListChoice(int offset)
 void CSeqEditor::SwapWithNeighbour(int offset)
 {
     const int other = cursorTrack + offset;
-    if (other < 0 || other >= TrackCount() || !edits.SwapTracks(cursorTrack, other))
+    if (other < 0 || other >= TrackCount() || !Edits().SwapTracks(cursorTrack, other))
         return;
     if (offset > 0)
         MoveCursorRight();
@@ -138,10 +138,10 @@ void CSeqEditor::SetLoopStartAtCursor()
         if (cursorPosition >= loopEnd)
             loopEnd = cursorPosition + step;
         songEnd = std::max(songEnd, loopEnd);
-        edits.SetLoop(loopStart, loopEnd, songEnd);
+        Edits().SetLoop(loopStart, loopEnd, songEnd);
     }
     if (song.position.load() < song.loopStart.load())
-        edits.SetPlayPosition(song.loopStart.load(), false);
+        Edits().SetPlayPosition(song.loopStart.load(), false);
     LoopPointsSet();
 }
 
@@ -157,17 +157,17 @@ void CSeqEditor::SetLoopEndAtCursor()
             if (loopStart >= cursorPosition)
                 loopStart = std::max(cursorPosition - step, 0);
             songEnd = std::max(songEnd, loopEnd);
-            edits.SetLoop(loopStart, loopEnd, songEnd);
+            Edits().SetLoop(loopStart, loopEnd, songEnd);
         } else if (songEnd != cursorPosition) {
             // The loop end lies at the cursor already: the song ends there.
             songEnd = cursorPosition;
             if (loopStart >= loopEnd)
                 loopStart = std::max(loopEnd - step, 0);
-            edits.SetLoop(loopStart, loopEnd, songEnd);
+            Edits().SetLoop(loopStart, loopEnd, songEnd);
         }
     }
     if (song.position.load() > song.loopEnd.load())
-        edits.SetPlayPosition(song.loopStart.load(), false);
+        Edits().SetPlayPosition(song.loopStart.load(), false);
     LoopPointsSet();
 }
 
@@ -204,5 +204,5 @@ void CSeqEditor::OnLButtonDown(int x, int y)
     int played = std::max(static_cast<int>(position), song.loopStart.load());
     if (played >= loopEnd)
         played = loopEnd;
-    edits.SetPlayPosition(played, true);
+    Edits().SetPlayPosition(played, true);
 }
