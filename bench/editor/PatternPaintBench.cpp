@@ -2,6 +2,7 @@
 // machine with 16 tracks, every row holding a note, painted whole into an
 // image as the window's paint does it, under Qt's offscreen platform.
 #include "core/edits/MachineEdits.h"
+#include "core/edits/ParameterEdits.h"
 #include "core/edits/PatternEdits.h"
 #include "core/pattern/PatternEditor.h"
 #include "core/session/ChangeStream.h"
@@ -93,8 +94,9 @@ void PaintPattern(benchmark::State& state)
     CMachineEditorStates states;
     CMachineEdits machineEdits(song, changes);
     CPatternEdits edits(song, machineEdits, states, changes);
+    CParameterEdits parameterEdits(machineEdits, changes);
     NoFrame frame;
-    CPatternEditor editor(song, states, edits, frame);
+    CPatternEditor editor(song, states, edits, machineEdits, parameterEdits, frame);
     CPattern* pattern = edits.NewPattern(machine, "00", Rows);
     for (int row = 0; row < Rows; ++row) {
         for (int track = 0; track < Tracks; ++track) {

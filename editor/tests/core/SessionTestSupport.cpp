@@ -6,7 +6,8 @@
 
 TestMachineProbe ProbeOf(const std::string& library)
 {
-    bool generator = library == "Test Probe" || library == "Test Bare" || library == "Test Words";
+    bool generator = library == "Test Probe" || library == "Test Bare" || library == "Test Words" ||
+                     library == "Test Twin";
     std::string path =
         std::string(EDITOR_TEST_PROGRAM) + "/Gear/" + (generator ? "Generators/" : "Effects/") + library + ".so";
     // Already loaded by the registry: this only finds it again.

@@ -2,7 +2,9 @@
 // SDK header alone. One source makes two generators (the second bare: no
 // parameters, no attributes, no commands), a third generator whose words sit
 // at odd offsets of its rows ("Test Words", TEST_MACHINE_WORDS) and two
-// effects (mono and stereo output), chosen at build time. What the plug-in
+// effects (mono and stereo output), chosen at build time; "Test Twin" has
+// the words' rows but describes itself under the name of "Test Probe"
+// (TEST_MACHINE_DESC_NAME), as two libraries of one name may. What the plug-in
 // received at its last tick can be read back through ProbeLastValues, so a
 // test sees a value reach the plug-in.
 #include <quom/MachineInterface.h>
@@ -12,6 +14,9 @@
 
 #ifndef TEST_MACHINE_NAME
 #define TEST_MACHINE_NAME "Test Probe"
+#endif
+#ifndef TEST_MACHINE_DESC_NAME
+#define TEST_MACHINE_DESC_NAME TEST_MACHINE_NAME
 #endif
 #ifndef TEST_MACHINE_SHORT
 #define TEST_MACHINE_SHORT "Probe"
@@ -66,10 +71,10 @@ const CAttributeDesc* const attributes[] = {&gainAttribute, &modeAttribute};
 
 #if TEST_MACHINE_BARE
 const CMachineDesc description{TEST_MACHINE_KIND, QUOM_MACHINE_INTERFACE_VERSION, TEST_MACHINE_FLAGS, 0, 0, 0, 0,
-                               parameters, 0, attributes, TEST_MACHINE_NAME, TEST_MACHINE_SHORT, "Quom tests", nullptr};
+                               parameters, 0, attributes, TEST_MACHINE_DESC_NAME, TEST_MACHINE_SHORT, "Quom tests", nullptr};
 #else
 const CMachineDesc description{TEST_MACHINE_KIND, QUOM_MACHINE_INTERFACE_VERSION, TEST_MACHINE_FLAGS, 1, MaxTracks,
-                               GlobalParameters, TrackParameters, parameters, 2, attributes, TEST_MACHINE_NAME,
+                               GlobalParameters, TrackParameters, parameters, 2, attributes, TEST_MACHINE_DESC_NAME,
                                TEST_MACHINE_SHORT,
                                "Quom tests", "First command\n\nSecond command"};
 #endif

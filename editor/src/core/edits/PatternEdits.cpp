@@ -5,9 +5,13 @@
 #include "core/session/MachineEditorStates.h"
 
 #include <graph/HostMachine.h>
+#include <graph/SongLock.h>
 #include <params/ValueRow.h>
 #include <pattern/Pattern.h>
 #include <song/Song.h>
+
+#include <algorithm>
+#include <optional>
 
 bool IsPatternCell(const CPattern& pattern, int row, int group, int column, int param)
 {
@@ -78,6 +82,40 @@ bool CPatternEdits::DeleteRow(CPattern* pattern, int group, int column, int row)
     return ShiftRows(pattern, group, column, row, false);
 }
 
+bool CPatternEdits::SetValues(CPattern* pattern, const std::vector<PatternCellWrite>& cells, bool wholeBlock)
+{
+    if (!Contains(pattern))
+        return false;
+    std::optional<CSongLockHold> lock;
+    if (wholeBlock) {
+        lock.emplace(song);
+        if (!*lock)
+            return false;
+    }
+    int first = -1, last = -1, group = -1, column = -1;
+    bool oneColumn = true;
+    for (const PatternCellWrite& cell : cells) {
+        if (!IsPatternCell(*pattern, cell.row, cell.group, cell.column, cell.param) ||
+            ParamByteWidth(pattern->GetParamDesc(cell.group, cell.param)->desc->type) == 0)
+            continue;
+        pattern->SetValue(cell.row, cell.group, cell.column, cell.param, cell.value);
+        if (first < 0) {
+            first = last = cell.row;
+            group = cell.group;
+            column = cell.column;
+        }
+        first = std::min(first, cell.row);
+        last = std::max(last, cell.row);
+        oneColumn = oneColumn && cell.group == group && cell.column == column;
+    }
+    lock.reset();
+    if (first >= 0)
+        CellsChanged(*pattern, first, last - first + 1, group, oneColumn ? column : -1);
+    return true;
+}
+
+int CPatternEdits::NoValueOf(const CParamDesc& desc) { return desc.noValue == -1 ? 0 : desc.noValue; }
+
 CPattern* CPatternEdits::NewPattern(CHostMachine* machine, const std::string& name, int rows)
 {
     if (!machines.Contains(machine))
@@ -85,6 +123,17 @@ CPattern* CPatternEdits::NewPattern(CHostMachine* machine, const std::string& na
     CPattern* pattern = machine->NewPattern(name, rows);
     if (pattern)
         PatternsChanged(*machine);
+    return pattern;
+}
+
+CPattern* CPatternEdits::NewPatternCopy(CPattern* source, const std::string& name)
+{
+    if (!Contains(source))
+        return nullptr;
+    CHostMachine& machine = source->GetMachine();
+    CPattern* pattern = machine.NewPatternCopy(name, *source);
+    if (pattern)
+        PatternsChanged(machine);
     return pattern;
 }
 
@@ -105,8 +154,15 @@ bool CPatternEdits::SetPatternLength(CPattern* pattern, int rows)
     if (!Contains(pattern))
         return false;
     int old = pattern->GetRowCount();
-    if (!pattern->SetLength(rows))
-        return false;
+    {
+        // Views hear of it after the lock is given back.
+        CSongLockHold lock(song);
+        if (!lock || !pattern->SetLength(rows))
+            return false;
+        // A track must not go on playing rows that are gone.
+        if (rows < old)
+            song.ReleasePatternInTracks(pattern->GetMachine(), pattern);
+    }
     if (old != rows)
         PatternsChanged(pattern->GetMachine());
     return true;

@@ -6,10 +6,12 @@
 // them, without the song lock, through atomic accesses on both sides (see
 // engine/src/pattern/PatternCells.h); the player takes them at its next read
 // of the row. Making, renaming, resizing and removing a pattern take the
-// song lock inside the engine.
+// song lock inside the engine. A block of cells may be written under the
+// song lock as well, so that the player takes it whole at one tick.
 #pragma once
 
 #include <string>
+#include <vector>
 
 class CChangeStream;
 class CHostMachine;
@@ -17,6 +19,16 @@ class CMachineEdits;
 class CMachineEditorStates;
 class CPattern;
 class CSong;
+struct CParamDesc;
+
+// One cell of a block write.
+struct PatternCellWrite {
+    int row;
+    int group;
+    int column;
+    int param;
+    int value;
+};
 
 class CPatternEdits {
 public:
@@ -35,11 +47,25 @@ public:
     // Within one column; see CPattern::InsertColumnRow and DeleteColumnRow.
     bool InsertRow(CPattern* pattern, int group, int column, int row);
     bool DeleteRow(CPattern* pattern, int group, int column, int row);
+    // Many cells of one pattern, each written as SetValue writes one (a cell
+    // outside the pattern or of a type the host does not know is skipped),
+    // told as one change of the rows they span. With wholeBlock the song
+    // lock is held around the writes; false when it was not had (nothing
+    // written) or the pattern is not in the song.
+    bool SetValues(CPattern* pattern, const std::vector<PatternCellWrite>& cells, bool wholeBlock = false);
+    // What a cell of the parameter holds when nothing is set: the value of
+    // the machine's no-value row.
+    static int NoValueOf(const CParamDesc& desc);
 
     // A new pattern of rows (0..65535) rows; null for an invalid or taken
     // name, a machine not in the song, or the song lock not obtained.
     CPattern* NewPattern(CHostMachine* machine, const std::string& name, int rows);
+    // A copy of a pattern of the song under a new name, with the same rows
+    // and values, for the same machine; null as NewPattern.
+    CPattern* NewPatternCopy(CPattern* source, const std::string& name);
     bool RenamePattern(CPattern* pattern, const std::string& name);
+    // A pattern that gets shorter is first taken out of every sequence
+    // track that plays it, under the same hold of the song lock.
     bool SetPatternLength(CPattern* pattern, int rows);
     // Takes the pattern out of every sequence track and deletes it; no
     // editor state keeps it as its machine's current pattern.

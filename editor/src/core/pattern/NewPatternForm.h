@@ -10,6 +10,7 @@ class CHostMachine;
 
 inline constexpr const char* InvalidLengthText = "Invalid length";
 inline constexpr const char* InvalidPatternNameText = "Invalid name";
+inline constexpr const char* TooManyPatternsText = "A machine can have at most 112 patterns";
 // The lengths the dialog lets through.
 inline constexpr int MinDialogLength = 1;
 inline constexpr int MaxDialogLength = 999;

@@ -17,8 +17,10 @@
 
 using patterngrid::PixelRect;
 
-CPatternEditor::CPatternEditor(CSong& song, CMachineEditorStates& states, CPatternEdits& edits, IPatternFrame& frame)
-    : song(song), states(states), edits(edits), frame(frame)
+CPatternEditor::CPatternEditor(CSong& song, CMachineEditorStates& states, CPatternEdits& edits,
+                               CMachineEdits& machineEdits, CParameterEdits& parameterEdits, IPatternFrame& frame)
+    : song(song), states(states), edits(edits), machineEdits(machineEdits), parameterEdits(parameterEdits),
+      frame(frame)
 {
 }
 

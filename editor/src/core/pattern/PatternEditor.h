@@ -17,6 +17,8 @@
 #pragma once
 
 #include "core/input/KeyInput.h"
+#include "core/pattern/BlockValues.h"
+#include "core/pattern/PatternClipboard.h"
 #include "core/pattern/PatternGeometry.h"
 #include "core/session/MachineEditorStates.h"
 
@@ -28,7 +30,10 @@ class CHostMachine;
 class CPattern;
 class CPatternEdits;
 class CSong;
+class CMachineEdits;
+class CParameterEdits;
 struct CParamDesc;
+struct PatternCellWrite;
 
 // What the editor asks of its window.
 class IPatternView {
@@ -79,7 +84,8 @@ public:
     static constexpr int PageRows = 16;
     static constexpr int OctaveMax = 9;
 
-    CPatternEditor(CSong& song, CMachineEditorStates& states, CPatternEdits& edits, IPatternFrame& frame);
+    CPatternEditor(CSong& song, CMachineEditorStates& states, CPatternEdits& edits, CMachineEdits& machineEdits,
+                   CParameterEdits& parameterEdits, IPatternFrame& frame);
 
     void SetView(IPatternView* view) { this->view = view; }
     // The client area in pixels: the visible rows and characters follow.
@@ -145,9 +151,57 @@ public:
     void DeleteRow();
     void InsertRow();
 
-    // After the New Pattern dialog: the message to tell ("Invalid length",
-    // "Invalid name"), empty when the pattern was made and is shown.
+    // Block marks and the operations on the block (PatternEditorBlock.cpp).
+    // Ctrl+B and Ctrl+E set the start and end marks at the cursor row; on
+    // the row marked already they widen the block (parameter, track, group,
+    // all groups, parameter again). Ctrl+U takes the marks away.
+    void MarkBlockBegin();
+    void MarkBlockEnd();
+    void Unmark();
+    void CycleSelectionMode();
+    // Shift+Down and Shift+Up: the block grows with the cursor.
+    void SelectDown();
+    void SelectUp();
+    // Rows strictly between the marked rows s and e of one parameter take
+    // values on the line from row s's value to row e's (Ctrl+I).
+    void Interpolate(int group, int column, int param, int startRow, int endRow);
+    // Every value of the block, or the cursor value without one, a step up
+    // or down (Shift+keypad plus and minus) or drawn at random (Ctrl+R).
+    void Transpose(int step);
+    void Randomize();
+    // The clipboard commands. Paste is false (nothing written) when the
+    // clipboard's block does not fit here: another machine type or row
+    // layout, another group or parameter, other track or input counts.
+    bool CanCopy() const;
+    bool CanPaste() const;
+    void Copy();
+    void Cut();
+    bool Paste();
+    const PatternClipboard& Clipboard() const { return clipboard; }
+    CBlockRandom& Random() { return random; }
+
+    // Pattern and track commands after their questions and dialogs
+    // (PatternEditorCommands.cpp). The strings are the message to tell
+    // ("Invalid length", "Invalid name", ...), empty when done.
     std::string CreatePattern(const std::string& name, const std::string& lengthText);
+    // A copy of the shown pattern, of its length.
+    std::string CreateCopy(const std::string& name);
+    std::string ChangeProperties(const std::string& name, const std::string& lengthText);
+    // After "sure?" was answered yes: the shown pattern goes and the
+    // machine's first remaining pattern is shown.
+    void RemoveShownPattern();
+    // The shown machine's track count one up, or (after "sure?") one down,
+    // within its type's range; the cursor stays on a cell that exists.
+    void AddTrack();
+    void DeleteLastTrack();
+    // The shown generator becomes the soloed one, or none when it is.
+    void ToggleSolo();
+    // When the commands are enabled: a pattern shown; a pattern of a
+    // machine other than the master; a generator (checked when soloed).
+    bool HasPattern() const { return machine && Pattern(); }
+    bool CanChangeTracks() const;
+    bool CanSolo() const;
+    bool IsSoloed() const;
     // The length the pattern dialog proposes next; its OK stores it.
     std::string rememberedLength = "16";
 
@@ -222,10 +276,23 @@ private:
     void EnterValue(const KeyInput& key);
     void StepTrack(bool next);
     void EnterNibble(int digit, int shift, int mask, bool waveStep);
+    // The cells of the block (or the cursor cell), in the order group,
+    // column, parameter, row; rows and columns not in the pattern left out.
+    std::vector<PatternCellWrite> BlockCells() const;
+    // The columns from the given one of a group as the clipboard records them.
+    PatternClipboard::Group ClipGroupOf(int group, int columns, int param) const;
+    std::vector<int> RowTypes(int group) const;
+    bool CopyBlock();
+    // The clipboard's cells, as copied from or pasted to (row, first column
+    // and parameter): value from the clipboard, or its no-value when cut.
+    std::vector<PatternCellWrite> ClipCells(int row, int column, int param, bool cut) const;
+    std::string NewPatternRefusal() const;
 
     CSong& song;
     CMachineEditorStates& states;
     CPatternEdits& edits;
+    CMachineEdits& machineEdits;
+    CParameterEdits& parameterEdits;
     IPatternFrame& frame;
     IPatternView* view = nullptr;
 
@@ -243,4 +310,6 @@ private:
     int playLineY = -1;
     bool playLineParked = false;
     bool liftedForNothingPlaying = false;
+    PatternClipboard clipboard;
+    CBlockRandom random;
 };

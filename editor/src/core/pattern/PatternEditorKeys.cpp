@@ -2,7 +2,6 @@
 // movement digit by digit through parameters, columns and groups, value
 // entry by the cursor parameter's type, and Insert and Delete of rows.
 #include "core/edits/PatternEdits.h"
-#include "core/pattern/NewPatternForm.h"
 #include "core/pattern/NoteKeys.h"
 #include "core/pattern/PatternEditor.h"
 
@@ -29,11 +28,18 @@ void CPatternEditor::OnKeyDown(const KeyInput& key)
         return;
     }
     if (key.ctrl) {
-        // Ctrl+B, E, U, R and I are the block operations.
-        if (key.key == vkey::Up)
-            frame.PrevMachine();
-        else if (key.key == vkey::Down)
-            frame.NextMachine();
+        switch (key.key) {
+        case vkey::Up: frame.PrevMachine(); break;
+        case vkey::Down: frame.NextMachine(); break;
+        case 'B': MarkBlockBegin(); break;
+        case 'E': MarkBlockEnd(); break;
+        case 'U': Unmark(); break;
+        case 'I':
+            Interpolate(selection.group, selection.column, selection.param, selection.startRow, selection.endRow);
+            break;
+        case 'R': Randomize(); break;
+        default: break;
+        }
         return;
     }
     if (!key.shift && key.key != vkey::Home)
@@ -41,10 +47,14 @@ void CPatternEditor::OnKeyDown(const KeyInput& key)
     if (!Pattern())
         return;
     if (key.shift) {
-        // Shift with the keypad's minus and plus or the arrows is the block
-        // operations' (transpose, selection).
-        if (key.key == vkey::Tab)
-            PrevTrack();
+        switch (key.key) {
+        case vkey::Tab: PrevTrack(); break;
+        case vkey::Down: SelectDown(); break;
+        case vkey::Up: SelectUp(); break;
+        case vkey::KeypadMinus: Transpose(-1); break;
+        case vkey::KeypadPlus: Transpose(1); break;
+        default: break;
+        }
         return;
     }
     switch (key.key) {
@@ -363,20 +373,4 @@ void CPatternEditor::InsertRow()
 {
     if (CursorCellValid())
         edits.InsertRow(Pattern(), cursor.group, cursor.column, cursor.row);
-}
-
-// ---------------------------------------------------------------------------
-// The New Pattern command after its dialog
-
-std::string CPatternEditor::CreatePattern(const std::string& name, const std::string& lengthText)
-{
-    if (!machine)
-        return {};
-    int length = ParseLength(lengthText);
-    if (length < 0 || length > MaxDialogLength)
-        return InvalidLengthText;
-    if (!edits.NewPattern(machine, name, length))
-        return InvalidPatternNameText;
-    SetPattern(name);
-    return {};
 }

@@ -30,7 +30,8 @@ int HexDigit(char c)
 std::string WaveEntryText(int wave, const std::string& name) { return WavePrefix(wave) + ". " + name; }
 
 CPatternFrameModel::CPatternFrameModel(CSongSession& session)
-    : session(session), editor(session.Song(), session.EditorStates(), session.Patterns(), *this)
+    : session(session), editor(session.Song(), session.EditorStates(), session.Patterns(), session.Machines(),
+             session.Parameters(), *this)
 {
     for (int octave = 0; octave <= CPatternEditor::OctaveMax; ++octave)
         octaves.Add(std::to_string(octave));
