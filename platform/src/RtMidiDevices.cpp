@@ -8,7 +8,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace platform {
@@ -37,6 +41,41 @@ struct RtMidiErrors {
         else if (errors->error.empty()) errors->error = text;
     }
 };
+
+void IgnoreErrors(RtMidiError::Type, const std::string&, void*) {}
+
+// libjack may never return from closing a client, and RtMidi closes its
+// client when it is destroyed: that happens on a thread of its own, and after
+// the limit we go on without it. The object is left holding nothing of ours.
+constexpr std::chrono::seconds DestroyLimit{2};
+
+template <typename Rt>
+void DestroyWithin(std::unique_ptr<Rt> port) {
+    port->setErrorCallback(&IgnoreErrors, nullptr);
+    struct Destroying {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool destroyed = false;
+    };
+    auto destroying = std::make_shared<Destroying>();
+    try {
+        std::thread([port = std::move(port), destroying]() mutable {
+            port.reset();
+            std::lock_guard lock(destroying->mutex);
+            destroying->destroyed = true;
+            destroying->done.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to be had (the object went with the failed thread's
+        // lambda, destroyed here): nothing is left to wait for.
+        return;
+    }
+    std::unique_lock lock(destroying->mutex);
+    if (!destroying->done.wait_for(lock, DestroyLimit, [&] { return destroying->destroyed; })) {
+        std::fprintf(stderr, "MIDI: the port's client did not close within %lld s; going on without it\n",
+                     static_cast<long long>(DestroyLimit.count()));
+    }
+}
 
 template <typename Port>
 std::vector<std::string> ListPorts(Port& port, RtMidiErrors& errors, std::string& lastError) {
@@ -117,7 +156,10 @@ public:
     }
     ~RtMidiInPort() override {
         Close();
-        port_.reset();  // ends RtMidi's thread before our members go
+        // RtMidi must call us no more before our members go.
+        port_->setErrorCallback(&IgnoreErrors, nullptr);
+        port_->cancelCallback();
+        DestroyWithin(std::move(port_));
     }
 
     std::vector<std::string> PortNames() override {
@@ -205,7 +247,7 @@ public:
     }
     ~RtMidiOutPort() override {
         Close();
-        port_.reset();
+        DestroyWithin(std::move(port_));
     }
 
     std::vector<std::string> PortNames() override {

@@ -2,6 +2,7 @@
 #include <platform/MidiDevices.h>
 #include <platform/MidiMessage.h>
 
+#include "JackFaults.h"
 #include "JackTestSupport.h"
 
 #include <RtMidi.h>
@@ -148,6 +149,27 @@ TEST_F(JackMidi, FailuresAreTextsNotExceptions) {
     EXPECT_FALSE(out->Send(PackMidiMessage(0x90, 60, 100)));
     EXPECT_NE(out->LastError().find("open"), std::string::npos) << out->LastError();
     EXPECT_FALSE(out->Open(9999));
+}
+
+TEST_F(JackMidi, PortsAreLetGoThoughLibjackNeverReturnsFromAClose) {
+    // libjack has been seen to hang for good in closing a client while the
+    // server was busy with others: the studio's exit or a device change
+    // must not hang with it.
+    std::string error;
+    auto in = CreateMidiIn(MidiBackend::Jack, jacktest::OwnName("QuomStuckIn"), error);
+    ASSERT_TRUE(in) << error;
+    auto out = CreateMidiOut(MidiBackend::Jack, jacktest::OwnName("QuomStuckOut"), error);
+    ASSERT_TRUE(out) << error;
+    // Listing the ports makes each one's JACK client.
+    in->PortNames();
+    out->PortNames();
+    jackfaults::HoldCloses();
+    in.reset();
+    out.reset();
+    // Both came back while libjack still held their clients' closes.
+    EXPECT_TRUE(jackfaults::WaitForHeldCloses(2, std::chrono::seconds(20)));
+    jackfaults::ReleaseCloses();
+    EXPECT_TRUE(jackfaults::WaitForFinishedHeldCloses(2, std::chrono::seconds(20)));
 }
 
 TEST(MidiDevices, AnUnreachableMidiSystemGivesAText) {

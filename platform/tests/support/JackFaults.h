@@ -1,6 +1,7 @@
-// Faults of libjack on demand: this test program defines jack_client_open
-// and jack_client_close itself, and the driver library, loaded into it,
-// calls these. Unless a fault is asked for they call libjack's own.
+// Faults of libjack on demand: a test program built with JackFaults.cpp
+// defines jack_client_open and jack_client_close itself, and the libraries
+// loaded into it (a driver library, RtMidi) call these. Unless a fault is
+// asked for they call libjack's own.
 #pragma once
 
 #include <chrono>
@@ -18,5 +19,8 @@ void HoldCloses();
 void ReleaseCloses();
 // Waits until `count` closes have been held in all; false after the limit.
 bool WaitForHeldCloses(int count, std::chrono::milliseconds limit);
+// Waits until `count` of the closes held since HoldCloses have returned
+// from libjack's close; false after the limit.
+bool WaitForFinishedHeldCloses(int count, std::chrono::milliseconds limit);
 
 }  // namespace jackfaults

@@ -16,6 +16,7 @@ int opensToFail = 0;
 int failedOpens = 0;
 bool holding = false;
 int heldCloses = 0;
+int finishedHeldCloses = 0;
 
 template <typename Function>
 Function Real(const char* name) {
@@ -39,6 +40,7 @@ void HoldCloses() {
     std::lock_guard lock(mutex);
     holding = true;
     heldCloses = 0;
+    finishedHeldCloses = 0;
 }
 
 void ReleaseCloses() {
@@ -50,6 +52,11 @@ void ReleaseCloses() {
 bool WaitForHeldCloses(int count, std::chrono::milliseconds limit) {
     std::unique_lock lock(mutex);
     return changed.wait_for(lock, limit, [&] { return heldCloses >= count; });
+}
+
+bool WaitForFinishedHeldCloses(int count, std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, limit, [&] { return finishedHeldCloses >= count; });
 }
 
 }  // namespace jackfaults
@@ -88,13 +95,21 @@ extern "C" QUOM_TEST_EXPORT jack_client_t* jack_client_open(const char* name, ja
 extern "C" QUOM_TEST_EXPORT int jack_client_close(jack_client_t* client) {
     using Close = int (*)(jack_client_t*);
     static const auto real = Real<Close>("jack_client_close");
+    bool held = false;
     {
         std::unique_lock lock(mutex);
         if (holding) {
+            held = true;
             ++heldCloses;
             changed.notify_all();
             changed.wait(lock, [] { return !holding; });
         }
     }
-    return real(client);
+    const int result = real(client);
+    if (held) {
+        std::lock_guard lock(mutex);
+        ++finishedHeldCloses;
+        changed.notify_all();
+    }
+    return result;
 }
