@@ -56,9 +56,9 @@ TEST(QuomApp, StartsWithOneSongPlaysThroughTheSilentDriverAndAsksBeforeClosing)
     EXPECT_EQ(frame.windowTitle(), "Untitled - Quom");
     EXPECT_TRUE(frame.windowState() & Qt::WindowMaximized);
     const std::pair<SongWindow, const char*> windows[] = {{SongWindow::Machines, "Machines"},
-                                                          {SongWindow::Patterns, "Patterns"},
+                                                          {SongWindow::Patterns, "Pattern Editor"},
                                                           {SongWindow::WaveTable, "Wavetable"},
-                                                          {SongWindow::Sequence, "Sequence"},
+                                                          {SongWindow::Sequence, "Sequence Editor"},
                                                           {SongWindow::Info, "Info"}};
     for (auto [which, title] : windows) {
         ASSERT_NE(frame.Window(which), nullptr) << title;

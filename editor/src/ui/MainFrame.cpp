@@ -47,9 +47,9 @@ struct WindowInfo {
 // Creation order of the song windows.
 const WindowInfo SongWindows[] = {
     {SongWindow::Machines, "Machines", cmd::ViewMachines},
-    {SongWindow::Patterns, "Patterns", cmd::ViewPatterns},
+    {SongWindow::Patterns, "Pattern Editor", cmd::ViewPatterns},
     {SongWindow::WaveTable, "Wavetable", cmd::ViewWaveTable},
-    {SongWindow::Sequence, "Sequence", cmd::ViewSequence},
+    {SongWindow::Sequence, "Sequence Editor", cmd::ViewSequence},
     {SongWindow::Info, "Info", cmd::ViewInfo},
 };
 
