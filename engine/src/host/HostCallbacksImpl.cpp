@@ -29,7 +29,7 @@ const CWaveEnvelope* ReadableEnvelope(const CWaveTable& waves, int wave, int env
     if (!found)
         return nullptr;
     const CWaveEnvelope* env = found->Envelope(envelope);
-    return env && env->enabled ? env : nullptr;
+    return env && EnvelopeEnabled(*env) ? env : nullptr;
 }
 
 float* ThreadScratchBuffer()

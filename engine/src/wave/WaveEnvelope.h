@@ -4,6 +4,7 @@
 
 #include <quom/MachineInterface.h>
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -20,3 +21,14 @@ struct CWaveEnvelope {
     uint8_t adsrFlags = 0x15;
     uint8_t enabled = 0;   // machines see no points while it is 0
 };
+
+// The enabled flag is a single value the editor writes while machines read
+// it on the audio thread, without the song lock.
+inline bool EnvelopeEnabled(const CWaveEnvelope& envelope)
+{
+    return std::atomic_ref(const_cast<uint8_t&>(envelope.enabled)).load(std::memory_order_relaxed) != 0;
+}
+inline void SetEnvelopeEnabled(CWaveEnvelope& envelope, bool enabled)
+{
+    std::atomic_ref(envelope.enabled).store(enabled ? 1 : 0, std::memory_order_relaxed);
+}

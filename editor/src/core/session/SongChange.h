@@ -61,6 +61,9 @@ enum class ChangeKind : uint8_t {
     SequenceChanged,
     // The song's info text.
     InfoTextChanged,
+    // A wave's envelope: points, enabled flag or ADSR settings. a = wave
+    // number 1..200, b = envelope index.
+    EnvelopeChanged,
 };
 
 struct SongChange {

@@ -1,5 +1,6 @@
 #include "core/session/SongSession.h"
 
+#include "core/edits/EnvelopeEdits.h"
 #include "core/edits/MachineEdits.h"
 #include "core/edits/ParameterEdits.h"
 #include "core/edits/PatternEdits.h"
@@ -76,6 +77,7 @@ void CSongSession::CreateSong()
     transportEdits = std::make_unique<CTransportEdits>(*this);
     patternEdits = std::make_unique<CPatternEdits>(*song, *machineEdits, editorStates, changes);
     sequenceEdits = std::make_unique<CSequenceEdits>(*song, *machineEdits, changes);
+    envelopeEdits = std::make_unique<CEnvelopeEdits>(*song, *machineEdits, changes);
     song->OnNewDocument();
     player = std::make_unique<CPlayer>(*song, *song);
     InstallPlayer(player.get());

@@ -23,6 +23,7 @@
 
 class CAudioDriverHost;
 class CEditorNotify;
+class CEnvelopeEdits;
 class CHostCallbacksImpl;
 class CMachineEdits;
 class CMachineTypeRegistry;
@@ -99,6 +100,7 @@ public:
     CTransportEdits& Transport() { return *transportEdits; }
     CPatternEdits& Patterns() { return *patternEdits; }
     CSequenceEdits& Sequence() { return *sequenceEdits; }
+    CEnvelopeEdits& Envelopes() { return *envelopeEdits; }
     CMachineEditorStates& EditorStates() { return editorStates; }
     // The named MIDI controllers the bind menus offer (loaded at start-up).
     CMidiControllerList& MidiControllers() { return midiControllers; }
@@ -143,6 +145,7 @@ private:
     std::unique_ptr<CTransportEdits> transportEdits;
     std::unique_ptr<CPatternEdits> patternEdits;
     std::unique_ptr<CSequenceEdits> sequenceEdits;
+    std::unique_ptr<CEnvelopeEdits> envelopeEdits;
     bool eventTimerStarted = false;
     bool shutDown = false;
 

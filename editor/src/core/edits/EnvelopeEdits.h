@@ -1,0 +1,62 @@
+// Edits of the envelopes of the song's waves, and what the envelope editor
+// asks the preview machine. User-interface thread only.
+//
+// Thread rules: machines read an envelope's points and its enabled flag on
+// the audio thread while they play, so
+//   - points are replaced and envelopes appended under the song lock (the
+//     wave takes it; memory is made before and freed after it);
+//   - the enabled flag is one atomic store, taken by machines at their next
+//     read, without the lock;
+//   - the ADSR settings are read by this thread alone (the editor and the
+//     song file writer) and are written in place.
+// Each edit publishes EnvelopeChanged (a = wave number, b = envelope).
+#pragma once
+
+#include <quom/MachineInterface.h>
+
+#include <string>
+#include <vector>
+
+class CChangeStream;
+class CHostMachine;
+class CMachineEdits;
+class CSong;
+class CWave;
+struct AdsrSettings;
+struct CWaveEnvelope;
+
+class CEnvelopeEdits {
+public:
+    CEnvelopeEdits(CSong& song, CMachineEdits& machines, CChangeStream& changes)
+        : song(song), machines(machines), changes(changes)
+    {
+    }
+
+    // The wave of slot 0..199 and its envelope; null when there is none.
+    CWave* WaveOf(int slot) const;
+    CWaveEnvelope* EnvelopeOf(int slot, int envelope) const;
+
+    // Replaces the points of a slot's envelope (record coordinates),
+    // appending envelopes with the initial settings (disabled) until it
+    // exists. False without a wave, for an index outside the record's
+    // range, too many points or without the song lock.
+    bool SetPoints(int slot, int envelope, std::vector<CEnvelopePoint> points);
+    // False without that envelope.
+    bool SetEnabled(int slot, int envelope, bool enabled);
+    bool SetAdsr(int slot, int envelope, const AdsrSettings& settings);
+
+    // The names of the machine's envelopes, in order; empty for a machine
+    // that describes none or is no longer in the song.
+    std::vector<std::string> EnvelopeNames(const CHostMachine* machine) const;
+    // Where the machine's preview stands in the envelope (0..65535), -1
+    // when it plays none or the machine is gone. Asks the plug-in without
+    // the song lock: the answer is a value the plug-in publishes.
+    int PreviewPosition(const CHostMachine* machine, int envelope) const;
+
+private:
+    void Published(int slot, int envelope);
+
+    CSong& song;
+    CMachineEdits& machines;
+    CChangeStream& changes;
+};

@@ -1,0 +1,48 @@
+// Envelope edits from the user-interface thread while the player renders a
+// tracker that reads the same envelope on its own thread.
+#include "SessionTestSupport.h"
+
+#include "core/edits/EnvelopeEdits.h"
+#include "core/envelope/AdsrBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+TEST(EnvelopeThreading, PointsAndTheEnabledFlagChangeWhileATrackerPlays)
+{
+    SessionFixture f;
+    CEnvelopeEdits& edits = f.session->Envelopes();
+    CHostMachine* tracker = f.Add("Vantrel Tracker", "Tracker");
+    ASSERT_TRUE(tracker);
+    ASSERT_TRUE(f.session->Machines().Connect(tracker, f.Master(), 16384));
+    ASSERT_TRUE(f.Song().GetWaveTable().AllocWave(0, 4410, "w"));
+    ASSERT_TRUE(edits.SetPoints(0, 0, {{0, 65535}, {65535, 0}}));
+
+    std::atomic<bool> done{false};
+    std::atomic<int> blocks{0};
+    std::thread player([&] {
+        while (!done.load()) {
+            f.Render(64);
+            blocks.fetch_add(1);
+        }
+    });
+    for (int i = 0; i < 300; ++i) {
+        std::vector<CEnvelopePoint> points = {{0, 65535}, {static_cast<uint32_t>(100 + i), 30000}, {65535, 0}};
+        if (i % 3 == 0)
+            points.resize(static_cast<size_t>(2 + i % 7), {65535, 0});
+        ASSERT_TRUE(edits.SetPoints(0, 0, points));
+        edits.SetEnabled(0, 0, i % 2 == 0);
+        edits.SetAdsr(0, 0, AdsrSettings{});
+        if (i % 50 == 0)
+            tracker->GetPlugin()->PreviewWave(1, 0x41, 1.0f);
+        edits.PreviewPosition(tracker, 0);
+    }
+    // The player went on beside the edits.
+    int before = blocks.load();
+    while (blocks.load() < before + 4)
+        std::this_thread::yield();
+    done = true;
+    player.join();
+}
