@@ -17,13 +17,12 @@
 
 namespace {
 
-// The panel's pieces, relative to its top-left corner: the machine list's
-// place, the envelope list 128 pixels on, the box 256 on and 4 down, the
-// control 28 down over the whole width.
+// The panel's pieces, relative to its top-left corner (where the machine
+// list lies): the envelope list 128 pixels on, the box 256 on and 4 down,
+// the control 28 down over the whole width.
 constexpr int ListWidth = 120;
 constexpr int RowHeight = 22;
 constexpr int ControlTop = 28;
-const QRect MachineListPlace(0, 0, ListWidth, RowHeight);
 const QRect EnvelopeListPlace(128, 0, ListWidth, RowHeight);
 const QRect DisabledPlace(256, 4, 76, 16);
 const QRect AdsrPlace(340, 0, 56, RowHeight);
@@ -60,14 +59,6 @@ CEnvelopePanel::~CEnvelopePanel() { session.Changes().Unsubscribe(subscription);
 QRect CEnvelopePanel::FormGeometry(QSize client)
 {
     return {300, client.height() - 158, std::max(client.width() - 316, ListWidth), 150};
-}
-
-void CEnvelopePanel::TakeMachineList(QWidget* list)
-{
-    machineList = list;
-    list->setParent(this);
-    list->setGeometry(MachineListPlace);
-    list->show();
 }
 
 void CEnvelopePanel::resizeEvent(QResizeEvent* event)

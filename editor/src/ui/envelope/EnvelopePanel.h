@@ -27,10 +27,9 @@ public:
 
     // Where the panel sits on the wave table form of a client size: from
     // the machine list's corner to the form's right and bottom margins.
+    // Its top-left 128 x 28 pixels, in front of the envelope list, are left
+    // to the wave table's machine list.
     static QRect FormGeometry(QSize client);
-    // The top-left place, in front of the envelope list, is the wave
-    // table's machine list: it becomes the panel's child there.
-    void TakeMachineList(QWidget* machineList);
 
     // The wave table's selected slot (0..199, -1 none): shows its envelope.
     void SetSlot(int slot);
@@ -69,7 +68,6 @@ private:
     int slot = -1;
     const CHostMachine* machine = nullptr;
     bool applyingAdsr = false;
-    QWidget* machineList = nullptr;
     QComboBox* envelopeList;
     QCheckBox* disabledBox;
     CEnvelope* control;
