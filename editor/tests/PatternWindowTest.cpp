@@ -1,7 +1,9 @@
 // The pattern window in the running studio under the offscreen platform,
-// driven with real key events: a typed note heard at its pitch through the
-// Silent driver, the screenshot of a tracker pattern checked pixel by pixel,
-// the main window's chords, the lists and the pattern dialog.
+// driven with real key and mouse events: a typed note heard at its pitch
+// through the Silent driver, the screenshot of a tracker pattern checked
+// pixel by pixel, the main window's chords, the lists and the pattern
+// dialog, the pattern and track commands from their chords and from the
+// context menu, and the clipboard from the keys and the Edit menu.
 #include "TestApp.h"
 
 #include "core/edits/MachineEdits.h"
@@ -24,8 +26,10 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 
@@ -35,6 +39,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -144,6 +149,95 @@ protected:
         QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, static_cast<quint32>(scanCode + 8), 0, 0, text);
         QApplication::sendEvent(view, &release);
     }
+
+    // A key as Qt delivers it while the modifiers are held down already.
+    void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QKeyEvent press(QEvent::KeyPress, key, modifiers);
+        QApplication::sendEvent(view, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+        QApplication::sendEvent(view, &release);
+    }
+    // Shift goes down and stays, then the arrow n times.
+    void ShiftDown(int n)
+    {
+        Key(Qt::Key_Shift, Qt::ShiftModifier);
+        for (int i = 0; i < n; ++i)
+            Key(Qt::Key_Down, Qt::ShiftModifier);
+    }
+    // The context menu from a right click into the grid, its item of the
+    // command chosen with the mouse.
+    QMenu* OpenContextMenu(QPoint at = QPoint(120, 70))
+    {
+        // Through the window, as the platform gives it: Qt makes the
+        // context menu event of the right button's press.
+        QTest::mouseClick(frame->windowHandle(), Qt::RightButton, Qt::NoModifier, view->viewport()->mapTo(frame, at));
+        QMenu* menu = patterns->ContextMenu();
+        EXPECT_TRUE(menu->isVisible());
+        return menu;
+    }
+    static QAction* ItemOf(QMenu* menu, int command)
+    {
+        for (QAction* action : menu->actions()) {
+            if (!action->isSeparator() && action->data().toInt() == command)
+                return action;
+        }
+        return nullptr;
+    }
+    void ChooseFromMenu(int command)
+    {
+        QMenu* menu = OpenContextMenu();
+        QAction* action = ItemOf(menu, command);
+        ASSERT_NE(action, nullptr);
+        ASSERT_TRUE(action->isEnabled()) << action->text().toStdString();
+        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(action).center());
+        EXPECT_FALSE(menu->isVisible());
+    }
+    void PressChord(int command)
+    {
+        struct Chord {
+            int command;
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+        } chords[] = {
+            {cmd::NewPattern, Qt::Key_Return, Qt::ControlModifier},
+            {cmd::PatternProperties, Qt::Key_Backspace, Qt::ControlModifier},
+            {cmd::RemovePattern, Qt::Key_Delete, Qt::ControlModifier},
+            {cmd::CreatePatternCopy, Qt::Key_Return, Qt::ControlModifier | Qt::ShiftModifier},
+            {cmd::AddTrack, Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier},
+            {cmd::DeleteLastTrack, Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier},
+            {cmd::SoloMachine, Qt::Key_L, Qt::ControlModifier},
+            {cmd::EditCut, Qt::Key_X, Qt::ControlModifier},
+            {cmd::EditCopy, Qt::Key_C, Qt::ControlModifier},
+            {cmd::EditPaste, Qt::Key_V, Qt::ControlModifier},
+        };
+        for (const Chord& chord : chords) {
+            if (chord.command == command) {
+                QTest::keyClick(view, chord.key, chord.modifiers);
+                return;
+            }
+        }
+        ADD_FAILURE() << "no chord for " << command;
+    }
+    // The pattern dialog that a command opened, OK'd with a name and length.
+    void ConfirmDialog(const char* name, const char* length)
+    {
+        CNewPatternDialog* dialog = patterns->PatternDialog();
+        ASSERT_NE(dialog, nullptr);
+        if (name) {
+            dialog->NameEdit()->selectAll();
+            QTest::keyClicks(dialog->NameEdit(), name);
+        }
+        if (length) {
+            dialog->LengthBox()->lineEdit()->selectAll();
+            QTest::keyClicks(dialog->LengthBox()->lineEdit(), length);
+        }
+        QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+        EXPECT_EQ(patterns->PatternDialog(), nullptr);
+    }
+    // Every pattern and track command and the clipboard's, each run through
+    // `run` (a chord or the context menu), the questions answered No, then Yes.
+    void RunEveryCommand(const std::function<void(int command)>& run);
 
     TestStudio studio{{}, EDITOR_TEST_PROGRAM};
     CMainFrame* frame = nullptr;
@@ -367,6 +461,209 @@ TEST_F(PatternWindowTest, ThePatternDialogMakesPatternsAndRemembersTheLength)
     dialog->reject();
     EXPECT_EQ(lead->patterns.size(), 1u);
     EXPECT_EQ(patterns->PatternDialog(), nullptr);
+}
+
+void PatternWindowTest::RunEveryCommand(const std::function<void(int command)>& run)
+{
+    CHostMachine* lead = AddTracker("Lead");
+    ASSERT_NE(lead, nullptr);
+    CPattern* first = NewPattern(lead, "00", 16);
+    ASSERT_NE(first, nullptr);
+    Session().Patterns().SetValue(first, 3, Tr, 0, 0, 0x45);
+    std::vector<std::string>& questions = studio.prompts.questions;
+    std::deque<bool>& answers = studio.prompts.yesNoAnswers;
+
+    run(cmd::AddTrack);
+    EXPECT_EQ(lead->GetTrackCount(), 2);
+    EXPECT_EQ(first->GetColumnCount(Tr), 2);
+    answers = {false};
+    run(cmd::DeleteLastTrack);
+    EXPECT_EQ(questions.back(), "Delete last track: sure?");
+    EXPECT_EQ(lead->GetTrackCount(), 2);
+    answers = {true};
+    run(cmd::DeleteLastTrack);
+    EXPECT_EQ(lead->GetTrackCount(), 1);
+
+    // A copy keeps the length, which the dialog does not let change.
+    run(cmd::CreatePatternCopy);
+    ASSERT_NE(patterns->PatternDialog(), nullptr);
+    EXPECT_EQ(patterns->PatternDialog()->windowTitle(), "Create copy of pattern");
+    EXPECT_FALSE(patterns->PatternDialog()->LengthBox()->isEnabled());
+    ConfirmDialog(nullptr, nullptr);
+    CPattern* copy = lead->FindPattern("01");
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(Editor().Pattern(), copy);
+    EXPECT_EQ(copy->GetRowCount(), 16);
+    EXPECT_EQ(copy->GetValue(3, Tr, 0, 0), 0x45);
+
+    run(cmd::PatternProperties);
+    ASSERT_NE(patterns->PatternDialog(), nullptr);
+    EXPECT_EQ(patterns->PatternDialog()->windowTitle(), "Pattern Properties");
+    EXPECT_EQ(patterns->PatternDialog()->NameEdit()->text(), "01");
+    EXPECT_EQ(patterns->PatternDialog()->LengthBox()->currentText(), "16");
+    ConfirmDialog("Intro", "8");
+    EXPECT_EQ(copy->GetName(), "Intro");
+    EXPECT_EQ(copy->GetRowCount(), 8);
+    EXPECT_EQ(patterns->Box(PatternFrameList::Patterns)->currentText(), "Intro");
+
+    answers = {false};
+    run(cmd::RemovePattern);
+    EXPECT_EQ(questions.back(), "Remove pattern: sure?");
+    EXPECT_EQ(lead->patterns.size(), 2u);
+    answers = {true};
+    run(cmd::RemovePattern);
+    EXPECT_EQ(lead->FindPattern("Intro"), nullptr);
+    EXPECT_EQ(Editor().Pattern(), first);
+    EXPECT_EQ(patterns->Box(PatternFrameList::Patterns)->currentText(), "00");
+
+    // The length the last OK confirmed is proposed.
+    run(cmd::NewPattern);
+    ConfirmDialog(nullptr, nullptr);
+    ASSERT_NE(lead->FindPattern("01"), nullptr);
+    EXPECT_EQ(lead->FindPattern("01")->GetRowCount(), 8);
+    EXPECT_EQ(Editor().Pattern(), lead->FindPattern("01"));
+
+    run(cmd::SoloMachine);
+    EXPECT_EQ(Song().GetSoloMachine(), lead);
+    CommandState solo;
+    EXPECT_TRUE(patterns->UpdateCommand(cmd::SoloMachine, solo) && solo.checked);
+    run(cmd::SoloMachine);
+    EXPECT_EQ(Song().GetSoloMachine(), nullptr);
+
+    // The clipboard: a block marked with Shift+Down, copied, pasted, cut.
+    CPattern* shown = Editor().Pattern();
+    Session().Patterns().SetValue(shown, 0, Tr, 0, 0, 0x41);
+    Session().Patterns().SetValue(shown, 1, Tr, 0, 0, 0x42);
+    Key(Qt::Key_PageUp);
+    QTest::keyClick(view, Qt::Key_Tab);
+    ASSERT_EQ(Editor().Cursor().group, Tr);
+    ASSERT_EQ(Editor().Cursor().row, 0);
+    ShiftDown(2);
+    ASSERT_EQ(Editor().selection.mode, 2);
+    run(cmd::EditCopy);
+    ASSERT_TRUE(Editor().CanPaste());
+    Key(Qt::Key_Down);
+    Key(Qt::Key_Down);
+    ASSERT_EQ(Editor().Cursor().row, 4);
+    run(cmd::EditPaste);
+    EXPECT_EQ(shown->GetValue(4, Tr, 0, 0), 0x41);
+    EXPECT_EQ(shown->GetValue(5, Tr, 0, 0), 0x42);
+    run(cmd::EditCut);
+    EXPECT_EQ(shown->GetValue(0, Tr, 0, 0), NoteNone);
+    EXPECT_EQ(shown->GetValue(1, Tr, 0, 0), NoteNone);
+    EXPECT_EQ(shown->GetValue(4, Tr, 0, 0), 0x41) << "outside the block";
+    // Into another type: refused with its message.
+    const CMachineType* probeType = Session().MachineTypes().FindMachineType("Test Probe");
+    ASSERT_NE(probeType, nullptr);
+    CHostMachine* probe = Session().Machines().AddMachine(*probeType, "Probe", 0, 0);
+    ASSERT_EQ(Editor().Machine(), probe);
+    CPattern* other = NewPattern(probe, "00", 16);
+    ASSERT_NE(other, nullptr);
+    QTest::keyClick(view, Qt::Key_Tab);
+    studio.prompts.messages.clear();
+    studio.prompts.captions.clear();
+    run(cmd::EditPaste);
+    EXPECT_EQ(studio.prompts.messages, std::vector<std::string>{"Can't paste here"});
+    EXPECT_EQ(studio.prompts.captions, std::vector<std::string>{"Poo"});
+    EXPECT_EQ(other->GetValue(0, Tr, 0, 0), 0xFF);
+}
+
+TEST_F(PatternWindowTest, EveryCommandFromItsChord)
+{
+    RunEveryCommand([this](int command) { PressChord(command); });
+}
+
+TEST_F(PatternWindowTest, EveryCommandFromTheContextMenu)
+{
+    RunEveryCommand([this](int command) { ChooseFromMenu(command); });
+}
+
+TEST_F(PatternWindowTest, TheContextMenuOpensWhereAskedAndOffersOnlyWhatApplies)
+{
+    // The menu key (the platform makes it a context menu event of the
+    // keyboard): at the grid's top-left corner, 5 pixels in.
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(300, 200), view->viewport()->mapToGlobal(QPoint(300, 200)));
+    QApplication::sendEvent(view->viewport(), &menuKey);
+    QMenu* menu = patterns->ContextMenu();
+    ASSERT_TRUE(menu->isVisible());
+    EXPECT_EQ(menu->pos(), view->viewport()->mapToGlobal(QPoint(5, 5)));
+    menu->close();
+    // Any other way: where the mouse was; the Solo item is checked while the
+    // shown generator is the soloed one.
+    CHostMachine* lead = AddTracker("Lead");
+    ASSERT_NE(NewPattern(lead, "00", 16), nullptr);
+    ChooseFromMenu(cmd::SoloMachine);
+    OpenContextMenu(QPoint(40, 50));
+    EXPECT_EQ(menu->pos(), view->viewport()->mapToGlobal(QPoint(40, 50)));
+    EXPECT_TRUE(ItemOf(menu, cmd::SoloMachine)->isChecked());
+    std::vector<std::string> texts;
+    for (QAction* action : menu->actions())
+        texts.push_back(action->isSeparator() ? "-" : action->text().toStdString());
+    EXPECT_EQ(texts, (std::vector<std::string>{"Cu&t\tCtrl+X", "&Copy\tCtrl+C", "&Paste\tCtrl+V", "-",
+                                               "&Add track\tCtrl +", "&Delete last track\tCtrl -", "-",
+                                               "&New pattern...\tCtrl+Return", "Pattern pr&operties...\tCtrl+BS",
+                                               "&Remove pattern...\tCtrl+Del", "Cr&eate copy...\tCtrl+Shift+Return",
+                                               "-", "&Solo Machine\tCtrl+L"}));
+    menu->close();
+    // The master with a pattern: no tracks, no solo, nothing to paste.
+    patterns->Model().ChooseMachine(patterns->Model().List(PatternFrameList::Machines).FindExact("Master"));
+    ASSERT_EQ(Editor().Machine(), Song().Machines().front());
+    auto enabled = [&](int command) { return ItemOf(menu, command)->isEnabled(); };
+    OpenContextMenu();
+    EXPECT_FALSE(enabled(cmd::PatternProperties)) << "no pattern yet";
+    menu->close();
+    ASSERT_NE(NewPattern(Song().Machines().front(), "00", 16), nullptr);
+    OpenContextMenu();
+    for (int command : {cmd::NewPattern, cmd::PatternProperties, cmd::RemovePattern, cmd::CreatePatternCopy})
+        EXPECT_TRUE(enabled(command)) << command;
+    for (int command : {cmd::EditCut, cmd::EditCopy, cmd::EditPaste, cmd::AddTrack, cmd::DeleteLastTrack,
+                        cmd::SoloMachine})
+        EXPECT_FALSE(enabled(command)) << command;
+    EXPECT_EQ(ItemOf(menu, cmd::DeleteLastTrack)->statusTip(), "Delete last track (affects all patterns of the machine)");
+    menu->close();
+    // A disabled command's chord is consumed and does nothing.
+    int tracks = Song().Machines().front()->GetTrackCount();
+    PressChord(cmd::AddTrack);
+    EXPECT_EQ(Song().Machines().front()->GetTrackCount(), tracks);
+    EXPECT_TRUE(studio.prompts.questions.empty());
+}
+
+TEST_F(PatternWindowTest, TheClipboardsSecondChordsAndTheEditMenuReachTheEditor)
+{
+    CHostMachine* lead = AddTracker("Lead");
+    CPattern* pattern = NewPattern(lead, "00", 16);
+    ASSERT_NE(pattern, nullptr);
+    for (int row = 0; row < 4; ++row)
+        Session().Patterns().SetValue(pattern, row, Tr, 0, 0, 0x41 + row);
+    QTest::keyClick(view, Qt::Key_Tab);
+    frame->UpdateCommandStates();
+    EXPECT_FALSE(frame->Action(cmd::EditCopy)->isEnabled());
+    ShiftDown(1);  // row 0 of track 0
+    frame->UpdateCommandStates();
+    EXPECT_TRUE(frame->Action(cmd::EditCopy)->isEnabled());
+    EXPECT_FALSE(frame->Action(cmd::EditPaste)->isEnabled());
+
+    // Ctrl+Ins copies and Shift+Ins pastes; neither reaches the editor as
+    // Insert (which would shift the column's rows).
+    QTest::keyClick(view, Qt::Key_Insert, Qt::ControlModifier);
+    Key(Qt::Key_Down);
+    Key(Qt::Key_Down);  // row 3
+    QTest::keyClick(view, Qt::Key_Insert, Qt::ShiftModifier);
+    EXPECT_EQ(pattern->GetValue(3, Tr, 0, 0), 0x41);
+    EXPECT_EQ(pattern->GetValue(4, Tr, 0, 0), NoteNone);
+    EXPECT_EQ(pattern->GetValue(1, Tr, 0, 0), 0x42);
+    // Shift+Del cuts the block and deletes no row.
+    QTest::keyClick(view, Qt::Key_Delete, Qt::ShiftModifier);
+    EXPECT_EQ(pattern->GetValue(0, Tr, 0, 0), NoteNone);
+    EXPECT_EQ(pattern->GetValue(1, Tr, 0, 0), 0x42);
+    EXPECT_EQ(pattern->GetValue(3, Tr, 0, 0), 0x41);
+
+    // The Edit menu's Paste goes through the command layer to this view.
+    frame->UpdateCommandStates();
+    ASSERT_TRUE(frame->Action(cmd::EditPaste)->isEnabled());
+    Key(Qt::Key_Down);  // row 4
+    frame->Action(cmd::EditPaste)->trigger();
+    EXPECT_EQ(pattern->GetValue(4, Tr, 0, 0), 0x41);
 }
 
 }  // namespace

@@ -14,7 +14,11 @@
 
 class CScriptedPrompts final : public IUserPrompts {
 public:
-    void Message(const std::string& text, const std::string&) override { messages.push_back(text); }
+    void Message(const std::string& text, const std::string& caption) override
+    {
+        messages.push_back(text);
+        captions.push_back(caption);
+    }
     SaveAnswer AskSave(const std::string& title) override
     {
         saveQuestions.push_back(title);
@@ -42,6 +46,7 @@ public:
     }
 
     std::vector<std::string> messages;
+    std::vector<std::string> captions;
     std::vector<std::string> saveQuestions;
     std::deque<SaveAnswer> saveAnswers;
     // "caption: text" of each yes-or-no question; unanswered ones get No.

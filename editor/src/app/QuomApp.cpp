@@ -136,11 +136,13 @@ void CQuomApp::CreateSong()
     session->CreateSong();
     PatternFrameServices services;
     services.tell = [this](const std::string& text) { Tell(text); };
-    services.openHelp = [this](const std::string& topic) { OpenHelpPage(topic); };
-    SeqFrameServices sequence;
-    sequence.askYesNo = [this](const std::string& text, const std::string& caption) {
+    services.message = [this](const std::string& text, const std::string& caption) { prompts->Message(text, caption); };
+    services.askYesNo = [this](const std::string& text, const std::string& caption) {
         return prompts->AskYesNo(text, caption);
     };
+    services.openHelp = [this](const std::string& topic) { OpenHelpPage(topic); };
+    SeqFrameServices sequence;
+    sequence.askYesNo = services.askYesNo;
     sequence.openHelp = services.openHelp;
     frame->CreateSongWindows({{SongWindow::Patterns, new CPatternFrame(*session, services)},
                               {SongWindow::Sequence, new CSeqFrame(*session, sequence)}});

@@ -32,6 +32,12 @@ inline constexpr int NewPattern = 32794;
 inline constexpr int RemovePattern = 32804;
 // Alt+S: open the sequence window's Step box.
 inline constexpr int DropStepBox = 32801;
+// The pattern editor's other pattern and track commands.
+inline constexpr int PatternProperties = 32802;
+inline constexpr int CreatePatternCopy = 32806;
+inline constexpr int AddTrack = 32792;
+inline constexpr int DeleteLastTrack = 32793;
+inline constexpr int SoloMachine = 32816;
 // Alt+M, Alt+P, Alt+W, Alt+B: open the pattern window's lists.
 inline constexpr int DropMachineBox = 32785;
 inline constexpr int DropPatternBox = 32797;

@@ -170,11 +170,17 @@ void CMainFrame::AddAccelerators()
     // The pattern window's commands.
     accelerators.Add({vkey::Return, true, false, false}, cmd::NewPattern);
     accelerators.Add({vkey::KeypadEnter, true, false, false}, cmd::NewPattern);
+    accelerators.Add({vkey::Backspace, true, false, false}, cmd::PatternProperties);
+    accelerators.Add({vkey::Return, true, true, false}, cmd::CreatePatternCopy);
+    accelerators.Add({vkey::KeypadEnter, true, true, false}, cmd::CreatePatternCopy);
+    accelerators.Add({vkey::KeypadPlus, true, false, false}, cmd::AddTrack);
+    accelerators.Add({vkey::KeypadMinus, true, false, false}, cmd::DeleteLastTrack);
+    accelerators.Add({'L', true, false, false}, cmd::SoloMachine);
     accelerators.Add({'M', false, false, true}, cmd::DropMachineBox);
     accelerators.Add({'P', false, false, true}, cmd::DropPatternBox);
     accelerators.Add({'W', false, false, true}, cmd::DropWaveBox);
     accelerators.Add({'B', false, false, true}, cmd::DropOctaveBox);
-    // The sequence window's commands.
+    // Remove pattern, and the sequence window's Delete track.
     accelerators.Add({vkey::Delete, true, false, false}, cmd::RemovePattern);
     accelerators.Add({'S', false, false, true}, cmd::DropStepBox);
 }

@@ -160,8 +160,8 @@ public:
     void Unmark();
     void CycleSelectionMode();
     // Shift+Down and Shift+Up: the block grows with the cursor.
-    void SelectDown();
-    void SelectUp();
+    void SelectDown() { SelectStep(true); }
+    void SelectUp() { SelectStep(false); }
     // Rows strictly between the marked rows s and e of one parameter take
     // values on the line from row s's value to row e's (Ctrl+I).
     void Interpolate(int group, int column, int param, int startRow, int endRow);
@@ -279,6 +279,9 @@ private:
     // The cells of the block (or the cursor cell), in the order group,
     // column, parameter, row; rows and columns not in the pattern left out.
     std::vector<PatternCellWrite> BlockCells() const;
+    // A mark at the cursor row: the block's first (begin) or last row.
+    void Mark(bool begin);
+    void SelectStep(bool down);
     // The columns from the given one of a group as the clipboard records them.
     PatternClipboard::Group ClipGroupOf(int group, int columns, int param) const;
     std::vector<int> RowTypes(int group) const;

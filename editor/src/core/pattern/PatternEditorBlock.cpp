@@ -24,37 +24,34 @@ void CPatternEditor::CycleSelectionMode()
     }
 }
 
-void CPatternEditor::MarkBlockBegin()
+void CPatternEditor::Mark(bool begin)
 {
     if (!Pattern())
         return;
-    bool again = selection.startRow == cursor.row;
-    selection.startRow = cursor.row;
-    if (selection.endRow < cursor.row)
-        selection.endRow = cursor.row;
-    selection.group = cursor.group;
-    selection.column = cursor.column;
-    selection.param = cursor.param;
-    if (again || selection.mode == 0)
+    PatternSelection& s = selection;
+    const int row = cursor.row;
+    bool again = (begin ? s.startRow : s.endRow) == row;
+    // The other mark follows when the block would end before it begins.
+    if (begin) {
+        s.startRow = row;
+        if (s.endRow < row)
+            s.endRow = row;
+    } else {
+        s.endRow = row;
+        if (s.startRow > row || s.startRow == -1)
+            s.startRow = row;
+    }
+    s.group = cursor.group;
+    s.column = cursor.column;
+    s.param = cursor.param;
+    if (again || s.mode == 0)
         CycleSelectionMode();
     InvalidateAll();
 }
 
-void CPatternEditor::MarkBlockEnd()
-{
-    if (!Pattern())
-        return;
-    bool again = selection.endRow == cursor.row;
-    selection.endRow = cursor.row;
-    if (selection.startRow > cursor.row || selection.startRow == -1)
-        selection.startRow = cursor.row;
-    selection.group = cursor.group;
-    selection.column = cursor.column;
-    selection.param = cursor.param;
-    if (again || selection.mode == 0)
-        CycleSelectionMode();
-    InvalidateAll();
-}
+void CPatternEditor::MarkBlockBegin() { Mark(true); }
+
+void CPatternEditor::MarkBlockEnd() { Mark(false); }
 
 void CPatternEditor::Unmark()
 {
@@ -63,30 +60,23 @@ void CPatternEditor::Unmark()
     InvalidateAll();
 }
 
-void CPatternEditor::SelectDown()
+void CPatternEditor::SelectStep(bool down)
 {
     if (!Pattern())
         return;
+    // The first step after Shift went down marks the row it leaves as a
+    // block of its own; every step then moves the mark behind the cursor
+    // (the last row going down, the first going up) onto the row it leaves.
     if (selectionBegins) {
-        MarkBlockBegin();
+        Mark(down);
         selection.mode = 1;
         selectionBegins = false;
     }
-    MarkBlockEnd();
-    CursorDown(1);
-}
-
-void CPatternEditor::SelectUp()
-{
-    if (!Pattern())
-        return;
-    if (selectionBegins) {
-        MarkBlockEnd();
-        selection.mode = 1;
-        selectionBegins = false;
-    }
-    MarkBlockBegin();
-    CursorUp(1);
+    Mark(!down);
+    if (down)
+        CursorDown(1);
+    else
+        CursorUp(1);
 }
 
 // ---------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "ui/KeyTranslator.h"
 #include "ui/pattern/PatternPainter.h"
 
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -61,6 +62,11 @@ void CPatternEditorView::scrollContentsBy(int, int)
 
 void CPatternEditorView::keyPressEvent(QKeyEvent* event)
 {
+    // The menu key is left to Qt, which asks for the context menu.
+    if (event->key() == Qt::Key_Menu) {
+        event->ignore();
+        return;
+    }
     // The scroll area's own arrow and page keys would scroll: the editor
     // has them all.
     editor.OnKey(TranslateKey(*event));
@@ -70,6 +76,15 @@ void CPatternEditorView::keyPressEvent(QKeyEvent* event)
 void CPatternEditorView::mousePressEvent(QMouseEvent* event)
 {
     setFocus(Qt::MouseFocusReason);
+    event->accept();
+}
+
+void CPatternEditorView::contextMenuEvent(QContextMenuEvent* event)
+{
+    QPoint where =
+        event->reason() == QContextMenuEvent::Keyboard ? viewport()->mapToGlobal(QPoint(5, 5)) : event->globalPos();
+    if (onContextMenu)
+        onContextMenu(where);
     event->accept();
 }
 

@@ -8,12 +8,17 @@
 #include <QAbstractScrollArea>
 #include <QFont>
 
+#include <functional>
+
 class CPatternEditorView : public QAbstractScrollArea, public IPatternView {
 public:
     explicit CPatternEditorView(CPatternEditor& editor, QWidget* parent = nullptr);
     ~CPatternEditorView() override;
 
     CPatternEditor& Editor() { return editor; }
+    // Asked for the context menu at a point of the screen: where the mouse
+    // was, or (the menu key) 5 pixels into the grid's top-left corner.
+    std::function<void(const QPoint& where)> onContextMenu;
 
     void InvalidateAll() override;
     void InvalidateRect(const patterngrid::PixelRect& rect) override;
@@ -25,6 +30,7 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     // Tab and Shift+Tab move the cursor, never the focus.
     bool focusNextPrevChild(bool next) override;
 

@@ -5,9 +5,12 @@
 #include "ui/pattern/NewPatternDialog.h"
 #include "ui/pattern/PatternEditorView.h"
 
+#include <pattern/Pattern.h>
+
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -33,6 +36,34 @@ struct ListInfo {
     const char* label;
     int width;  // pixels
 };
+
+// The context menu: items with their commands and status bar prompts; a
+// command of 0 is a separator.
+struct MenuItem {
+    const char* text;
+    int command;
+    const char* prompt;
+};
+
+const MenuItem ContextItems[] = {
+    {"Cu&t\tCtrl+X", cmd::EditCut, "Cut"},
+    {"&Copy\tCtrl+C", cmd::EditCopy, "Copy"},
+    {"&Paste\tCtrl+V", cmd::EditPaste, "Paste"},
+    {nullptr, 0, nullptr},
+    {"&Add track\tCtrl +", cmd::AddTrack, "Add track"},
+    {"&Delete last track\tCtrl -", cmd::DeleteLastTrack, "Delete last track (affects all patterns of the machine)"},
+    {nullptr, 0, nullptr},
+    {"&New pattern...\tCtrl+Return", cmd::NewPattern, "Create new pattern"},
+    {"Pattern pr&operties...\tCtrl+BS", cmd::PatternProperties, "Show pattern properties"},
+    {"&Remove pattern...\tCtrl+Del", cmd::RemovePattern, "Remove pattern"},
+    {"Cr&eate copy...\tCtrl+Shift+Return", cmd::CreatePatternCopy, "Create copy of current pattern"},
+    {nullptr, 0, nullptr},
+    {"&Solo Machine\tCtrl+L", cmd::SoloMachine, "Solo machine (mute other generators)"},
+};
+
+constexpr const char* SureText = "sure?";
+constexpr const char* CannotPasteText = "Can't paste here";
+constexpr const char* CannotPasteCaption = "Poo";
 
 const ListInfo Lists[] = {
     {PatternFrameList::Machines, "&Machine", 165},
@@ -66,6 +97,8 @@ CPatternFrame::CPatternFrame(CSongSession& session, PatternFrameServices service
 
     view = new CPatternEditorView(model->Editor(), this);
     view->setObjectName("PatternEditor");
+    view->onContextMenu = [this](const QPoint& where) { ShowContextMenu(where); };
+    BuildContextMenu();
 
     auto* status = new QStatusBar(this);
     status->setSizeGripEnabled(false);
@@ -145,22 +178,31 @@ void CPatternFrame::DropList(PatternFrameList list)
     box->showPopup();
 }
 
-void CPatternFrame::OnNewPattern()
+void CPatternFrame::OpenPatternDialog(PatternDialogForm form)
 {
     CPatternEditor& editor = Editor();
-    if (!editor.Machine() || dialog)
+    if (!editor.Machine() || dialog || (form != PatternDialogForm::New && !editor.Pattern()))
         return;
-    CNewPatternForm form(*editor.Machine(), PatternDialogForm::New, {}, 0, editor.rememberedLength);
-    dialog = new CNewPatternDialog(std::move(form), this);
+    CPattern* pattern = editor.Pattern();
+    std::string name = form == PatternDialogForm::Properties ? pattern->GetName() : std::string();
+    int rows = form == PatternDialogForm::New ? 0 : pattern->GetRowCount();
+    dialog = new CNewPatternDialog(CNewPatternForm(*editor.Machine(), form, name, rows, editor.rememberedLength), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QDialog::finished, this, [this](int result) {
+    connect(dialog, &QDialog::finished, this, [this, form](int result) {
         CNewPatternDialog* closed = dialog;
         dialog = nullptr;
         if (result != QDialog::Accepted)
             return;
         CPatternEditor& shown = Editor();
         shown.rememberedLength = closed->LengthText();
-        std::string message = shown.CreatePattern(closed->Name(), closed->LengthText());
+        std::string message;
+        switch (form) {
+        case PatternDialogForm::New: message = shown.CreatePattern(closed->Name(), closed->LengthText()); break;
+        case PatternDialogForm::Properties:
+            message = shown.ChangeProperties(closed->Name(), closed->LengthText());
+            break;
+        case PatternDialogForm::Copy: message = shown.CreateCopy(closed->Name()); break;
+        }
         if (!message.empty() && services.tell)
             services.tell(message);
         FocusEditor();
@@ -168,14 +210,73 @@ void CPatternFrame::OnNewPattern()
     dialog->open();
 }
 
+bool CPatternFrame::Ask(const std::string& caption)
+{
+    return services.askYesNo && services.askYesNo(SureText, caption);
+}
+
+void CPatternFrame::BuildContextMenu()
+{
+    contextMenu = new QMenu(this);
+    contextMenu->setObjectName("PatternContextMenu");
+    for (const MenuItem& item : ContextItems) {
+        if (item.command == 0) {
+            contextMenu->addSeparator();
+            continue;
+        }
+        QAction* action = contextMenu->addAction(item.text);
+        action->setStatusTip(item.prompt);
+        action->setData(item.command);
+        action->setCheckable(item.command == cmd::SoloMachine);
+        int command = item.command;
+        connect(action, &QAction::triggered, this, [this, command] {
+            CommandState state;
+            if (UpdateCommand(command, state) && state.enabled)
+                OnCommand(command);
+        });
+    }
+}
+
+void CPatternFrame::ShowContextMenu(const QPoint& where)
+{
+    for (QAction* action : contextMenu->actions()) {
+        if (action->isSeparator())
+            continue;
+        CommandState state;
+        UpdateCommand(action->data().toInt(), state);
+        action->setEnabled(state.enabled);
+        action->setChecked(state.checked);
+    }
+    contextMenu->popup(where);
+}
+
 bool CPatternFrame::OnCommand(int id)
 {
+    CPatternEditor& editor = Editor();
     switch (id) {
     case cmd::DropMachineBox: DropList(PatternFrameList::Machines); return true;
     case cmd::DropPatternBox: DropList(PatternFrameList::Patterns); return true;
     case cmd::DropWaveBox: DropList(PatternFrameList::Waves); return true;
     case cmd::DropOctaveBox: DropList(PatternFrameList::Octaves); return true;
-    case cmd::NewPattern: OnNewPattern(); return true;
+    case cmd::NewPattern: OpenPatternDialog(PatternDialogForm::New); return true;
+    case cmd::PatternProperties: OpenPatternDialog(PatternDialogForm::Properties); return true;
+    case cmd::CreatePatternCopy: OpenPatternDialog(PatternDialogForm::Copy); return true;
+    case cmd::RemovePattern:
+        if (editor.HasPattern() && Ask("Remove pattern"))
+            editor.RemoveShownPattern();
+        return true;
+    case cmd::AddTrack: editor.AddTrack(); return true;
+    case cmd::DeleteLastTrack:
+        if (editor.CanChangeTracks() && Ask("Delete last track"))
+            editor.DeleteLastTrack();
+        return true;
+    case cmd::SoloMachine: editor.ToggleSolo(); return true;
+    case cmd::EditCut: editor.Cut(); return true;
+    case cmd::EditCopy: editor.Copy(); return true;
+    case cmd::EditPaste:
+        if (!editor.Paste() && services.message)
+            services.message(CannotPasteText, CannotPasteCaption);
+        return true;
     case cmd::ContextHelp:
         if (services.openHelp)
             services.openHelp(PatternEditorHelpTopic);
@@ -186,15 +287,26 @@ bool CPatternFrame::OnCommand(int id)
 
 bool CPatternFrame::UpdateCommand(int id, CommandState& state)
 {
+    CPatternEditor& editor = Editor();
     switch (id) {
     case cmd::DropMachineBox:
     case cmd::DropPatternBox:
     case cmd::DropWaveBox:
     case cmd::DropOctaveBox:
     case cmd::ContextHelp: return true;
-    case cmd::NewPattern:
-        state.enabled = Editor().Machine() != nullptr;
+    case cmd::NewPattern: state.enabled = editor.Machine() != nullptr; return true;
+    case cmd::PatternProperties:
+    case cmd::RemovePattern:
+    case cmd::CreatePatternCopy: state.enabled = editor.HasPattern(); return true;
+    case cmd::AddTrack:
+    case cmd::DeleteLastTrack: state.enabled = editor.CanChangeTracks(); return true;
+    case cmd::SoloMachine:
+        state.enabled = editor.CanSolo();
+        state.checked = editor.IsSoloed();
         return true;
+    case cmd::EditCut:
+    case cmd::EditCopy: state.enabled = editor.CanCopy(); return true;
+    case cmd::EditPaste: state.enabled = editor.CanPaste(); return true;
     default: return false;
     }
 }

@@ -2,11 +2,13 @@
 // lists above the pattern editor, and three status panes below it (row,
 // value, description). The lists mirror the frame model; choosing an entry
 // acts on it and gives the keyboard back to the editor. As the active view
-// it takes the commands of its lists (Alt+M, P, W, B), New pattern and its
-// help page (F1).
+// it takes the commands of its lists (Alt+M, P, W, B), the clipboard's, the
+// pattern and track commands and its help page (F1); its context menu
+// offers the clipboard, pattern and track commands.
 #pragma once
 
 #include "core/commands/CommandRouter.h"
+#include "core/pattern/NewPatternForm.h"
 #include "core/pattern/PatternFrameModel.h"
 
 #include <QWidget>
@@ -21,10 +23,16 @@ class CPatternEditorView;
 class CSongSession;
 class QComboBox;
 class QLabel;
+class QMenu;
+class QPoint;
 
 struct PatternFrameServices {
     // A message box with the program's caption.
     std::function<void(const std::string& text)> tell;
+    // A message box under a caption of its own.
+    std::function<void(const std::string& text, const std::string& caption)> message;
+    // A question with Yes and No under a caption, No preselected; true on Yes.
+    std::function<bool(const std::string& text, const std::string& caption)> askYesNo;
     // Opens the help page of a topic.
     std::function<void(const std::string& topic)> openHelp;
 };
@@ -44,9 +52,14 @@ public:
     // The pattern dialog while it is open, else null.
     CNewPatternDialog* PatternDialog() const { return dialog; }
 
-    // The New pattern command: the dialog opens; its OK makes the pattern.
-    void OnNewPattern();
+    // The New pattern, Pattern properties and Create copy commands: the
+    // dialog opens in its form; its OK runs the command.
+    void OpenPatternDialog(PatternDialogForm form);
     void DropList(PatternFrameList list);
+    // The context menu at a point of the screen; it stays open until an
+    // item is chosen or it is closed.
+    void ShowContextMenu(const QPoint& where);
+    QMenu* ContextMenu() const { return contextMenu; }
 
     bool OnCommand(int id) override;
     bool UpdateCommand(int id, CommandState& state) override;
@@ -56,6 +69,8 @@ private:
     void StatusChanged(int pane) override;
     void Choose(PatternFrameList list, int index);
     void FocusEditor();
+    void BuildContextMenu();
+    bool Ask(const std::string& caption);
 
     std::unique_ptr<CPatternFrameModel> model;
     PatternFrameServices services;
@@ -63,4 +78,5 @@ private:
     std::array<QComboBox*, 4> boxes{};
     std::array<QLabel*, CPatternFrameModel::StatusPanes> panes{};
     CNewPatternDialog* dialog = nullptr;
+    QMenu* contextMenu = nullptr;
 };
