@@ -1,6 +1,7 @@
-// Pattern cells typed and shifted on the user-interface thread while a
-// driver thread plays the very rows that change, and the play line read
-// meanwhile: run under ThreadSanitizer.
+// Pattern cells typed, shifted and written in blocks (the block operations
+// and the clipboard) on the user-interface thread while a driver thread
+// plays the very rows that change, and the play line read meanwhile: run
+// under ThreadSanitizer.
 #include "PatternTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -55,7 +56,7 @@ TEST(PatternThreading, CellsAreWrittenWhileThePlayerReadsThem)
         int columns = pattern->GetColumnCount(group);
         int params = pattern->GetParamCount(group);
         int row = static_cast<int>(random() % 4);
-        switch (random() % 6) {
+        switch (random() % 7) {
         case 0:
         case 1:
             if (columns > 0 && params > 0)
@@ -78,6 +79,19 @@ TEST(PatternThreading, CellsAreWrittenWhileThePlayerReadsThem)
             f.Press(random() % 2 ? vkey::Right : vkey::Up);
             break;
         }
+        case 5:
+            // Marks, values over the block, and the clipboard.
+            switch (random() % 8) {
+            case 0: f.Press('B', true, false); break;
+            case 1: f.Press('E', true, false); break;
+            case 2: f.Press('R', true, false); break;
+            case 3: f.Press('I', true, false); break;
+            case 4: f.Press(vkey::KeypadPlus, false, true); break;
+            case 5: f.editor.Copy(); break;
+            case 6: f.editor.Cut(); break;
+            default: f.editor.Paste(); break;
+            }
+            break;
         default:
             f.session->Pump();
             f.editor.UpdatePlayLine();
