@@ -9,6 +9,7 @@
 #include "core/edits/MachineEdits.h"
 #include "core/edits/ParameterEdits.h"
 #include "core/edits/PatternEdits.h"
+#include "core/edits/SequenceEdits.h"
 #include "core/session/SongSession.h"
 #include "ui/CommandIds.h"
 #include "ui/MainFrame.h"
@@ -16,6 +17,7 @@
 #include "ui/pattern/NewPatternDialog.h"
 #include "ui/pattern/PatternEditorView.h"
 #include "ui/pattern/PatternFrame.h"
+#include "ui/sequence/SeqFrame.h"
 
 #include <graph/HostMachine.h>
 #include <pattern/Pattern.h>
@@ -470,6 +472,14 @@ void PatternWindowTest::RunEveryCommand(const std::function<void(int command)>& 
     CPattern* first = NewPattern(lead, "00", 16);
     ASSERT_NE(first, nullptr);
     Session().Patterns().SetValue(first, 3, Tr, 0, 0, 0x45);
+    // The sequence window's list follows the machine's patterns.
+    ASSERT_NE(Session().Sequence().AddTrack(lead), nullptr);
+    auto* sequence = dynamic_cast<CSeqFrame*>(frame->Window(SongWindow::Sequence)->widget());
+    ASSERT_NE(sequence, nullptr);
+    auto listed = [&](const char* name) {
+        const std::vector<std::string>& items = sequence->Editor().List().Items();
+        return std::any_of(items.begin(), items.end(), [&](const std::string& item) { return item.substr(3) == name; });
+    };
     std::vector<std::string>& questions = studio.prompts.questions;
     std::deque<bool>& answers = studio.prompts.yesNoAnswers;
 
@@ -495,6 +505,7 @@ void PatternWindowTest::RunEveryCommand(const std::function<void(int command)>& 
     EXPECT_EQ(Editor().Pattern(), copy);
     EXPECT_EQ(copy->GetRowCount(), 16);
     EXPECT_EQ(copy->GetValue(3, Tr, 0, 0), 0x45);
+    EXPECT_TRUE(listed("01"));
 
     run(cmd::PatternProperties);
     ASSERT_NE(patterns->PatternDialog(), nullptr);
@@ -505,6 +516,8 @@ void PatternWindowTest::RunEveryCommand(const std::function<void(int command)>& 
     EXPECT_EQ(copy->GetName(), "Intro");
     EXPECT_EQ(copy->GetRowCount(), 8);
     EXPECT_EQ(patterns->Box(PatternFrameList::Patterns)->currentText(), "Intro");
+    EXPECT_TRUE(listed("Intro"));
+    EXPECT_FALSE(listed("01"));
 
     answers = {false};
     run(cmd::RemovePattern);
@@ -513,6 +526,7 @@ void PatternWindowTest::RunEveryCommand(const std::function<void(int command)>& 
     answers = {true};
     run(cmd::RemovePattern);
     EXPECT_EQ(lead->FindPattern("Intro"), nullptr);
+    EXPECT_FALSE(listed("Intro"));
     EXPECT_EQ(Editor().Pattern(), first);
     EXPECT_EQ(patterns->Box(PatternFrameList::Patterns)->currentText(), "00");
 
