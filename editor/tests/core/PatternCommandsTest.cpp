@@ -157,6 +157,35 @@ TEST(PatternCommands, DeletingTheLastTrackPutsTheCursorOnACellThatIsLeft)
     EXPECT_EQ(second->GetColumnCount(Tr), 16);
 }
 
+TEST(PatternCommands, AMachineWithoutGlobalsThatLosesItsLastTrackTakesNoValue)
+{
+    CommandFixture f;
+    CHostMachine* tracks = f.Show("Test Tracks", "Tracks");  // no globals, 0..4 tracks of one byte
+    f.session->Parameters().SetTrackCount(tracks, 1);
+    CPattern* pattern = f.NewPattern("00", 8);
+    ASSERT_NE(pattern, nullptr);
+    f.MoveTo(2, Tr, 0, 0, 0);
+    f.Press('B', true);
+    f.editor.Copy();
+    f.editor.DeleteLastTrack();
+    ASSERT_EQ(tracks->GetTrackCount(), 0);
+    ASSERT_EQ(pattern->GetColumnCount(Tr), 0);
+    EXPECT_FALSE(f.editor.CursorCellValid());
+    // Nothing the keys and commands do reaches a column that is gone.
+    f.Type("5a.");
+    f.Press(vkey::Insert);
+    f.Press(vkey::Delete);
+    f.Press('R', true);
+    f.Press(vkey::KeypadPlus, false, true);
+    EXPECT_FALSE(f.editor.Paste());
+    f.editor.AddTrack();
+    ASSERT_EQ(pattern->GetColumnCount(Tr), 1);
+    EXPECT_TRUE(f.editor.CursorCellValid());
+    EXPECT_EQ(f.Cell(2, Tr, 0, 0), 0xFF);
+    f.Type("4");
+    EXPECT_EQ(f.Cell(f.editor.Cursor().row - 1, Tr, 0, 0), 0x40);
+}
+
 TEST(PatternCommands, SoloTogglesAndMovesAndTheCommandsKnowWhenTheyApply)
 {
     CommandFixture f;

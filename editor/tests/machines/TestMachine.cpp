@@ -30,6 +30,11 @@
 #ifndef TEST_MACHINE_BARE
 #define TEST_MACHINE_BARE 0
 #endif
+// "Test Tracks": the probe's track parameter alone, no globals, and tracks
+// from 0 on.
+#ifndef TEST_MACHINE_TRACKS_ONLY
+#define TEST_MACHINE_TRACKS_ONLY 0
+#endif
 
 namespace {
 
@@ -72,6 +77,10 @@ const CAttributeDesc* const attributes[] = {&gainAttribute, &modeAttribute};
 #if TEST_MACHINE_BARE
 const CMachineDesc description{TEST_MACHINE_KIND, QUOM_MACHINE_INTERFACE_VERSION, TEST_MACHINE_FLAGS, 0, 0, 0, 0,
                                parameters, 0, attributes, TEST_MACHINE_DESC_NAME, TEST_MACHINE_SHORT, "Quom tests", nullptr};
+#elif TEST_MACHINE_TRACKS_ONLY
+const CMachineDesc description{TEST_MACHINE_KIND, QUOM_MACHINE_INTERFACE_VERSION, TEST_MACHINE_FLAGS, 0, MaxTracks, 0,
+                               TrackParameters, parameters + GlobalParameters, 2, attributes, TEST_MACHINE_DESC_NAME,
+                               TEST_MACHINE_SHORT, "Quom tests", nullptr};
 #else
 const CMachineDesc description{TEST_MACHINE_KIND, QUOM_MACHINE_INTERFACE_VERSION, TEST_MACHINE_FLAGS, 1, MaxTracks,
                                GlobalParameters, TrackParameters, parameters, 2, attributes, TEST_MACHINE_DESC_NAME,
