@@ -136,13 +136,6 @@ struct BlockFixture : PatternFixture {
         for (int i = 0; i < times; ++i)
             Shift(vkey::Down);
     }
-    void Choose(const std::string& name) { frame->ChooseMachine(frame->List(PatternFrameList::Machines).FindExact(name)); }
-    CHostMachine* Show(const std::string& type, const std::string& name)
-    {
-        CHostMachine* machine = Add(type, name);
-        Choose(name);
-        return machine;
-    }
     PatternSelection Marks() const { return editor.selection; }
 };
 

@@ -16,12 +16,6 @@ constexpr int Gl = ParameterGroupGlobal;
 constexpr int Tr = ParameterGroupTrack;
 
 struct CommandFixture : PatternFixture {
-    CHostMachine* Show(const std::string& type, const std::string& name)
-    {
-        CHostMachine* machine = Add(type, name);
-        frame->ChooseMachine(frame->List(PatternFrameList::Machines).FindExact(name));
-        return machine;
-    }
     std::vector<std::string> PatternList() const { return frame->List(PatternFrameList::Patterns).Entries(); }
     std::string SelectedPattern() const { return frame->List(PatternFrameList::Patterns).SelectedText(); }
 };
@@ -194,7 +188,7 @@ TEST(PatternCommands, SoloTogglesAndMovesAndTheCommandsKnowWhenTheyApply)
     CHostMachine* bass = f.Add("Test Probe", "Bass");
     CHostMachine* echo = f.Add("Test Effect", "Echo");
 
-    f.frame->ChooseMachine(f.frame->List(PatternFrameList::Machines).FindExact("Lead"));
+    f.Choose("Lead");
     EXPECT_FALSE(f.editor.HasPattern());
     EXPECT_FALSE(f.editor.CanChangeTracks()) << "no pattern shown";
     EXPECT_TRUE(f.editor.CanSolo());
@@ -204,20 +198,20 @@ TEST(PatternCommands, SoloTogglesAndMovesAndTheCommandsKnowWhenTheyApply)
     f.editor.ToggleSolo();
     EXPECT_EQ(f.Song().GetSoloMachine(), nullptr);
     f.editor.ToggleSolo();
-    f.frame->ChooseMachine(f.frame->List(PatternFrameList::Machines).FindExact("Bass"));
+    f.Choose("Bass");
     EXPECT_FALSE(f.editor.IsSoloed());
     f.editor.ToggleSolo();
     EXPECT_EQ(f.Song().GetSoloMachine(), bass);
 
     // An effect and the master have no solo; the master no tracks.
-    f.frame->ChooseMachine(f.frame->List(PatternFrameList::Machines).FindExact("Echo"));
+    f.Choose("Echo");
     ASSERT_EQ(f.editor.Machine(), echo);
     ASSERT_NE(f.NewPattern("00", 8), nullptr);
     EXPECT_FALSE(f.editor.CanSolo());
     EXPECT_TRUE(f.editor.CanChangeTracks());
     f.editor.ToggleSolo();
     EXPECT_EQ(f.Song().GetSoloMachine(), bass);
-    f.frame->ChooseMachine(f.frame->List(PatternFrameList::Machines).FindExact("Master"));
+    f.Choose("Master");
     ASSERT_EQ(f.editor.Machine(), master);
     ASSERT_NE(f.NewPattern("00", 8), nullptr);
     EXPECT_FALSE(f.editor.CanSolo());

@@ -60,6 +60,15 @@ struct PatternFixture : SessionFixture {
         editor.SetPattern(name);
         return pattern;
     }
+    // The machine of that name, chosen in the machine list.
+    void Choose(const std::string& name) { frame->ChooseMachine(frame->List(PatternFrameList::Machines).FindExact(name)); }
+    // A new machine, shown.
+    CHostMachine* Show(const std::string& type, const std::string& name)
+    {
+        CHostMachine* machine = Add(type, name);
+        Choose(name);
+        return machine;
+    }
     int Cell(int row, int group, int column, int param) const { return editor.Value(row, group, column, param); }
     void SetCell(int row, int group, int column, int param, int value)
     {
