@@ -202,6 +202,16 @@ TEST(PatternBlock, MarkingTheSameRowAgainWidensTheBlock)
     EXPECT_EQ(f.Marks().startRow, 7);
     EXPECT_EQ(f.Marks().endRow, 8);
     EXPECT_EQ(f.editor.Cursor().row, 6);
+    // On the last row the cursor cannot move on: every Shift+Down marks
+    // the same row again and widens the block.
+    f.Ctrl('U');
+    f.Press(vkey::PageDown);
+    ASSERT_EQ(f.editor.Cursor().row, 15);
+    f.ShiftDown(1);
+    for (int expected : {3, 4, 1}) {
+        f.Shift(vkey::Down);
+        EXPECT_EQ(f.Marks().mode, expected);
+    }
     // In the global column the first Shift+Down marks the whole group.
     f.Ctrl('U');
     f.MoveTo(0, Gl, 0, 0, 0);
