@@ -33,6 +33,7 @@ TestStudio::TestStudio(std::string settingsText, std::string programDirectory,
         std::make_unique<platform::Settings>(std::make_unique<platform::MemorySettingsStorage>(std::move(settingsText)));
     setup.midiIn = std::move(midiIn);
     setup.prompts = &prompts;
+    setup.machinePrompts = &machinePrompts;
     setup.openPage = [this](const std::string& path) {
         pagesOpened.push_back(path);
         return browserWorks;

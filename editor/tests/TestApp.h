@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/QuomApp.h"
+#include "core/ScriptedMachinePrompts.h"
 
 #include <QApplication>
 
@@ -64,6 +65,7 @@ std::string TestProgramDirectory();
 
 struct TestStudio {
     CScriptedPrompts prompts;
+    CScriptedMachinePrompts machinePrompts;
     std::vector<std::string> pagesOpened;
     bool browserWorks = true;
     std::unique_ptr<CQuomApp> app;

@@ -3,10 +3,13 @@
 #include "app/MachineFileDialog.h"
 #include "app/QueuedNotify.h"
 #include "app/SongFiles.h"
+#include "app/StudioMachinePrompts.h"
 #include "core/session/SongSession.h"
 #include "ui/CommandIds.h"
 #include "ui/MainFrame.h"
 #include "ui/params/ParametersDialogs.h"
+#include "ui/machines/MachinesFrame.h"
+#include "ui/machines/MachinesView.h"
 #include "ui/pattern/PatternFrame.h"
 #include "ui/sequence/SeqFrame.h"
 
@@ -26,7 +29,8 @@
 CQuomApp::CQuomApp(QuomAppSetup setup)
     : programDirectory(std::move(setup.programDirectory)), settings(std::move(setup.settings)),
       midiIn(std::move(setup.midiIn)),
-      prompts(setup.prompts ? setup.prompts : &widgetPrompts), openPage(std::move(setup.openPage))
+      prompts(setup.prompts ? setup.prompts : &widgetPrompts), openPage(std::move(setup.openPage)),
+      machinePrompts(setup.machinePrompts)
 {
     if (programDirectory.empty())
         programDirectory = platform::ProgramDirectory();
@@ -55,6 +59,14 @@ bool CQuomApp::InitInstance(const QStringList& arguments)
     sessionSetup.messages = notify.get();
     session = std::make_unique<CSongSession>(sessionSetup);
     router.AddTarget(this);
+    if (!machinePrompts) {
+        CStudioMachinePrompts::Hooks hooks;
+        hooks.openHelpTopic = [this](const std::string& topic) { OpenHelpPage(topic); };
+        hooks.openPage = [this](const std::string& path) { return OpenPage(path); };
+        hooks.tell = [this](const std::string& text) { Tell(text); };
+        studioMachinePrompts = std::make_unique<CStudioMachinePrompts>(*session, std::move(hooks));
+        machinePrompts = studioMachinePrompts.get();
+    }
 
     frame = std::make_unique<CMainFrame>(*session, router, *settings);
     frame->canClose = [this] { return CanCloseSong(); };
@@ -63,6 +75,8 @@ bool CQuomApp::InitInstance(const QStringList& arguments)
     frame->SetRecentFiles(recent.Files());
     widgetPrompts.SetOwner(frame.get());
     parametersDialogs = std::make_unique<CParametersDialogs>(*session, frame.get());
+    if (studioMachinePrompts)
+        studioMachinePrompts->SetOwner(frame.get());
 
     // The driver exists before the song, whose master takes its rate.
     if (session->StartAudioDriver(programDirectory + "/WaveOutput") == AudioDriverStart::NoDrivers) {
@@ -144,7 +158,9 @@ void CQuomApp::CreateSong()
     SeqFrameServices sequence;
     sequence.askYesNo = services.askYesNo;
     sequence.openHelp = services.openHelp;
-    frame->CreateSongWindows({{SongWindow::Patterns, new CPatternFrame(*session, services)},
+    auto* machines = new CMachinesView(*session, *machinePrompts, programDirectory);
+    frame->CreateSongWindows({{SongWindow::Machines, new CMachinesFrame(machines)},
+                              {SongWindow::Patterns, new CPatternFrame(*session, services)},
                               {SongWindow::Sequence, new CSeqFrame(*session, sequence)}});
     SetSongTitle("Untitled", {});
 }

@@ -21,6 +21,8 @@
 class CMainFrame;
 class CParametersDialogs;
 class CQueuedNotify;
+class CStudioMachinePrompts;
+class IMachineViewPrompts;
 class CSong;
 class CSongSession;
 namespace platform {
@@ -40,6 +42,8 @@ struct QuomAppSetup {
     IUserPrompts* prompts = nullptr;
     // Opens a help page; the desktop's browser when empty. False: it failed.
     std::function<bool(const std::string& path)> openPage;
+    // Who answers the machine graph window; the studio's dialogs when null.
+    IMachineViewPrompts* machinePrompts = nullptr;
 };
 
 class CQuomApp : public QObject, public ICommandTarget {
@@ -62,6 +66,8 @@ public:
     void OnFreeAudioDevice();
     bool DeviceFreed() const;
     void OpenHelpPage(const std::string& topic);
+    // Any page or file in the desktop's viewer; false when that failed.
+    bool OpenPage(const std::string& path) { return openPage(path); }
 
     // The main window asks before it closes: stops the player with waiting
     // and offers to save. False: the user cancelled.
@@ -106,6 +112,8 @@ private:
     CWidgetPrompts widgetPrompts;
     IUserPrompts* prompts;
     std::function<bool(const std::string&)> openPage;
+    IMachineViewPrompts* machinePrompts;
+    std::unique_ptr<CStudioMachinePrompts> studioMachinePrompts;
     std::unique_ptr<CQueuedNotify> notify;
     std::unique_ptr<CSongSession> session;
     CCommandRouter router;

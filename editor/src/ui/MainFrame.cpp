@@ -349,9 +349,13 @@ void CMainFrame::CreateSongWindows(const std::map<SongWindow, QWidget*>& views)
             label->setAlignment(Qt::AlignCenter);
             view = label;
         }
-        if (view->objectName().isEmpty())
-            view->setObjectName(info.title);
-        auto* frame = new CSongFrame(info.title, view);
+        // A window may come with a frame of its own around its view.
+        auto* frame = dynamic_cast<CSongFrame*>(view);
+        if (!frame) {
+            if (view->objectName().isEmpty())
+                view->setObjectName(info.title);
+            frame = new CSongFrame(info.title, view);
+        }
         area->addSubWindow(frame);
         windows[info.which] = frame;
     }

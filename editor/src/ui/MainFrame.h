@@ -46,7 +46,8 @@ public:
     ~CMainFrame() override;
 
     // The five song windows, made once for the first song. A window's view
-    // may be handed in; the others are empty until their editors arrive.
+    // may be handed in, or its whole frame (a CSongFrame around its view);
+    // the others are empty until their editors arrive.
     void CreateSongWindows(const std::map<SongWindow, QWidget*>& views = {});
     CSongFrame* Window(SongWindow which) const;
     void SetSongTitle(const std::string& title);
