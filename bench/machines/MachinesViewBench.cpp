@@ -1,0 +1,144 @@
+// Cost of the machine graph window with a graph of 100 machines: building
+// its picture from the song, painting it into an image as the window does,
+// and finding the machine or connection under the mouse.
+#include "core/machines/MachineGraphScene.h"
+#include "ui/machines/MachineGraphPainter.h"
+
+#include "graph/HostMachine.h"
+#include "graph/SongGraph.h"
+
+#include "../support/BenchMachines.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using benchmachines::Desc;
+using benchmachines::Filter;
+using benchmachines::Oscillator;
+
+constexpr GraphSize ViewSize{1200, 900};
+
+// 80 generators into 19 effects into the master, on a grid that fills the window.
+struct BenchGraph : CSongGraph {
+    CMachineDesc masterDesc = Desc(MachineKindMaster), genDesc = Desc(MachineKindGenerator),
+                 fxDesc = Desc(MachineKindEffect);
+    CMachineType masterType{MachineKindMaster, "", nullptr, &masterDesc, nullptr};
+    CMachineType genType{MachineKindGenerator, "osc", nullptr, &genDesc,
+                         [] { return static_cast<CMachinePlugin*>(new Oscillator); }};
+    CMachineType fxType{MachineKindEffect, "flt", nullptr, &fxDesc,
+                        [] { return static_cast<CMachinePlugin*>(new Filter); }};
+
+    BenchGraph()
+    {
+        CHostMachine* master = Add(masterType, "Master", 0.0f, 0.0f);
+        std::vector<CHostMachine*> effects;
+        for (int e = 0; e < 19; ++e) {
+            effects.push_back(Add(fxType, "Effect " + std::to_string(e), -0.9f + 0.1f * e, 0.3f));
+            ConnectMachines(effects.back(), master, ConnectionPanCentre);
+        }
+        for (int g = 0; g < 80; ++g) {
+            CHostMachine* gen = Add(genType, "Gen " + std::to_string(g), -0.9f + 0.09f * (g % 20), -0.9f + 0.25f * (g / 20));
+            ConnectMachines(gen, effects[static_cast<size_t>(g % 19)], ConnectionPanCentre);
+            if (g % 4 == 0)
+                ConnectMachines(gen, master, g * 400);
+        }
+    }
+    ~BenchGraph() override
+    {
+        while (!machines.empty()) {
+            delete machines.back();
+            machines.pop_back();
+        }
+    }
+    CHostMachine* Add(const CMachineType& type, const std::string& name, float x, float y)
+    {
+        CHostMachine* machine = CreateHostMachine(*this, type);
+        machine->Rename(name);
+        machine->x = x;
+        machine->y = y;
+        machines.push_back(machine);
+        return machine;
+    }
+};
+
+// Points spread over the window, most of them on nothing.
+std::vector<GraphPoint> Probes()
+{
+    std::vector<GraphPoint> points;
+    for (int y = 0; y < ViewSize.height; y += 45)
+        for (int x = 0; x < ViewSize.width; x += 60)
+            points.push_back({x, y});
+    return points;
+}
+
+void BuildScene(benchmark::State& state)
+{
+    BenchGraph graph;
+    GraphScene scene;
+    for (auto _ : state) {
+        BuildGraphScene(graph, ViewSize, scene);
+        benchmark::DoNotOptimize(scene.machines.data());
+    }
+}
+
+void PaintGraph(benchmark::State& state)
+{
+    BenchGraph graph;
+    GraphScene scene;
+    QImage image(ViewSize.width, ViewSize.height, QImage::Format_RGB32);
+    const QFont font = MachineGraphFont();
+    for (auto _ : state) {
+        BuildGraphScene(graph, ViewSize, scene);
+        QPainter painter(&image);
+        PaintMachineGraph(painter, image.rect(), scene, font);
+        painter.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
+void HitTestMachines(benchmark::State& state)
+{
+    BenchGraph graph;
+    const std::vector<GraphPoint> points = Probes();
+    for (auto _ : state)
+        for (GraphPoint p : points)
+            benchmark::DoNotOptimize(HitTestMachine(graph, ViewSize, p));
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(points.size()));
+}
+
+void HitTestConnections(benchmark::State& state)
+{
+    BenchGraph graph;
+    const std::vector<GraphPoint> points = Probes();
+    for (auto _ : state)
+        for (GraphPoint p : points)
+            benchmark::DoNotOptimize(HitTestConnection(graph, ViewSize, p));
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(points.size()));
+}
+
+}  // namespace
+
+BENCHMARK(BuildScene)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PaintGraph)->Unit(benchmark::kMicrosecond);
+BENCHMARK(HitTestMachines)->Unit(benchmark::kMicrosecond);
+BENCHMARK(HitTestConnections)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv)
+{
+    // Painting text needs a font system, not a screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
