@@ -11,9 +11,14 @@
 #include "ui/machines/MachineQuestions.h"
 #include "ui/machines/MachinesFrame.h"
 #include "ui/machines/MachinesView.h"
+#include "ui/params/ParametersDialog.h"
+#include "ui/params/ParametersDialogs.h"
 
 #include <graph/HostMachine.h>
+#include <registry/MachineTypeRegistry.h>
 #include <song/Song.h>
+
+#include <platform/Settings.h>
 
 #include <QMdiArea>
 #include <QMenu>
@@ -53,6 +58,7 @@ protected:
     }
 
     GraphSize Size() const { return {view->width(), view->height()}; }
+    const CMachineType* Type(const char* name) { return studio.app->Session().MachineTypes().FindMachineType(name); }
     QPoint Pixel(float x, float y) const
     {
         const GraphPoint p = MachineCentre(x, y, Size());
@@ -88,7 +94,7 @@ protected:
     }
     CHostMachine* NewMachine(const char* type, const char* name, float x, float y)
     {
-        studio.machinePrompts.newMachines.push_back(NewMachineRequest{type, name});
+        studio.machinePrompts.newMachines.push_back(NewMachineChoice{Type(type), name});
         ChooseFromMenu(Pixel(x, y), "&New machine...");
         CHostMachine* made = song->FindMachine(name);
         EXPECT_NE(made, nullptr) << name;
@@ -230,7 +236,7 @@ TEST_F(MachinesViewTest, RenameRemoveAndUnmuteAllFromTheMenus)
     // Double-clicks: a machine's parameters, or a new machine on empty space.
     QTest::mouseDClick(view, Qt::LeftButton, {}, CentreOf(tracker));
     EXPECT_EQ(studio.machinePrompts.parametersShown, (std::vector<const CHostMachine*>{tracker}));
-    studio.machinePrompts.newMachines = {NewMachineRequest{"Test Effect", "Late"}};
+    studio.machinePrompts.newMachines = {NewMachineChoice{Type("Test Effect"), "Late"}};
     QTest::mouseDClick(view, Qt::LeftButton, {}, Pixel(-0.5f, 0.5f));
     ASSERT_NE(song->FindMachine("Late"), nullptr);
     EXPECT_TRUE(Near(CentreOf(song->FindMachine("Late")), Pixel(-0.5f, 0.5f)));
@@ -334,4 +340,53 @@ TEST(MachineQuestions, RemoveDefaultsToNoAndTheChannelQuestionToLeft)
     closed->show();
     closed->close();
     EXPECT_EQ(StereoChannelAnswer(*closed), StereoChannel::Right);
+}
+
+TEST(MachinesViewInTheStudio, ItsOwnAnswersOpenTheParametersHelpAndMessages)
+{
+    // The studio's own answers instead of a script for the machine window.
+    TestQtApplication();
+    CScriptedPrompts prompts;
+    std::vector<std::string> pages;
+    QuomAppSetup setup;
+    setup.programDirectory = EDITOR_TEST_PROGRAM;
+    setup.settings = std::make_unique<platform::Settings>(std::make_unique<platform::MemorySettingsStorage>(""));
+    setup.prompts = &prompts;
+    setup.openPage = [&pages](const std::string& path) {
+        pages.push_back(path);
+        return true;
+    };
+    CQuomApp app(std::move(setup));
+    ASSERT_TRUE(app.InitInstance({"quom"}));
+    auto* machines = dynamic_cast<CMachinesFrame*>(app.MainFrame()->Window(SongWindow::Machines));
+    ASSERT_NE(machines, nullptr);
+    CMachinesView* view = machines->View();
+    app.MainFrame()->showNormal();
+    app.MainFrame()->resize(1000, 760);
+    machines->mdiArea()->setActiveSubWindow(machines);
+    ASSERT_TRUE(TestStudio::RunUntil([&] { return view->width() > 600; }, 2000));
+    const CMachineType* type = app.Session().MachineTypes().FindMachineType("Test Effect");
+    ASSERT_NE(type, nullptr);
+    CHostMachine* effect = app.Session().Machines().AddMachine(*type, "Effect", -0.5f, -0.5f);
+    ASSERT_NE(effect, nullptr);
+    const GraphPoint centre = MachineCentre(effect->x, effect->y, {view->width(), view->height()});
+
+    QTest::mouseDClick(view, Qt::LeftButton, {}, QPoint(centre.x, centre.y));
+    CParametersDlg* parameters = app.ParametersDialogs().Find(effect);
+    ASSERT_NE(parameters, nullptr);
+    EXPECT_TRUE(parameters->isVisible());
+
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_F1);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0], app.HelpDirectory() + "MachineEditor.html");
+    // The test effect ships no page of its own.
+    view->Controller().ContextMenu(centre);
+    view->Controller().OnCommand(machinecmd::MachineHelp);
+    EXPECT_EQ(pages.size(), 1u);
+    EXPECT_EQ(prompts.messages, (std::vector<std::string>{NoMachineHelpText}));
+
+    prompts.saveAnswers = {SaveAnswer::No};
+    EXPECT_TRUE(app.MainFrame()->close());
+    app.ExitInstance();
 }

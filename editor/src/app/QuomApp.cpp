@@ -61,6 +61,7 @@ bool CQuomApp::InitInstance(const QStringList& arguments)
     router.AddTarget(this);
     if (!machinePrompts) {
         CStudioMachinePrompts::Hooks hooks;
+        hooks.showParameters = [this](CHostMachine& machine) { parametersDialogs->Show(&machine); };
         hooks.openHelpTopic = [this](const std::string& topic) { OpenHelpPage(topic); };
         hooks.openPage = [this](const std::string& path) { return OpenPage(path); };
         hooks.tell = [this](const std::string& text) { Tell(text); };

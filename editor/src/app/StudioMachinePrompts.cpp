@@ -1,43 +1,23 @@
 #include "app/StudioMachinePrompts.h"
 
-#include "core/session/SongSession.h"
+#include "ui/dialogs/AttributesDialog.h"
+#include "ui/dialogs/NewMachineDialog.h"
+#include "ui/dialogs/RenameDialog.h"
 #include "ui/machines/MachineQuestions.h"
 
-#include <registry/MachineTypeRegistry.h>
-
 #include <QApplication>
-#include <QInputDialog>
 #include <QMessageBox>
-#include <QPointer>
 
 #include <memory>
 
-std::optional<NewMachineRequest> CStudioMachinePrompts::ChooseNewMachine()
+std::optional<NewMachineChoice> CStudioMachinePrompts::ChooseNewMachine()
 {
-    QStringList names;
-    CMachineTypeRegistry& types = session.MachineTypes();
-    const CMachineType* type = nullptr;
-    for (const char* key = types.First(&type); key; key = types.Next(&type))
-        if (type->kind != MachineKindMaster)
-            names << QString::fromStdString(type->name);
-    bool ok = false;
-    const QString typeName = QInputDialog::getItem(owner, "New machine", "Type:", names, 0, false, &ok);
-    if (!ok || typeName.isEmpty())
-        return std::nullopt;
-    const QString name = QInputDialog::getText(owner, "New machine", "Name:", QLineEdit::Normal, typeName, &ok);
-    if (!ok)
-        return std::nullopt;
-    return NewMachineRequest{typeName.toStdString(), name.toStdString()};
+    return RunNewMachineDialog(session, owner);
 }
 
 std::optional<std::string> CStudioMachinePrompts::AskName(const std::string& title, const std::string& current)
 {
-    bool ok = false;
-    const QString name = QInputDialog::getText(owner, QString::fromStdString(title), "Name:", QLineEdit::Normal,
-                                               QString::fromStdString(current), &ok);
-    if (!ok)
-        return std::nullopt;
-    return name.toStdString();
+    return RunRenameDialog(title, current, owner);
 }
 
 bool CStudioMachinePrompts::AskRemoveMachine()
@@ -53,9 +33,13 @@ StereoChannel CStudioMachinePrompts::AskStereoChannel()
     return StereoChannelAnswer(*question);
 }
 
-void CStudioMachinePrompts::ShowParameters(CHostMachine&) {}
+void CStudioMachinePrompts::ShowParameters(CHostMachine& machine)
+{
+    if (hooks.showParameters)
+        hooks.showParameters(machine);
+}
 
-void CStudioMachinePrompts::ShowAttributes(CHostMachine&) {}
+void CStudioMachinePrompts::ShowAttributes(CHostMachine& machine) { RunAttributesDialog(session, &machine, owner); }
 
 // The signal analysis window is not built yet.
 void CStudioMachinePrompts::OpenSignalAnalysis(const std::string&, CHostMachine&) {}

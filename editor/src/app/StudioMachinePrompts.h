@@ -14,6 +14,7 @@ class QWidget;
 class CStudioMachinePrompts final : public IMachineViewPrompts {
 public:
     struct Hooks {
+        std::function<void(CHostMachine& machine)> showParameters;
         std::function<void(const std::string& topic)> openHelpTopic;
         std::function<bool(const std::string& path)> openPage;
         std::function<void(const std::string& text)> tell;
@@ -21,7 +22,7 @@ public:
     CStudioMachinePrompts(CSongSession& session, Hooks hooks) : session(session), hooks(std::move(hooks)) {}
     void SetOwner(QWidget* window) { owner = window; }
 
-    std::optional<NewMachineRequest> ChooseNewMachine() override;
+    std::optional<NewMachineChoice> ChooseNewMachine() override;
     std::optional<std::string> AskName(const std::string& title, const std::string& current) override;
     bool AskRemoveMachine() override;
     StereoChannel AskStereoChannel() override;

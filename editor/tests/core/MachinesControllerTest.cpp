@@ -358,9 +358,9 @@ TEST_F(MachinesControllerTest, BoxTextsShowMuteAndAnotherGeneratorsSolo)
 
 TEST_F(MachinesControllerTest, NewMachinesComeFromTheChoiceAtThePointClicked)
 {
-    prompts.newMachines = {NewMachineRequest{"Test Effect", "Echo"}, std::nullopt,
-                           NewMachineRequest{"No Such Type", "X"}, NewMachineRequest{"Master", "Y"},
-                           NewMachineRequest{"vantrel tracker", "Echo"}};
+    prompts.newMachines = {NewMachineChoice{&f.Type("Test Effect"), "Echo"}, std::nullopt,
+                           NewMachineChoice{nullptr, "X"}, NewMachineChoice{&f.Type("Master"), "Y"},
+                           NewMachineChoice{&f.Type("vantrel tracker"), "Echo"}};
     controller.DoubleClick({600, 150});
     ASSERT_EQ(f.Song().Machines().size(), 2u);
     CHostMachine* echo = f.Song().Machines()[1];
@@ -372,7 +372,7 @@ TEST_F(MachinesControllerTest, NewMachinesComeFromTheChoiceAtThePointClicked)
         controller.ContextMenu({100, 500});
         controller.OnCommand(machinecmd::NewMachine);
     }
-    // Cancelled, an unknown type, the master's type, a taken name.
+    // Cancelled, no type (a category), the master's type, a taken name.
     EXPECT_EQ(f.Song().Machines().size(), 2u);
     EXPECT_EQ(f.messages.texts, (std::vector<std::string>{"Invalid name"}));
     EXPECT_EQ(prompts.asked.size(), 5u);

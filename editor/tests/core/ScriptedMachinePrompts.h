@@ -12,10 +12,10 @@
 
 class CScriptedMachinePrompts final : public IMachineViewPrompts {
 public:
-    std::optional<NewMachineRequest> ChooseNewMachine() override
+    std::optional<NewMachineChoice> ChooseNewMachine() override
     {
         asked.push_back("new machine");
-        return Next(newMachines, std::optional<NewMachineRequest>{});
+        return Next(newMachines, std::optional<NewMachineChoice>{});
     }
     std::optional<std::string> AskName(const std::string& title, const std::string& current) override
     {
@@ -47,7 +47,7 @@ public:
     void Tell(const std::string& text) override { told.push_back(text); }
     void SetBusy(bool busy) override { busyCalls.push_back(busy); }
 
-    std::deque<std::optional<NewMachineRequest>> newMachines;
+    std::deque<std::optional<NewMachineChoice>> newMachines;
     std::deque<std::optional<std::string>> names;
     std::deque<bool> removeAnswers;
     std::deque<StereoChannel> channels;

@@ -3,15 +3,12 @@
 // a script. User-interface thread.
 #pragma once
 
+#include "core/dialogs/NewMachineChoice.h"
+
 #include <optional>
 #include <string>
 
 class CHostMachine;
-
-struct NewMachineRequest {
-    std::string typeName;  // a machine type's library name
-    std::string name;
-};
 
 enum class StereoChannel { Left, Right };
 
@@ -24,7 +21,7 @@ public:
     virtual ~IMachineViewPrompts() = default;
 
     // A type and a name for a new machine; none when cancelled.
-    virtual std::optional<NewMachineRequest> ChooseNewMachine() = 0;
+    virtual std::optional<NewMachineChoice> ChooseNewMachine() = 0;
     // A new name under the title, starting from current; none when cancelled.
     virtual std::optional<std::string> AskName(const std::string& title, const std::string& current) = 0;
     // "No undo!" under "Remove machine?", No preselected: true for Yes.

@@ -192,10 +192,9 @@ void CMachinesController::OnNewMachine()
 {
     if (!session.HasSong())
         return;
-    const std::optional<NewMachineRequest> choice = prompts.ChooseNewMachine();
-    if (!choice)
-        return;
-    const CMachineType* type = session.MachineTypes().FindMachineType(choice->typeName);
+    const std::optional<NewMachineChoice> choice = prompts.ChooseNewMachine();
+    // A category chosen instead of a type makes nothing.
+    const CMachineType* type = choice ? choice->type : nullptr;
     if (!type || type->kind == MachineKindMaster)
         return;
     const GraphPosition at = PointToPosition(menuPoint, size);
