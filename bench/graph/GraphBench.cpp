@@ -20,18 +20,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-using benchmachines::Desc;
-using benchmachines::Filter;
 using benchmachines::Oscillator;
 
-struct BenchSong : CSongGraph {
-    CMachineDesc masterDesc = Desc(MachineKindMaster), genDesc = Desc(MachineKindGenerator),
-                 fxDesc = Desc(MachineKindEffect);
-    CMachineType masterType{MachineKindMaster, "", nullptr, &masterDesc, nullptr};
-    CMachineType genType{MachineKindGenerator, "osc", nullptr, &genDesc,
-                         [] { return static_cast<CMachinePlugin*>(new Oscillator); }};
-    CMachineType fxType{MachineKindEffect, "flt", nullptr, &fxDesc,
-                        [] { return static_cast<CMachinePlugin*>(new Filter); }};
+struct BenchSong : CSongGraph, benchmachines::Types {
     CHostMachine* master;
     float output[2 * MaxBlockFrames] = {};
 

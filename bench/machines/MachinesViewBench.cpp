@@ -20,21 +20,10 @@
 
 namespace {
 
-using benchmachines::Desc;
-using benchmachines::Filter;
-using benchmachines::Oscillator;
-
 constexpr GraphSize ViewSize{1200, 900};
 
 // 80 generators into 19 effects into the master, on a grid that fills the window.
-struct BenchGraph : CSongGraph {
-    CMachineDesc masterDesc = Desc(MachineKindMaster), genDesc = Desc(MachineKindGenerator),
-                 fxDesc = Desc(MachineKindEffect);
-    CMachineType masterType{MachineKindMaster, "", nullptr, &masterDesc, nullptr};
-    CMachineType genType{MachineKindGenerator, "osc", nullptr, &genDesc,
-                         [] { return static_cast<CMachinePlugin*>(new Oscillator); }};
-    CMachineType fxType{MachineKindEffect, "flt", nullptr, &fxDesc,
-                        [] { return static_cast<CMachinePlugin*>(new Filter); }};
+struct BenchGraph : CSongGraph, benchmachines::Types {
 
     BenchGraph()
     {
@@ -104,25 +93,20 @@ void PaintGraph(benchmark::State& state)
     }
 }
 
-void HitTestMachines(benchmark::State& state)
+// Every probe point once per iteration.
+template <typename HitTest>
+void HitTestAll(benchmark::State& state, HitTest hitTest)
 {
     BenchGraph graph;
     const std::vector<GraphPoint> points = Probes();
     for (auto _ : state)
         for (GraphPoint p : points)
-            benchmark::DoNotOptimize(HitTestMachine(graph, ViewSize, p));
+            benchmark::DoNotOptimize(hitTest(graph, ViewSize, p));
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(points.size()));
 }
 
-void HitTestConnections(benchmark::State& state)
-{
-    BenchGraph graph;
-    const std::vector<GraphPoint> points = Probes();
-    for (auto _ : state)
-        for (GraphPoint p : points)
-            benchmark::DoNotOptimize(HitTestConnection(graph, ViewSize, p));
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(points.size()));
-}
+void HitTestMachines(benchmark::State& state) { HitTestAll(state, HitTestMachine); }
+void HitTestConnections(benchmark::State& state) { HitTestAll(state, HitTestConnection); }
 
 }  // namespace
 

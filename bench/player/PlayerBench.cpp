@@ -21,16 +21,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-using benchmachines::Desc;
-using benchmachines::Filter;
 using benchmachines::Oscillator;
 
-struct BenchSong : CSongGraph, IPlayerSong {
-    CMachineDesc genDesc = Desc(MachineKindGenerator), fxDesc = Desc(MachineKindEffect);
-    CMachineType genType{MachineKindGenerator, "osc", nullptr, &genDesc,
-                         [] { return static_cast<CMachinePlugin*>(new Oscillator); }};
-    CMachineType fxType{MachineKindEffect, "flt", nullptr, &fxDesc,
-                        [] { return static_cast<CMachinePlugin*>(new Filter); }};
+struct BenchSong : CSongGraph, IPlayerSong, benchmachines::Types {
     float scratch[MaxBlockFrames] = {};
 
     BenchSong(int generators, int effects)

@@ -1,6 +1,8 @@
-// Machines that do realistic work per block, shared by the graph and player
-// benchmarks so both measure the host's cost against the same load.
+// Machines that do realistic work per block, shared by the benchmarks so
+// they all measure the host's cost against the same load.
 #pragma once
+
+#include "graph/MachineType.h"
 
 #include <quom/MachineInterface.h>
 
@@ -46,5 +48,16 @@ inline CMachineDesc Desc(int kind)
 {
     return CMachineDesc{kind, 12, 0, 0, 0, 0, 0, nullptr, 0, nullptr, "Bench", "Bench", "", nullptr};
 }
+
+// The master, the oscillator and the filter as machine types.
+struct Types {
+    CMachineDesc masterDesc = Desc(MachineKindMaster), genDesc = Desc(MachineKindGenerator),
+                 fxDesc = Desc(MachineKindEffect);
+    CMachineType masterType{MachineKindMaster, "", nullptr, &masterDesc, nullptr};
+    CMachineType genType{MachineKindGenerator, "osc", nullptr, &genDesc,
+                         [] { return static_cast<CMachinePlugin*>(new Oscillator); }};
+    CMachineType fxType{MachineKindEffect, "flt", nullptr, &fxDesc,
+                        [] { return static_cast<CMachinePlugin*>(new Filter); }};
+};
 
 }  // namespace benchmachines
