@@ -1,10 +1,10 @@
 #include "ui/machines/MachinesView.h"
 
 #include "core/machines/MachineViewPrompts.h"
+#include "ui/CommandIds.h"
 #include "ui/machines/MachineGraphPainter.h"
 
 #include <QContextMenuEvent>
-#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -93,11 +93,12 @@ QMenu* CMachinesView::ShowContextMenu(QPoint point)
     return menu;
 }
 
-void CMachinesView::keyPressEvent(QKeyEvent* event)
+bool CMachinesView::OnCommand(int id)
 {
-    if (event->key() == Qt::Key_F1) {
-        prompts.OpenHelpTopic(MachineEditorHelpTopic);
-        return;
-    }
-    QWidget::keyPressEvent(event);
+    if (id != cmd::ContextHelp)
+        return false;
+    prompts.OpenHelpTopic(MachineEditorHelpTopic);
+    return true;
 }
+
+bool CMachinesView::UpdateCommand(int id, CommandState&) { return id == cmd::ContextHelp; }

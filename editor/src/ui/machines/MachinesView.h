@@ -1,9 +1,11 @@
 // The machine graph window's view: paints the song's machines and
 // connections, hands mouse input to its controller and shows the context
 // menus the controller describes. It learns of every change from the change
-// stream (through the controller) and repaints.
+// stream (through the controller) and repaints. As the active view it takes
+// the help command (F1).
 #pragma once
 
+#include "core/commands/CommandRouter.h"
 #include "core/machines/MachineGraphScene.h"
 #include "core/machines/MachinesController.h"
 
@@ -16,7 +18,7 @@ class CSongSession;
 class IMachineViewPrompts;
 class QMenu;
 
-class CMachinesView : public QWidget {
+class CMachinesView : public QWidget, public ICommandTarget {
 public:
     CMachinesView(CSongSession& session, IMachineViewPrompts& prompts, const std::string& programDirectory,
                   QWidget* parent = nullptr);
@@ -24,6 +26,9 @@ public:
     CMachinesController& Controller() { return controller; }
     // The menu for a point of the view, shown at it (not waited for).
     QMenu* ShowContextMenu(QPoint point);
+
+    bool OnCommand(int id) override;
+    bool UpdateCommand(int id, CommandState& state) override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -33,7 +38,6 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     IMachineViewPrompts& prompts;
