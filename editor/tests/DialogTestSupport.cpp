@@ -15,8 +15,7 @@
 #include <QStyleOptionSlider>
 #include <QTest>
 
-#include <jack/jack.h>
-#include <unistd.h>
+#include "JackTestSupport.h"
 
 // A fake MIDI input: only the test that learns over JACK opens a JACK client.
 DialogStudio::DialogStudio(std::string settingsText)
@@ -84,11 +83,5 @@ bool WaitFor(const std::function<bool()>& done)
 
 bool JackAnswers()
 {
-    jack_status_t status;
-    std::string name = "quom-dialog-probe-" + std::to_string(getpid());
-    jack_client_t* client = jack_client_open(name.c_str(), JackNoStartServer, &status);
-    if (!client)
-        return false;
-    jack_client_close(client);
-    return true;
+    return jacktest::ServerAnswers();
 }

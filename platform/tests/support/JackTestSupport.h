@@ -18,14 +18,16 @@ namespace jacktest {
 // base, made unique to this process: "base-<pid>".
 inline std::string OwnName(const std::string& base) { return base + "-" + std::to_string(getpid()); }
 
-// True when a JACK server answers (none is ever started for a test).
+// True when a JACK server answers (none is ever started for a test). Asked
+// once per process, and the probe's client stays open until the process
+// ends: libjack has been seen to hang for good in closing a client it had
+// just opened.
 inline bool ServerAnswers() {
-    jack_status_t status{};
-    jack_client_t* client =
-        jack_client_open(OwnName("quom-probe").c_str(), JackNoStartServer, &status);
-    if (client == nullptr) return false;
-    jack_client_close(client);
-    return true;
+    static jack_client_t* const probe = [] {
+        jack_status_t status{};
+        return jack_client_open(OwnName("quom-probe").c_str(), JackNoStartServer, &status);
+    }();
+    return probe != nullptr;
 }
 
 // Polls until condition holds, for at most limit (a loaded machine is
