@@ -1,5 +1,6 @@
 #include "TestApp.h"
 
+#include <platform/FakeMidi.h>
 #include <platform/Settings.h>
 
 #include <QElapsedTimer>
@@ -31,7 +32,7 @@ TestStudio::TestStudio(std::string settingsText, std::string programDirectory,
     setup.programDirectory = std::move(programDirectory);
     setup.settings =
         std::make_unique<platform::Settings>(std::make_unique<platform::MemorySettingsStorage>(std::move(settingsText)));
-    setup.midiIn = std::move(midiIn);
+    setup.midiIn = midiIn ? std::move(midiIn) : std::make_unique<platform::FakeMidiIn>();
     setup.prompts = &prompts;
     setup.machinePrompts = &machinePrompts;
     setup.openPage = [this](const std::string& path) {

@@ -70,8 +70,10 @@ struct TestStudio {
     bool browserWorks = true;
     std::unique_ptr<CQuomApp> app;
 
-    // midiIn: the studio's MIDI input device; the first system that
-    // answers when null.
+    // midiIn: the studio's MIDI input device; a fake one when null. A test
+    // that needs a real MIDI system makes its device itself, so that other
+    // tests open no client of the shared JACK server (libjack has been seen
+    // to hang for good in closing one).
     explicit TestStudio(std::string settingsText = {}, std::string programDirectory = TestProgramDirectory(),
                         std::unique_ptr<platform::MidiIn> midiIn = nullptr);
     bool Start(const QStringList& arguments = {"quom"});
