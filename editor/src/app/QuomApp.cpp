@@ -58,6 +58,8 @@ bool CQuomApp::InitInstance(const QStringList& arguments)
     sessionSetup.settings = settings.get();
     sessionSetup.messages = notify.get();
     session = std::make_unique<CSongSession>(sessionSetup);
+    // Read before any window is made: the wave table builds its tree from them.
+    session->WaveDirectories().Load(*settings);
     router.AddTarget(this);
     if (!machinePrompts) {
         CStudioMachinePrompts::Hooks hooks;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "core/prefs/MidiControllerList.h"
+#include "core/prefs/WaveDirectories.h"
 #include "core/session/ChangeStream.h"
 #include "core/session/EchoFilter.h"
 #include "core/session/MachineEditorStates.h"
@@ -104,6 +105,8 @@ public:
     CMachineEditorStates& EditorStates() { return editorStates; }
     // The named MIDI controllers the bind menus offer (loaded at start-up).
     CMidiControllerList& MidiControllers() { return midiControllers; }
+    // The folders of the wave table window's tree (loaded at start-up).
+    CWaveDirectories& WaveDirectories() { return waveDirectories; }
 
     bool HasSong() const { return song != nullptr; }
     CSong& Song() const { return *song; }
@@ -133,6 +136,7 @@ private:
     CChangeStream changes;
     CMachineEditorStates editorStates;
     CMidiControllerList midiControllers;
+    CWaveDirectories waveDirectories;
     std::unique_ptr<CSessionNotify> notify;
     std::unique_ptr<CAudioDriverHost> driverHost;
     std::unique_ptr<CMidiOutDevices> midiOut;
