@@ -128,9 +128,12 @@ bool CAudioDriverHost::Switch(int index, CSong* song)
 {
     if (index < 0 || index >= static_cast<int>(drivers.size()))
         return false;
-    const bool playing = song && song->IsPlaying();
+    // The player is held silent, not stopped: the hold it had before comes
+    // back afterwards, so a playing song plays on and the machines of a
+    // paused one go on running.
+    const bool held = song && song->OutputHeld();
     if (song)
-        song->Stop(true);
+        song->HoldOutput();
     CloseAudioDriver();
     {
         // The lock may time out (the song has told the user then); the new
@@ -143,8 +146,8 @@ bool CAudioDriverHost::Switch(int index, CSong* song)
         TakeSampleRate();
         StoreChoice();
     }
-    if (playing)
-        song->Play();
+    if (song && !held)
+        song->ReleaseOutput();
     return true;
 }
 

@@ -63,8 +63,9 @@ public:
     // Makes entry index the current driver and stores its name; false for an
     // index outside the table. With a song, the player is held silent while
     // the old driver closes (never under the song lock: its thread may be
-    // waiting for that lock inside the player), and a song that was playing
-    // plays on.
+    // waiting for that lock inside the player) and released as it was: a
+    // song that was playing plays on, a paused one stays paused with its
+    // machines running, and a song held until Play stays held.
     bool Switch(int index, CSong* song);
 
     // F12: asks the driver to free the device, or to take it back when it is

@@ -147,11 +147,17 @@ void CSong::Stop(bool wait)
             }
         }
     }
-    if (wait) {
-        outputHold.store(true, std::memory_order_release);
-        WaitForPlayerHold();
-    }
+    if (wait)
+        HoldOutput();
 }
+
+void CSong::HoldOutput()
+{
+    outputHold.store(true, std::memory_order_release);
+    WaitForPlayerHold();
+}
+
+void CSong::ReleaseOutput() { outputHold.store(false, std::memory_order_release); }
 
 void CSong::WaitForPlayerHold()
 {
@@ -166,7 +172,7 @@ void CSong::WaitForPlayerHold()
 
 void CSong::Play()
 {
-    outputHold.store(false, std::memory_order_release);
+    ReleaseOutput();
     playing.store(true, std::memory_order_relaxed);
 }
 

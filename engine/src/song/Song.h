@@ -91,6 +91,11 @@ public:
     void Stop(bool wait);
     // Lowers the hold and lets the sequence run.
     void Play();
+    // The hold alone, for a driver switch: raised and acknowledged (as by
+    // Stop(true)) or lowered, while the sequence and the plug-ins stay as
+    // they are. Called without holding the song lock.
+    void HoldOutput();
+    void ReleaseOutput();
     bool IsPlaying() const { return playing.load(std::memory_order_relaxed); }
     // Player side of the hold, see above.
     bool OutputHeld() const noexcept override { return outputHold.load(std::memory_order_acquire); }

@@ -179,12 +179,31 @@ TEST_F(DriverSwitchWhilePlaying, TheSongPlaysOnThroughEverySwitch)
     EXPECT_TRUE(notify.Messages().empty()) << notify.Messages().front();
 }
 
-TEST_F(DriverSwitchWhilePlaying, AStoppedSongStaysStopped)
+TEST_F(DriverSwitchWhilePlaying, APausedSongStaysPausedWithItsMachinesRunning)
 {
     CAudioDriverHost host(*settings.settings);
     ASSERT_EQ(host.InitAudioDrivers(QUOM_DRIVER_DIR), AudioDriverStart::Ready);
+    song.Play();
+    ASSERT_TRUE(RendersMore());
+    song.Stop(false);
+    const int position = song.position.load();
     ASSERT_TRUE(host.Switch(IndexOf(host, "Silent"), &song));
     EXPECT_FALSE(song.IsPlaying());
+    EXPECT_FALSE(song.OutputHeld());
+    // The graph goes on through the new driver; the sequence does not.
+    EXPECT_TRUE(RendersMore());
+    EXPECT_EQ(song.position.load(), position);
+    EXPECT_TRUE(notify.Messages().empty());
+}
+
+TEST_F(DriverSwitchWhilePlaying, ASongHeldUntilPlayStaysHeld)
+{
+    CAudioDriverHost host(*settings.settings);
+    ASSERT_EQ(host.InitAudioDrivers(QUOM_DRIVER_DIR), AudioDriverStart::Ready);
+    song.Stop(true);
+    ASSERT_TRUE(host.Switch(IndexOf(host, "Silent"), &song));
+    EXPECT_FALSE(song.IsPlaying());
+    EXPECT_TRUE(song.OutputHeld());
     // The new driver calls back; the held player answers with silence.
     const int written = host.WritePosition();
     const int rendered = renders.load();
@@ -193,6 +212,9 @@ TEST_F(DriverSwitchWhilePlaying, AStoppedSongStaysStopped)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     EXPECT_NE(host.WritePosition(), written);
     EXPECT_EQ(renders.load(), rendered);
+    // Play lets it go.
+    song.Play();
+    EXPECT_TRUE(RendersMore());
     EXPECT_TRUE(notify.Messages().empty());
 }
 
