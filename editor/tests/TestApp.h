@@ -45,6 +45,11 @@ public:
         fileDialogs.push_back(title);
         return fileName;
     }
+    std::string PickFolder(const std::string& title) override
+    {
+        folderDialogs.push_back(title);
+        return folderName;
+    }
 
     std::vector<std::string> messages;
     std::vector<std::string> captions;
@@ -57,6 +62,8 @@ public:
     std::string saveName;
     std::vector<std::string> fileDialogs;
     std::string fileName;
+    std::vector<std::string> folderDialogs;
+    std::string folderName;
 };
 
 QApplication& TestQtApplication();

@@ -4,6 +4,7 @@
 #include "app/QueuedNotify.h"
 #include "app/SongFiles.h"
 #include "app/StudioMachinePrompts.h"
+#include "core/prefs/PreferenceEdits.h"
 #include "core/session/SongSession.h"
 #include "ui/CommandIds.h"
 #include "ui/MainFrame.h"
@@ -12,6 +13,7 @@
 #include "ui/machines/MachinesView.h"
 #include "ui/pattern/PatternFrame.h"
 #include "ui/sequence/SeqFrame.h"
+#include "ui/prefs/PreferencesDialog.h"
 
 #include <driverhost/AudioDriverHost.h>
 #include <registry/MachineTypeRegistry.h>
@@ -111,6 +113,7 @@ bool CQuomApp::InitInstance(const QStringList& arguments)
     }
     // The named controllers are known before the input delivers any.
     session->MidiControllers().Load(*settings);
+    session->Preferences().LoadMidiOutDevices();
     session->OpenMidiInput(std::move(midiIn));
     notify->ShowPending();
 
@@ -133,6 +136,7 @@ int CQuomApp::ExitInstance()
         return 0;
     exited = true;
     router.RemoveTarget(this);
+    delete preferences.data();
     // The dialogs read their machines: they go before the song does.
     parametersDialogs.reset();
     // The driver's thread and the MIDI and timer threads stop before the
@@ -300,6 +304,20 @@ void CQuomApp::OpenHelpPage(const std::string& topic)
         Tell(HelpBrowserFailedText);
 }
 
+CPreferences* CQuomApp::Preferences() const { return preferences; }
+
+void CQuomApp::OnPreferences()
+{
+    if (preferences) {
+        preferences->raise();
+        return;
+    }
+    preferences = new CPreferences(*session, *prompts, frame.get());
+    preferences->setAttribute(Qt::WA_DeleteOnClose);
+    preferences->setWindowModality(Qt::ApplicationModal);
+    preferences->show();
+}
+
 bool CQuomApp::OnCommand(int id)
 {
     switch (id) {
@@ -322,6 +340,9 @@ bool CQuomApp::OnCommand(int id)
     case cmd::ContextHelp:
         OpenHelpPage("index");
         return true;
+    case cmd::ViewPreferences:
+        OnPreferences();
+        return true;
     default:
         return false;
     }
@@ -334,6 +355,7 @@ bool CQuomApp::UpdateCommand(int id, CommandState& state)
     case cmd::FileOpen:
     case cmd::HelpContents:
     case cmd::ContextHelp:
+    case cmd::ViewPreferences:
         return true;
     case cmd::FileSave:
     case cmd::FileSaveAs:

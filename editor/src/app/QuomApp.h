@@ -12,6 +12,7 @@
 #include <platform/MidiDevices.h>
 
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 
 #include <functional>
@@ -20,6 +21,7 @@
 
 class CMainFrame;
 class CParametersDialogs;
+class CPreferences;
 class CQueuedNotify;
 class CStudioMachinePrompts;
 class IMachineViewPrompts;
@@ -68,6 +70,11 @@ public:
     void OpenHelpPage(const std::string& topic);
     // Any page or file in the desktop's viewer; false when that failed.
     bool OpenPage(const std::string& path) { return openPage(path); }
+    // The preferences, modal over the main window; shown (or raised) here
+    // without waiting for them to close.
+    void OnPreferences();
+    // The open preferences, or null.
+    CPreferences* Preferences() const;
 
     // The main window asks before it closes: stops the player with waiting
     // and offers to save. False: the user cancelled.
@@ -119,6 +126,7 @@ private:
     CCommandRouter router;
     std::unique_ptr<CMainFrame> frame;
     std::unique_ptr<CParametersDialogs> parametersDialogs;
+    QPointer<CPreferences> preferences;
     CRecentFiles recent;
     std::string songTitle;
     std::string songPath;

@@ -46,3 +46,8 @@ std::string CWidgetPrompts::SaveSongName(const std::string& current)
         name += selected.contains("without") ? ".qsn" : ".qsx";
     return name.toStdString();
 }
+
+std::string CWidgetPrompts::PickFolder(const std::string& title)
+{
+    return QFileDialog::getExistingDirectory(owner, QString::fromStdString(title)).toStdString();
+}

@@ -21,6 +21,8 @@ public:
     virtual std::string SaveSongName(const std::string& current) = 0;
     // Any file to open, for a machine's own command; empty when cancelled.
     virtual std::string OpenFileName(const std::string& title, const std::string& filter) = 0;
+    // A folder (its full path), asked for under title; empty when cancelled.
+    virtual std::string PickFolder(const std::string& title) = 0;
 };
 
 // Message boxes and file dialogs owned by the main window.
@@ -33,6 +35,7 @@ public:
     std::string OpenSongName() override;
     std::string SaveSongName(const std::string& current) override;
     std::string OpenFileName(const std::string& title, const std::string& filter) override;
+    std::string PickFolder(const std::string& title) override;
 
 private:
     QWidget* owner = nullptr;

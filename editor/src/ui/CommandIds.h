@@ -23,6 +23,7 @@ inline constexpr int ViewInfo = 32827;
 inline constexpr int Play = 32789;
 inline constexpr int Pause = 32790;
 inline constexpr int FreeAudioDevice = 32822;
+inline constexpr int ViewPreferences = 32787;
 inline constexpr int HelpContents = 32820;
 // F1: the active view's help page, else the contents.
 inline constexpr int ContextHelp = 57670;

@@ -147,6 +147,7 @@ void CMainFrame::BuildActions()
     AddAction(cmd::FreeAudioDevice, "Free audio device",
               "Free wave output device for other applications\nFree wave output device (F12)", Qt::Key_F12);
     AddAction(cmd::HelpContents, "&Contents...", "Help contents");
+    AddAction(cmd::ViewPreferences, "&Preferences...", "View preferences");
     for (int id : {cmd::ViewPatterns, cmd::ViewMachines, cmd::ViewSequence, cmd::ViewWaveTable, cmd::ViewInfo,
                    cmd::Play, cmd::FreeAudioDevice})
         Action(id)->setCheckable(true);
@@ -333,6 +334,8 @@ void CMainFrame::BuildBars()
     toolbar->setText("&Toolbar");
     actions[cmd::ViewToolbar] = toolbar;
     view->addAction(toolbar);
+    view->addSeparator();
+    view->addAction(Action(cmd::ViewPreferences));
 }
 
 void CMainFrame::CreateSongWindows(const std::map<SongWindow, QWidget*>& views)

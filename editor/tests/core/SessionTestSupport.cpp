@@ -13,10 +13,10 @@ TestMachineProbe ProbeOf(const std::string& library)
     // Already loaded by the registry: this only finds it again.
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
     if (!handle)
-        return {-2, -2, -2, -2, -2, -2, -2};
+        return {-2, -2, -2, -2, -2, -2, -2, -2};
     using Probe = TestMachineProbe (*)();
     auto probe = reinterpret_cast<Probe>(dlsym(handle, "TestMachineLastValues"));
-    TestMachineProbe values = probe ? probe() : TestMachineProbe{-3, -3, -3, -3, -3, -3, -3};
+    TestMachineProbe values = probe ? probe() : TestMachineProbe{-3, -3, -3, -3, -3, -3, -3, -3};
     dlclose(handle);
     return values;
 }

@@ -24,6 +24,7 @@
 // What the test machines' plug-ins last received (see TestMachine.cpp).
 struct TestMachineProbe {
     int level, wide, volume, applyCount, gain, commandCount, lastCommand;
+    int rate;  // the samples per second of the timing record
 };
 // The probe of one test machine library by its file name ("Test Probe").
 TestMachineProbe ProbeOf(const std::string& library);

@@ -96,6 +96,7 @@ std::atomic<int> applyCount{0};
 std::atomic<int> lastGain{-1};
 std::atomic<int> commandCount{0};
 std::atomic<int> lastCommand{-1};
+std::atomic<int> lastRate{-1};
 
 class TestMachine : public CMachinePlugin {
 public:
@@ -121,6 +122,8 @@ public:
             lastWide.store(wide);
         if (tracks[VolumeAt] != 0xFF)
             lastVolume.store(tracks[VolumeAt]);
+        if (timingInfo)
+            lastRate.store(timingInfo->samplesPerSecond);
     }
     bool Render(float* buffer, int n, int mode) override
     {
@@ -171,11 +174,11 @@ QUOM_EXPORT CMachinePlugin* CreateMachine() { return new TestMachine; }
 
 // For tests: what the plug-ins of this library last received.
 struct TestMachineProbe {
-    int level, wide, volume, applyCount, gain, commandCount, lastCommand;
+    int level, wide, volume, applyCount, gain, commandCount, lastCommand, rate;
 };
 QUOM_EXPORT TestMachineProbe TestMachineLastValues()
 {
     return {lastLevel.load(), lastWide.load(), lastVolume.load(), applyCount.load(),
-            lastGain.load(), commandCount.load(), lastCommand.load()};
+            lastGain.load(), commandCount.load(), lastCommand.load(), lastRate.load()};
 }
 }

@@ -6,6 +6,8 @@
 #include "core/edits/PatternEdits.h"
 #include "core/edits/SequenceEdits.h"
 #include "core/edits/TransportEdits.h"
+#include "core/prefs/MidiOutChoice.h"
+#include "core/prefs/PreferenceEdits.h"
 #include "core/session/SessionNotify.h"
 
 #include <events/EventTimer.h>
@@ -48,6 +50,7 @@ CSongSession::CSongSession(SongSessionSetup setup)
 {
     notify = std::make_unique<CSessionNotify>(changes, editorStates, setup.messages);
     SetEditorNotify(notify.get());
+    preferenceEdits = std::make_unique<CPreferenceEdits>(*this);
     machineTypes->RegisterMaster();
 }
 
@@ -69,6 +72,7 @@ void CSongSession::CreateSong()
         return;
     song = std::make_unique<CSong>(machineTypes);
     midiOut = std::make_unique<CMidiOutDevices>();
+    midiOutChoice = std::make_unique<CMidiOutChoice>(*midiOut);
     hostCallbacks = std::make_unique<CHostCallbacksImpl>(*song, song->GetWaveTable(), ProgramEventTimer(), *midiOut);
     hostCallbacks->SetDriverPositions(driverHost.get());
     SetPluginEnvironment(&Playback().timing.info, hostCallbacks.get());

@@ -29,11 +29,13 @@ class CHostCallbacksImpl;
 class CMachineEdits;
 class CMachineTypeRegistry;
 class CMidiInput;
+class CMidiOutChoice;
 class CMidiOutDevices;
 class CParameterEdits;
 class CPatternEdits;
 class CPlayer;
 class CSequenceEdits;
+class CPreferenceEdits;
 class CSessionNotify;
 class CSong;
 class CSongFileUi;
@@ -107,6 +109,10 @@ public:
     CMidiControllerList& MidiControllers() { return midiControllers; }
     // The folders of the wave table window's tree (loaded at start-up).
     CWaveDirectories& WaveDirectories() { return waveDirectories; }
+    // What the preferences pages change (see PreferenceEdits.h).
+    CPreferenceEdits& Preferences() { return *preferenceEdits; }
+    // The MIDI output devices kept open (made with the song).
+    CMidiOutChoice& MidiOutChoice() const { return *midiOutChoice; }
 
     bool HasSong() const { return song != nullptr; }
     CSong& Song() const { return *song; }
@@ -140,6 +146,7 @@ private:
     std::unique_ptr<CSessionNotify> notify;
     std::unique_ptr<CAudioDriverHost> driverHost;
     std::unique_ptr<CMidiOutDevices> midiOut;
+    std::unique_ptr<CMidiOutChoice> midiOutChoice;
     std::unique_ptr<CHostCallbacksImpl> hostCallbacks;
     std::unique_ptr<CSong> song;
     std::unique_ptr<CPlayer> player;
@@ -150,6 +157,7 @@ private:
     std::unique_ptr<CPatternEdits> patternEdits;
     std::unique_ptr<CSequenceEdits> sequenceEdits;
     std::unique_ptr<CEnvelopeEdits> envelopeEdits;
+    std::unique_ptr<CPreferenceEdits> preferenceEdits;
     bool eventTimerStarted = false;
     bool shutDown = false;
 

@@ -1,5 +1,6 @@
 #include "ui/dialogs/AddControllerDialog.h"
 
+#include "core/prefs/PreferenceLists.h"
 #include "core/session/SongSession.h"
 
 #include <QDialogButtonBox>
@@ -76,7 +77,12 @@ void CAddControllerDlg::SetController(int newController, int newChannel, int new
     UpdateOk();
 }
 
-void CAddControllerDlg::UpdateOk() { ok->setEnabled(received && !name->text().isEmpty()); }
+void CAddControllerDlg::UpdateOk()
+{
+    // The settings keep the name before a comma: a name that would not read
+    // back as typed is not taken.
+    ok->setEnabled(received && IsStorableControllerName(name->text().toStdString()));
+}
 
 MidiControllerBinding CAddControllerDlg::Result() const
 {

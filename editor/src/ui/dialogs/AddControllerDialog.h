@@ -2,7 +2,8 @@
 // While it is open the session posts every controller message of the open
 // MIDI input to the change stream, where the dialog hears it on the
 // user-interface thread and shows its controller, channel and value. OK
-// needs a received controller and a name. Without an open MIDI input
+// needs a received controller and a name the settings can store (no comma,
+// see IsStorableControllerName). Without an open MIDI input
 // nothing is ever received.
 // User-interface thread only.
 #pragma once
