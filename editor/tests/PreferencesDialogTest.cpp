@@ -435,7 +435,7 @@ TEST_F(PreferencesTest, TheMidiInputPageOpensAJackPortAndKeepsTheBindingsOfTheOp
 class ControllerPreferencesTest : public PreferencesTest {
 protected:
     ControllerPreferencesTest()
-        : PreferencesTest("[Settings]\nnumMidiControllers=3\nMidiController0=Volume,0,7\n"
+        : PreferencesTest("[Settings]\nnumMidiControllers=5\nMidiController0=Volume,0,7\n"
                           "MidiController1=pan,1,10\nMidiController2=Cutoff,2,74\n")
     {
     }
@@ -486,6 +486,9 @@ TEST_F(ControllerPreferencesTest, NamesAreEditedInPlaceAddedAndRemovedAndWhatCan
     EXPECT_EQ(list->headerItem()->text(0), "Name");
     EXPECT_EQ(list->columnWidth(0), 161);
     EXPECT_EQ(list->columnWidth(1), 60);
+    // Sorted by name; the two entries the count promised and the file
+    // lacks are left out.
+    ASSERT_EQ(Session().MidiControllers().Entries().size(), 5u);
     EXPECT_EQ(Rows(dialog), (std::vector<std::string>{"Cutoff 2 74", "pan 1 10", "Volume 0 7"}));
 
     Rename(dialog, 1, "Pan,L");
@@ -525,6 +528,7 @@ TEST_F(ControllerPreferencesTest, NamesAreEditedInPlaceAddedAndRemovedAndWhatCan
     EXPECT_EQ(App().Settings().GetInt("Settings", "numMidiControllers", 0), 3);
     EXPECT_EQ(App().Settings().GetString("Settings", "MidiController0"), "Amp,0,7");
     EXPECT_EQ(App().Settings().GetString("Settings", "MidiController2"), "Reso,4,71");
+    EXPECT_EQ(App().Settings().GetString("Settings", "MidiController3", "gone"), "gone");
 }
 
 TEST_F(ControllerPreferencesTest, ApplyStopsAtTheFirstPageThatFailsWithItsMessage)

@@ -92,8 +92,11 @@ void CPrefMIDI::Fill()
         devices->setCurrentIndex(edits.MidiInputChoice(deviceNames));
     }
     entries.clear();
+    // Entries without a name are what a damaged settings file left unread:
+    // they are not shown, and the next apply does not store them again.
     for (const MidiControllerBinding& controller : session.MidiControllers().Entries())
-        InsertSortedController(entries, controller);
+        if (!controller.name.empty())
+            InsertSortedController(entries, controller);
     ShowEntries(-1);
 }
 
