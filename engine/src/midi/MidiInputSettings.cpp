@@ -22,13 +22,13 @@ bool OpenStoredMidiInput(CMidiInput& input, const platform::Settings& settings)
     return opened;
 }
 
-bool ApplyMidiInputChoice(CMidiInput& input, platform::Settings& settings, int device)
+bool ApplyMidiInputChoice(CMidiInput& input, platform::Settings& settings, int device, const std::string& listedName)
 {
     if (device < 0) {
         input.Close();
         return true;
     }
-    if (!input.Open(device)) {
+    if (!(listedName.empty() ? input.Open(device) : input.OpenByName(listedName))) {
         EditorNotify().PostMessage(MidiInputApplyFailedText, MessageCaption);
         return false;
     }

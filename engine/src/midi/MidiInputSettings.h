@@ -22,6 +22,10 @@ inline constexpr const char* MidiInputDeviceNameKey = "MidiInputDeviceName";
 bool OpenStoredMidiInput(CMidiInput& input, const platform::Settings& settings);
 
 // The preferences page's choice: -1 closes the input; any other port
-// number opens it and, on success, is stored with the port's name. On
-// failure the user is told and the stored choice stays as it was.
-bool ApplyMidiInputChoice(CMidiInput& input, platform::Settings& settings, int device);
+// number opens it and, on success, is stored with the port's name. A page
+// that listed the ports names the port it showed at that number: it is
+// opened by that name, as the numbers change when other programs' ports
+// come and go. On failure the user is told and the stored choice stays as
+// it was.
+bool ApplyMidiInputChoice(CMidiInput& input, platform::Settings& settings, int device,
+                          const std::string& listedName = {});

@@ -59,6 +59,15 @@ TEST(MidiInputSettings, ApplyingAChoiceStoresItOnlyWhenItOpens)
     EXPECT_TRUE(ApplyMidiInputChoice(midi.input, settings, -1));
     EXPECT_FALSE(midi.input.IsOpen());
     EXPECT_EQ(settings.GetInt("Settings", "MidiInputDevice", -1), 1) << "no choice closes, keeping the stored one";
+
+    // The port the page listed at that number, by its name: the numbers may
+    // have moved since.
+    EXPECT_TRUE(ApplyMidiInputChoice(midi.input, settings, 1, "Keys"));
+    EXPECT_EQ(midi.input.OpenDeviceName(), "Keys");
+    EXPECT_EQ(settings.GetString("Settings", "MidiInputDeviceName"), "Keys");
+    EXPECT_FALSE(ApplyMidiInputChoice(midi.input, settings, 1, "Gone"));
+    EXPECT_FALSE(midi.input.IsOpen());
+    EXPECT_EQ(settings.GetString("Settings", "MidiInputDeviceName"), "Keys");
 }
 
 }  // namespace

@@ -106,7 +106,7 @@ bool CPreferenceEdits::ChooseMidiInput(int device, const std::string& name)
     // Reopening would drop every controller binding for nothing.
     if (device >= 0 && input->IsOpen() && input->OpenDeviceName() == name)
         return true;
-    return ApplyMidiInputChoice(*input, session.Settings(), device);
+    return ApplyMidiInputChoice(*input, session.Settings(), device, name);
 }
 
 void CPreferenceEdits::SetMidiControllers(std::vector<MidiControllerBinding> controllers)
