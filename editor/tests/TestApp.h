@@ -50,6 +50,16 @@ public:
         folderDialogs.push_back(title);
         return folderName;
     }
+    std::string SaveFileName(const std::string& title, const std::string&) override
+    {
+        fileDialogs.push_back(title);
+        return saveFileName;
+    }
+    std::optional<std::string> AskName(const std::string& title, const std::string& current) override
+    {
+        nameQuestions.push_back(title + ": " + current);
+        return nameAnswer;
+    }
 
     std::vector<std::string> messages;
     std::vector<std::string> captions;
@@ -64,6 +74,9 @@ public:
     std::string fileName;
     std::vector<std::string> folderDialogs;
     std::string folderName;
+    std::string saveFileName;
+    std::vector<std::string> nameQuestions;
+    std::optional<std::string> nameAnswer;
 };
 
 QApplication& TestQtApplication();

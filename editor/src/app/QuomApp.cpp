@@ -14,6 +14,7 @@
 #include "ui/pattern/PatternFrame.h"
 #include "ui/sequence/SeqFrame.h"
 #include "ui/prefs/PreferencesDialog.h"
+#include "ui/wavetable/WaveTableView.h"
 
 #include <driverhost/AudioDriverHost.h>
 #include <registry/MachineTypeRegistry.h>
@@ -166,9 +167,11 @@ void CQuomApp::CreateSong()
     sequence.askYesNo = services.askYesNo;
     sequence.openHelp = services.openHelp;
     auto* machines = new CMachinesView(*session, *machinePrompts, programDirectory);
+    auto* waveTable = new CWaveTableView(*session, router, *prompts, services.openHelp);
     frame->CreateSongWindows({{SongWindow::Machines, new CMachinesFrame(machines)},
                               {SongWindow::Patterns, new CPatternFrame(*session, services)},
-                              {SongWindow::Sequence, new CSeqFrame(*session, sequence)}});
+                              {SongWindow::Sequence, new CSeqFrame(*session, sequence)},
+                              {SongWindow::WaveTable, waveTable}});
     SetSongTitle("Untitled", {});
 }
 
@@ -251,6 +254,7 @@ SongFileView CQuomApp::FileView()
     SongFileView view;
     view.message = [this](const std::string& text) { Tell(text); };
     view.progress = [this](const std::string& text) { frame->ShowStatus(text); };
+    view.findWave = [this](const std::string& name) { return session->WaveDirTree().FindWaveFile(name); };
     return view;
 }
 

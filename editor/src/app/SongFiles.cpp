@@ -9,6 +9,11 @@ void CEditorSongFileUi::ShowMessage(const std::string& text)
         view.message(text);
 }
 
+std::string CEditorSongFileUi::FindWaveFile(const std::string& fileName)
+{
+    return view.findWave ? view.findWave(fileName) : std::string();
+}
+
 void CEditorSongFileUi::SetWaitCursor(bool on)
 {
     if (on == waiting)

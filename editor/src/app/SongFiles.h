@@ -10,6 +10,8 @@
 struct SongFileView {
     std::function<void(const std::string& text)> message;
     std::function<void(const std::string& text)> progress;
+    // A moved wave's file by its name in the wave directories, or empty.
+    std::function<std::string(const std::string& fileName)> findWave;
 };
 
 class CEditorSongFileUi final : public CSongFileUi {
@@ -18,6 +20,7 @@ public:
     ~CEditorSongFileUi() override { SetWaitCursor(false); }
 
     void ShowMessage(const std::string& text) override;
+    std::string FindWaveFile(const std::string& fileName) override;
     void SetWaitCursor(bool on) override;
     void OpenProgress(const std::string& caption) override { SetProgressText(caption); }
     void SetProgressText(const std::string& text) override;

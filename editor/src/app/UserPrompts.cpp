@@ -1,5 +1,7 @@
 #include "app/UserPrompts.h"
 
+#include "ui/dialogs/RenameDialog.h"
+
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -50,4 +52,15 @@ std::string CWidgetPrompts::SaveSongName(const std::string& current)
 std::string CWidgetPrompts::PickFolder(const std::string& title)
 {
     return QFileDialog::getExistingDirectory(owner, QString::fromStdString(title)).toStdString();
+}
+
+std::string CWidgetPrompts::SaveFileName(const std::string& title, const std::string& filter)
+{
+    return QFileDialog::getSaveFileName(owner, QString::fromStdString(title), QString(), QString::fromStdString(filter))
+        .toStdString();
+}
+
+std::optional<std::string> CWidgetPrompts::AskName(const std::string& title, const std::string& current)
+{
+    return RunRenameDialog(title, current, owner);
 }

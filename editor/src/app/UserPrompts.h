@@ -2,6 +2,7 @@
 // and file dialogs; tests answer from a script.
 #pragma once
 
+#include <optional>
 #include <string>
 
 class QWidget;
@@ -23,6 +24,11 @@ public:
     virtual std::string OpenFileName(const std::string& title, const std::string& filter) = 0;
     // A folder (its full path), asked for under title; empty when cancelled.
     virtual std::string PickFolder(const std::string& title) = 0;
+    // A file to write, for a window's export; empty when cancelled.
+    virtual std::string SaveFileName(const std::string& title, const std::string& filter) = 0;
+    // The Rename dialog with the current name: the name as edited, or
+    // nothing when cancelled.
+    virtual std::optional<std::string> AskName(const std::string& title, const std::string& current) = 0;
 };
 
 // Message boxes and file dialogs owned by the main window.
@@ -36,6 +42,8 @@ public:
     std::string SaveSongName(const std::string& current) override;
     std::string OpenFileName(const std::string& title, const std::string& filter) override;
     std::string PickFolder(const std::string& title) override;
+    std::string SaveFileName(const std::string& title, const std::string& filter) override;
+    std::optional<std::string> AskName(const std::string& title, const std::string& current) override;
 
 private:
     QWidget* owner = nullptr;

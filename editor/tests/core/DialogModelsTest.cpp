@@ -27,7 +27,8 @@ TEST(NewMachineChoice, TypesAreGroupedInTheRegistryOrderWithoutTheMaster)
     SessionFixture f;
     MachineTypeTree tree = MachineTypeTreeOf(f.types);
     EXPECT_EQ(NamesOf(tree.generators),
-              (std::vector<std::string>{"Test Bare", "Test Probe", "Test Tracks", "Test Twin", "Test Words",
+              (std::vector<std::string>{"Test Bare", "Test Probe", "Test Tracks", "Test Twin", "Test Waves",
+                                        "Test Words",
                                         "Vantrel Tracker"}));
     EXPECT_EQ(NamesOf(tree.effects), (std::vector<std::string>{"Test Effect", "Test Stereo"}));
     MachineTypeTexts texts = TextsOf(*tree.effects[0]);

@@ -7,7 +7,8 @@
 TestMachineProbe ProbeOf(const std::string& library)
 {
     bool generator = library == "Test Probe" || library == "Test Bare" || library == "Test Words" ||
-                     library == "Test Twin" || library == "Test Tracks";
+                     library == "Test Twin" || library == "Test Tracks" ||
+                     library == "Test Waves";
     std::string path =
         std::string(EDITOR_TEST_PROGRAM) + "/Gear/" + (generator ? "Generators/" : "Effects/") + library + ".so";
     // Already loaded by the registry: this only finds it again.

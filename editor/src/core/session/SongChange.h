@@ -49,7 +49,10 @@ enum class ChangeKind : uint8_t {
     // A MIDI controller moved (for learning): a = controller, b = channel,
     // c = value.
     MidiController,
-    // a = wave number 1..200; 0: the whole table.
+    // A slot got another wave or lost it, or its wave was renamed (lists
+    // of the waves' names follow): a = wave number 1..200; 0: the whole
+    // table. Posted from the thread that made the change, as a plug-in
+    // fills waves from the MIDI or the timer thread as well.
     WaveChanged,
     // The machine's patterns: added, removed, renamed or resized (the
     // pattern lists follow). a = 0.
@@ -64,6 +67,9 @@ enum class ChangeKind : uint8_t {
     // A wave's envelope: points, enabled flag or ADSR settings. a = wave
     // number 1..200, b = envelope index.
     EnvelopeChanged,
+    // An edit of a wave's values or levels (loop, volume, rate, loop
+    // points, root notes, levels added or deleted): a = wave number 1..200.
+    WaveValuesChanged,
 };
 
 struct SongChange {

@@ -6,6 +6,7 @@
 #include "core/edits/PatternEdits.h"
 #include "core/edits/SequenceEdits.h"
 #include "core/edits/TransportEdits.h"
+#include "core/edits/WaveEdits.h"
 #include "core/prefs/MidiOutChoice.h"
 #include "core/prefs/PreferenceEdits.h"
 #include "core/session/SessionNotify.h"
@@ -82,6 +83,7 @@ void CSongSession::CreateSong()
     patternEdits = std::make_unique<CPatternEdits>(*song, *machineEdits, editorStates, changes);
     sequenceEdits = std::make_unique<CSequenceEdits>(*song, *machineEdits, changes);
     envelopeEdits = std::make_unique<CEnvelopeEdits>(*song, *machineEdits, changes);
+    waveEdits = std::make_unique<CWaveEdits>(*song, changes);
     song->OnNewDocument();
     player = std::make_unique<CPlayer>(*song, *song);
     InstallPlayer(player.get());
@@ -155,6 +157,7 @@ void CSongSession::Shutdown()
     transportEdits.reset();
     parameterEdits.reset();
     machineEdits.reset();
+    waveEdits.reset();
     song.reset();
     SetPluginEnvironment(&Playback().timing.info, nullptr);
     hostCallbacks.reset();

@@ -14,6 +14,7 @@
 #include "core/session/ChangeStream.h"
 #include "core/session/EchoFilter.h"
 #include "core/session/MachineEditorStates.h"
+#include "core/wavetable/WaveDirTree.h"
 
 #include <driverhost/AudioDriverHost.h>
 
@@ -40,6 +41,7 @@ class CSessionNotify;
 class CSong;
 class CSongFileUi;
 class CTransportEdits;
+class CWaveEdits;
 namespace platform {
 class LibraryLoader;
 class Settings;
@@ -109,6 +111,10 @@ public:
     CMidiControllerList& MidiControllers() { return midiControllers; }
     // The folders of the wave table window's tree (loaded at start-up).
     CWaveDirectories& WaveDirectories() { return waveDirectories; }
+    // The wave files under those folders (the wave table window rebuilds
+    // it; the song loader looks up moved waves in it).
+    CWaveDirTree& WaveDirTree() { return waveDirTree; }
+    CWaveEdits& Waves() { return *waveEdits; }
     // What the preferences pages change (see PreferenceEdits.h).
     CPreferenceEdits& Preferences() { return *preferenceEdits; }
     // The MIDI output devices kept open (made with the song).
@@ -143,6 +149,7 @@ private:
     CMachineEditorStates editorStates;
     CMidiControllerList midiControllers;
     CWaveDirectories waveDirectories;
+    CWaveDirTree waveDirTree;
     std::unique_ptr<CSessionNotify> notify;
     std::unique_ptr<CAudioDriverHost> driverHost;
     std::unique_ptr<CMidiOutDevices> midiOut;
@@ -157,6 +164,7 @@ private:
     std::unique_ptr<CPatternEdits> patternEdits;
     std::unique_ptr<CSequenceEdits> sequenceEdits;
     std::unique_ptr<CEnvelopeEdits> envelopeEdits;
+    std::unique_ptr<CWaveEdits> waveEdits;
     std::unique_ptr<CPreferenceEdits> preferenceEdits;
     bool eventTimerStarted = false;
     bool shutDown = false;
