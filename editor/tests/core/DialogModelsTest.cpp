@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <climits>
 
 namespace {
@@ -22,15 +24,30 @@ std::vector<std::string> NamesOf(const std::vector<const CMachineType*>& types)
     return names;
 }
 
+// The names among wanted, in the order given (a build tree's program folder
+// may keep test machines that other builds of it made).
+std::vector<std::string> Among(const std::vector<std::string>& names, const std::vector<std::string>& wanted)
+{
+    std::vector<std::string> kept;
+    for (const std::string& name : names)
+        if (std::find(wanted.begin(), wanted.end(), name) != wanted.end())
+            kept.push_back(name);
+    return kept;
+}
+
 TEST(NewMachineChoice, TypesAreGroupedInTheRegistryOrderWithoutTheMaster)
 {
     SessionFixture f;
     MachineTypeTree tree = MachineTypeTreeOf(f.types);
-    EXPECT_EQ(NamesOf(tree.generators),
-              (std::vector<std::string>{"Test Bare", "Test Probe", "Test Tracks", "Test Twin", "Test Waves",
-                                        "Test Words",
-                                        "Vantrel Tracker"}));
-    EXPECT_EQ(NamesOf(tree.effects), (std::vector<std::string>{"Test Effect", "Test Stereo"}));
+    const std::vector<std::string> generators = {"Test Bare",  "Test Probe", "Test Tracks",    "Test Twin",
+                                                 "Test Waves", "Test Words", "Vantrel Tracker"};
+    const std::vector<std::string> effects = {"Test Effect", "Test Stereo"};
+    EXPECT_EQ(Among(NamesOf(tree.generators), generators), generators);
+    EXPECT_EQ(Among(NamesOf(tree.effects), effects), effects);
+    for (const CMachineType* type : tree.generators)
+        EXPECT_EQ(type->kind, MachineKindGenerator) << type->name;
+    for (const CMachineType* type : tree.effects)
+        EXPECT_EQ(type->kind, MachineKindEffect) << type->name;
     MachineTypeTexts texts = TextsOf(*tree.effects[0]);
     EXPECT_EQ(texts.shortName, "Effect");
     EXPECT_EQ(texts.realName, "Test Effect");
