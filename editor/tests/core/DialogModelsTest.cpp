@@ -39,8 +39,9 @@ TEST(NewMachineChoice, TypesAreGroupedInTheRegistryOrderWithoutTheMaster)
 {
     SessionFixture f;
     MachineTypeTree tree = MachineTypeTreeOf(f.types);
-    const std::vector<std::string> generators = {"Test Bare",  "Test Probe", "Test Tracks",    "Test Twin",
-                                                 "Test Waves", "Test Words", "Vantrel Tracker"};
+    const std::vector<std::string> generators = {"Test Bare",  "Test Heavy", "Test Noise", "Test Probe", "Test Sine",
+                                                 "Test Tracks", "Test Twin", "Test Waves", "Test Words",
+                                                 "Vantrel Tracker"};
     const std::vector<std::string> effects = {"Test Effect", "Test Stereo"};
     EXPECT_EQ(Among(NamesOf(tree.generators), generators), generators);
     EXPECT_EQ(Among(NamesOf(tree.effects), effects), effects);

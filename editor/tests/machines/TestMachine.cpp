@@ -10,6 +10,8 @@
 #include <quom/MachineInterface.h>
 
 #include <atomic>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #ifndef TEST_MACHINE_NAME
@@ -34,6 +36,16 @@
 // from 0 on.
 #ifndef TEST_MACHINE_TRACKS_ONLY
 #define TEST_MACHINE_TRACKS_ONLY 0
+#endif
+// What a generator plays at Level l: 0 the constant l * 100; 1 noise of its
+// own sequence, beyond the 16-bit range at times and with quarter fractions;
+// 2 a 441 Hz sine of amplitude l * 100.
+#ifndef TEST_MACHINE_SIGNAL
+#define TEST_MACHINE_SIGNAL 0
+#endif
+// Busy work per rendered sample, for a machine that costs time.
+#ifndef TEST_MACHINE_WORK
+#define TEST_MACHINE_WORK 0
 #endif
 
 namespace {
@@ -129,7 +141,8 @@ public:
     {
         if (TEST_MACHINE_KIND == MachineKindGenerator) {
             for (int i = 0; i < n; ++i)
-                buffer[i] = static_cast<float>(level) * 100.0f;
+                buffer[i] = NextSample();
+            Work(n);
             return level != 0;
         }
         return (mode & RenderModeInputValid) != 0;
@@ -159,6 +172,30 @@ public:
     }
 
 private:
+    float NextSample()
+    {
+        if (TEST_MACHINE_SIGNAL == 1) {
+            noise = noise * 1664525u + 1013904223u;
+            return static_cast<float>(static_cast<int>((noise >> 12) % 90001u) - 45000) +
+                   0.25f * static_cast<float>((noise >> 4) & 3u);
+        }
+        if (TEST_MACHINE_SIGNAL == 2) {
+            const int rate = timingInfo && timingInfo->samplesPerSecond > 0 ? timingInfo->samplesPerSecond : 44100;
+            const double value = std::sin(phase) * level * 100.0;
+            phase = std::fmod(phase + 2.0 * 3.14159265358979 * 441.0 / rate, 2.0 * 3.14159265358979);
+            return static_cast<float>(value);
+        }
+        return static_cast<float>(level) * 100.0f;
+    }
+    static void Work(int n)
+    {
+        volatile float sink = 0.0f;
+        for (long i = 0; i < static_cast<long>(n) * TEST_MACHINE_WORK; ++i)
+            sink = sink * 0.5f + 1.0f;
+    }
+
+    uint32_t noise = 12345u;
+    double phase = 0.0;
     uint8_t global[GlobalBytes] = {};
     uint8_t tracks[MaxTracks * TrackBytes] = {};
     int attributeStore[2] = {50, 0};

@@ -119,6 +119,8 @@ void CAudioDriverHost::Configure()
 {
     if (!driver)
         return;
+    if (beforeDriverChange)
+        beforeDriverChange();
     SetDriverProfileTarget(&settings, drivers[static_cast<std::size_t>(current)].name);
     driver->Configure();
     TakeSampleRate();
@@ -128,6 +130,8 @@ bool CAudioDriverHost::Switch(int index, CSong* song)
 {
     if (index < 0 || index >= static_cast<int>(drivers.size()))
         return false;
+    if (beforeDriverChange)
+        beforeDriverChange();
     // The player is held silent, not stopped: the hold it had before comes
     // back afterwards, so a playing song plays on and the machines of a
     // paused one go on running.

@@ -16,6 +16,7 @@
 #include <platform/Library.h>
 #include <platform/Settings.h>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -57,6 +58,10 @@ public:
     int CurrentIndex() const { return current; }
     // Null when no driver object exists (user-interface thread).
     CWaveOutputDriver* CurrentDriver() const { return driver; }
+
+    // Called first by Configure and Switch, which may change the rate (the
+    // hard disk recorder stops there).
+    std::function<void()> beforeDriverChange;
 
     // The current driver's configuration, then its rate taken anew.
     void Configure();

@@ -8,16 +8,12 @@
 #include <algorithm>
 #include <chrono>
 
-namespace {
-
-double PerformanceCounter()
+double CpuTimingClock()
 {
     return static_cast<double>(
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
             .count());
 }
-
-}  // namespace
 
 CHostMachine::CHostMachine(CSongGraph& owner, const CMachineType& machineType, CMachinePlugin* object,
                            int inputLimit, int outputLimit)
@@ -124,7 +120,7 @@ void CHostMachine::StartCpuTiming()
 {
     cpuTiming = song.cpuMonitorOpen.load(std::memory_order_relaxed);
     if (cpuTiming)
-        cpuStart = PerformanceCounter();
+        cpuStart = CpuTimingClock();
 }
 
 void CHostMachine::StopCpuTiming()
@@ -133,6 +129,5 @@ void CHostMachine::StopCpuTiming()
     if (!cpuTiming)
         return;
     cpuTiming = false;
-    cpuTicks.store(cpuTicks.load(std::memory_order_relaxed) + (PerformanceCounter() - cpuStart),
-                   std::memory_order_relaxed);
+    AddCpuTicks(CpuTimingClock() - cpuStart);
 }

@@ -18,6 +18,9 @@
 
 class CPattern;
 
+// The clock of the machines' CPU timing: the steady clock in nanoseconds.
+double CpuTimingClock();
+
 // Set by the sequence.
 enum SequenceState : int {
     SequenceStateNormal = 0,
@@ -113,10 +116,17 @@ public:
     bool RemovePattern(CPattern* pattern);
     CPattern* FindPattern(const std::string& patternName) const;
 
+    // Player thread: times the machine's work while the CPU monitor is open
+    // (the song's cpuMonitorOpen), adding the nanoseconds to its account.
     void StartCpuTiming();
     void StopCpuTiming();
+    // Any thread: adds to the account in one atomic step, so that no time
+    // is lost or counted twice against a TakeCpuTicks in between.
+    void AddCpuTicks(double ticks) { cpuTicks.fetch_add(ticks, std::memory_order_relaxed); }
+    // The CPU monitor: the time counted since the last take, and the account
+    // cleared, in one atomic exchange.
+    double TakeCpuTicks() { return cpuTicks.exchange(0.0, std::memory_order_relaxed); }
     double GetCpuTicks() const { return cpuTicks.load(std::memory_order_relaxed); }
-    void ResetCpuTicks() { cpuTicks.store(0.0, std::memory_order_relaxed); }
 
     // Position in the machine view, -1..1.
     float x = 0.0f;

@@ -78,8 +78,8 @@ float* CPlayer::AudioCallback(int* frames)
     }
     PlayerWork(*static_cast<CMasterMachine*>(first), n);
     lock->Release();
-    if (blockSink && n > 0)
-        blockSink->WriteBlock(output, n);
+    if (IPlayerBlockSink* sink = blockSink.load(std::memory_order_acquire); sink && n > 0)
+        sink->WriteBlock(output, n);
     return output;
 }
 

@@ -6,6 +6,7 @@
 #include "graph/SongGraph.h"
 #include "player/PlayerLock.h"
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 
@@ -13,10 +14,12 @@ class CMasterMachine;
 class IPlayerSong;
 struct CPlayback;
 
-// Takes each block the player returns (the hard disk recorder).
+// Takes each block the player returns (the hard disk recorder), on the
+// driver's thread after the song lock is released: it must not lock,
+// allocate, wait or do file I/O.
 class IPlayerBlockSink {
 public:
-    virtual void WriteBlock(const float* stereo, int frames) = 0;
+    virtual void WriteBlock(const float* stereo, int frames) noexcept = 0;
 
 protected:
     ~IPlayerBlockSink() = default;
@@ -41,7 +44,10 @@ public:
 
     // Another way to take the song lock and its time-out (tests).
     void SetLock(IPlayerLock* lock, std::chrono::milliseconds timeout);
-    void SetBlockSink(IPlayerBlockSink* sink) { blockSink = sink; }
+    // Any thread: the driver's thread takes the sink at its next callback.
+    // A sink that is replaced or removed must stay alive until a callback
+    // has begun after the change (or the driver no longer calls back).
+    void SetBlockSink(IPlayerBlockSink* sink) { blockSink.store(sink, std::memory_order_release); }
 
 private:
     float* Silence(int n);
@@ -55,7 +61,7 @@ private:
     CSongGraphPlayerLock graphLock;
     IPlayerLock* lock;
     std::chrono::milliseconds lockTimeout = DefaultLockTimeout;
-    IPlayerBlockSink* blockSink = nullptr;
+    std::atomic<IPlayerBlockSink*> blockSink{nullptr};
     bool toldTimeout = false;
     std::chrono::steady_clock::time_point lastTimeoutMessage{};
     alignas(16) float output[2 * MaxBlockFrames] = {};

@@ -306,7 +306,7 @@ TEST(PlayerCallback, BlocksGoToTheSinkAndThroughTheInstalledCallback)
     struct Sink : IPlayerBlockSink {
         int frames = 0;
         float first = 0.0f;
-        void WriteBlock(const float* stereo, int n) override
+        void WriteBlock(const float* stereo, int n) noexcept override
         {
             frames += n;
             first = stereo[0];

@@ -70,6 +70,9 @@ enum class ChangeKind : uint8_t {
     // An edit of a wave's values or levels (loop, volume, rate, loop
     // points, root notes, levels added or deleted): a = wave number 1..200.
     WaveValuesChanged,
+    // The signal analysis has a full ring of the analysed machine's samples
+    // (posted by the driver's thread, once until the view takes it).
+    AnalysisReady,
 };
 
 struct SongChange {

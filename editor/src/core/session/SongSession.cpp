@@ -1,6 +1,8 @@
 #include "core/session/SongSession.h"
 
 #include "core/edits/EnvelopeEdits.h"
+#include "core/analysis/SignalAnalysis.h"
+#include "core/edits/InfoTextEdits.h"
 #include "core/edits/MachineEdits.h"
 #include "core/edits/ParameterEdits.h"
 #include "core/edits/PatternEdits.h"
@@ -9,6 +11,7 @@
 #include "core/edits/WaveEdits.h"
 #include "core/prefs/MidiOutChoice.h"
 #include "core/prefs/PreferenceEdits.h"
+#include "core/recorder/HardDiskRecorder.h"
 #include "core/session/SessionNotify.h"
 
 #include <events/EventTimer.h>
@@ -52,6 +55,9 @@ CSongSession::CSongSession(SongSessionSetup setup)
     notify = std::make_unique<CSessionNotify>(changes, editorStates, setup.messages);
     SetEditorNotify(notify.get());
     preferenceEdits = std::make_unique<CPreferenceEdits>(*this);
+    recorder = std::make_unique<CHardDiskRecorder>();
+    recorder->tell = [this](const std::string& text) { notify->PostMessage(text, "Quom"); };
+    analysis = std::make_unique<CSignalAnalysis>(changes);
     machineTypes->RegisterMaster();
 }
 
@@ -64,6 +70,8 @@ CSongSession::~CSongSession()
 AudioDriverStart CSongSession::StartAudioDriver(const std::string& folder)
 {
     driverHost = std::make_unique<CAudioDriverHost>(*settings, driverLoader, PlayerAudioCallback);
+    // A recording keeps one rate: it ends before the driver changes.
+    driverHost->beforeDriverChange = [this] { recorder->Stop(); };
     return driverHost->InitAudioDrivers(folder);
 }
 
@@ -84,8 +92,10 @@ void CSongSession::CreateSong()
     sequenceEdits = std::make_unique<CSequenceEdits>(*song, *machineEdits, changes);
     envelopeEdits = std::make_unique<CEnvelopeEdits>(*song, *machineEdits, changes);
     waveEdits = std::make_unique<CWaveEdits>(*song, changes);
+    infoTextEdits = std::make_unique<CInfoTextEdits>(*song, changes);
     song->OnNewDocument();
     player = std::make_unique<CPlayer>(*song, *song);
+    player->SetBlockSink(recorder.get());
     InstallPlayer(player.get());
     ResetKnownValues();
 }
@@ -134,6 +144,8 @@ void CSongSession::Shutdown()
     if (shutDown)
         return;
     shutDown = true;
+    // A running recording is closed first, while the song still plays.
+    recorder->Stop();
     if (eventTimerStarted)
         StopEventTimer();
     ProgramEventTimer().SetSongLock(nullptr);
@@ -151,9 +163,12 @@ void CSongSession::Shutdown()
         hostCallbacks->SetDriverPositions(nullptr);
     driverHost.reset();
     InstallPlayer(nullptr);
+    if (song)
+        song->SetAnalysedMachine(nullptr, nullptr);
     player.reset();
     sequenceEdits.reset();
     patternEdits.reset();
+    infoTextEdits.reset();
     transportEdits.reset();
     parameterEdits.reset();
     machineEdits.reset();
@@ -248,8 +263,15 @@ void CSongSession::TakePlayerPosts()
     changes.Publish(ValueChange(ChangeKind::Peaks, left, right));
 }
 
+int CSongSession::SampleRate() const
+{
+    const int rate = driverHost ? driverHost->SampleRate() : 0;
+    return rate > 0 ? rate : Playback().timing.DriverSampleRate();
+}
+
 void CSongSession::Pump()
 {
+    recorder->Poll();
     if (song) {
         TakePlayerPosts();
         int position = song->position.load(std::memory_order_relaxed);

@@ -26,7 +26,9 @@
 class CAudioDriverHost;
 class CEditorNotify;
 class CEnvelopeEdits;
+class CHardDiskRecorder;
 class CHostCallbacksImpl;
+class CInfoTextEdits;
 class CMachineEdits;
 class CMachineTypeRegistry;
 class CMidiInput;
@@ -38,6 +40,7 @@ class CPlayer;
 class CSequenceEdits;
 class CPreferenceEdits;
 class CSessionNotify;
+class CSignalAnalysis;
 class CSong;
 class CSongFileUi;
 class CTransportEdits;
@@ -119,6 +122,11 @@ public:
     CPreferenceEdits& Preferences() { return *preferenceEdits; }
     // The MIDI output devices kept open (made with the song).
     CMidiOutChoice& MidiOutChoice() const { return *midiOutChoice; }
+    CInfoTextEdits& InfoText() { return *infoTextEdits; }
+    // The recorder and the analysis tap live as long as the session: the
+    // driver's thread may reach them until the driver has stopped.
+    CHardDiskRecorder& Recorder() { return *recorder; }
+    CSignalAnalysis& Analysis() { return *analysis; }
 
     bool HasSong() const { return song != nullptr; }
     CSong& Song() const { return *song; }
@@ -128,6 +136,8 @@ public:
     CMidiOutDevices& MidiOut() const { return *midiOut; }
     CMachineTypeRegistry& MachineTypes() const { return *machineTypes; }
     platform::Settings& Settings() const { return *settings; }
+    // The driver's sample rate; the timing record's without a driver.
+    int SampleRate() const;
 
     // The tempo and master volume as the session last learned them (from
     // an edit or from the player).
@@ -166,6 +176,9 @@ private:
     std::unique_ptr<CEnvelopeEdits> envelopeEdits;
     std::unique_ptr<CWaveEdits> waveEdits;
     std::unique_ptr<CPreferenceEdits> preferenceEdits;
+    std::unique_ptr<CInfoTextEdits> infoTextEdits;
+    std::unique_ptr<CHardDiskRecorder> recorder;
+    std::unique_ptr<CSignalAnalysis> analysis;
     bool eventTimerStarted = false;
     bool shutDown = false;
 

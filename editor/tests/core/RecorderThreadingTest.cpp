@@ -1,0 +1,56 @@
+// The recorder while the driver's thread hands it blocks without pause and
+// the user-interface thread starts and stops recordings: every file holds a
+// run of consecutive frames, nothing lost or doubled inside it.
+#include "RecorderTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace recordertest;
+
+namespace {
+
+TEST(RecorderThreading, StartsAndStopsWhileBlocksArrive)
+{
+    TempFolder folder;
+    Told told;
+    CHardDiskRecorder recorder;
+    told.Listen(recorder);
+    std::atomic<bool> done{false};
+    std::atomic<uint64_t> fed{0};
+    std::thread audio([&] {
+        uint64_t frame = 0;
+        while (!done.load(std::memory_order_relaxed)) {
+            const int n = 1 + static_cast<int>(frame % 256);
+            FeedCounting(recorder, frame, static_cast<uint64_t>(n), n);
+            frame += static_cast<uint64_t>(n);
+            fed.store(frame, std::memory_order_relaxed);
+        }
+    });
+    for (int round = 0; round < 40; ++round) {
+        const std::string path = folder / ("take" + std::to_string(round % 3) + ".wav");
+        recorder.SetOutputFile(path);
+        ASSERT_TRUE(recorder.StartIfReady(44100));
+        const uint64_t from = fed.load(std::memory_order_relaxed);
+        // Until some blocks went in (the driver's thread never waits).
+        ASSERT_TRUE(WaitUntil([&] { return fed.load(std::memory_order_relaxed) > from + 1000; }));
+        if (round % 2 == 0)
+            recorder.Poll();
+        recorder.Stop();
+        const WaveFileContents file = ReadWave(path);
+        ASSERT_TRUE(file.valid) << round;
+        ASSERT_GT(file.factFrames, 0u) << round;
+        // The signal repeats every 65536 frames: its first frame tells where
+        // the run starts, and it must go on without a gap.
+        const auto first = static_cast<uint64_t>(file.samples[0] + 32768);
+        EXPECT_EQ(file.samples, CountingSamples(first, file.factFrames)) << round;
+        EXPECT_EQ(recorder.FramesWritten(), file.factFrames) << round;
+    }
+    done = true;
+    audio.join();
+    EXPECT_TRUE(told.texts.empty());
+}
+
+}  // namespace
