@@ -3,10 +3,13 @@
 #include <platform/FakeMidi.h>
 #include <platform/Settings.h>
 
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QThread>
 
 #include <cstdlib>
+
+void CScriptedPrompts::RunModal(QDialog& dialog) { modalDialogs.push_back(dialog.windowTitle().toStdString()); }
 
 QApplication& TestQtApplication()
 {

@@ -60,6 +60,14 @@ public:
         nameQuestions.push_back(title + ": " + current);
         return nameAnswer;
     }
+    std::string SaveFileName(const std::string& title, const std::string& filter, const std::string&) override
+    {
+        fileDialogs.push_back(title);
+        saveFilters.push_back(filter);
+        return saveFileName;
+    }
+    // Modal dialogs are never run: a test shows and drives one itself.
+    void RunModal(QDialog& dialog) override;
 
     std::vector<std::string> messages;
     std::vector<std::string> captions;
@@ -77,6 +85,9 @@ public:
     std::string saveFileName;
     std::vector<std::string> nameQuestions;
     std::optional<std::string> nameAnswer;
+    std::vector<std::string> saveFilters;
+    // The window titles of the modal dialogs asked for.
+    std::vector<std::string> modalDialogs;
 };
 
 QApplication& TestQtApplication();

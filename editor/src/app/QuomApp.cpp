@@ -15,6 +15,11 @@
 #include "ui/sequence/SeqFrame.h"
 #include "ui/prefs/PreferencesDialog.h"
 #include "ui/wavetable/WaveTableView.h"
+#include "ui/info/InfoTextView.h"
+#include "ui/startup/AboutDlg.h"
+#include "ui/startup/OpeningSongDlg.h"
+#include "ui/startup/SplashWindow.h"
+#include "ui/startup/TipDlg.h"
 
 #include <driverhost/AudioDriverHost.h>
 #include <registry/MachineTypeRegistry.h>
@@ -79,10 +84,17 @@ bool CQuomApp::InitInstance(const QStringList& arguments)
     frame->openRecentFile = [this](const std::string& path) { OnRecentFile(path); };
     frame->openDroppedFile = [this](const std::string& path) { OpenDocumentFile(path); };
     frame->SetRecentFiles(recent.Files());
+    frame->SetPrompts(prompts);
     widgetPrompts.SetOwner(frame.get());
     parametersDialogs = std::make_unique<CParametersDialogs>(*session, frame.get());
     if (studioMachinePrompts)
         studioMachinePrompts->SetOwner(frame.get());
+    // A splash at every start: the studio is never started for embedding.
+    CSplashWindow::EnableSplash(true);
+    CSplashWindow::ShowSplash(frame.get());
+    struct SplashGoes {
+        ~SplashGoes() { CSplashWindow::HideSplash(); }
+    } splashGoes;
 
     // The driver exists before the song, whose master takes its rate.
     if (session->StartAudioDriver(programDirectory + "/WaveOutput") == AudioDriverStart::NoDrivers) {
@@ -103,6 +115,7 @@ bool CQuomApp::InitInstance(const QStringList& arguments)
 
     // Machine types are known before the named song is read, or every
     // plug-in machine of it would be reported missing.
+    CSplashWindow::SetStatus("Loading Machines...");
     session->LoadMachineTypes(programDirectory);
     LendFileDialogToMachines(prompts);
     // The song was made just now: no save question before it is replaced.
@@ -113,10 +126,15 @@ bool CQuomApp::InitInstance(const QStringList& arguments)
         }
     }
     // The named controllers are known before the input delivers any.
+    CSplashWindow::SetStatus("Initializing...");
     session->MidiControllers().Load(*settings);
     session->Preferences().LoadMidiOutDevices();
+    CSplashWindow::SetStatus("Initializing MIDI input...");
     session->OpenMidiInput(std::move(midiIn));
     notify->ShowPending();
+    CSplashWindow::SetStatus("Initializing Oscillators...");
+    session->StartEventTimer();
+    CSplashWindow::HideSplash();
 
     startDirectory = QDir::currentPath().toStdString();
     // The help pages that come with the program (installed, or copied into
@@ -124,8 +142,8 @@ bool CQuomApp::InitInstance(const QStringList& arguments)
     // under the folder the studio was started from.
     const std::string programHelp = programDirectory + "/Help/";
     helpDirectory = QFileInfo(QString::fromStdString(programHelp)).isDir() ? programHelp : startDirectory + "/Help/";
+    ShowTipAtStartup();
 
-    session->StartEventTimer();
     startupFinished = true;
     frame->SetStartupFinished(true);
     return true;
@@ -140,6 +158,7 @@ int CQuomApp::ExitInstance()
     delete preferences.data();
     // The dialogs read their machines: they go before the song does.
     parametersDialogs.reset();
+    progress.reset();
     // The driver's thread and the MIDI and timer threads stop before the
     // windows and the song go.
     if (session)
@@ -154,7 +173,9 @@ int CQuomApp::ExitInstance()
 
 void CQuomApp::CreateSong()
 {
-    // The views of the song windows are made on the song.
+    // The info view is there before the song, to hear of its text; the
+    // other views are made on the song.
+    auto* info = new CInfoTextView(*session);
     session->CreateSong();
     PatternFrameServices services;
     services.tell = [this](const std::string& text) { Tell(text); };
@@ -171,7 +192,8 @@ void CQuomApp::CreateSong()
     frame->CreateSongWindows({{SongWindow::Machines, new CMachinesFrame(machines)},
                               {SongWindow::Patterns, new CPatternFrame(*session, services)},
                               {SongWindow::Sequence, new CSeqFrame(*session, sequence)},
-                              {SongWindow::WaveTable, waveTable}});
+                              {SongWindow::WaveTable, waveTable},
+                              {SongWindow::Info, info}});
     SetSongTitle("Untitled", {});
 }
 
@@ -253,7 +275,17 @@ SongFileView CQuomApp::FileView()
 {
     SongFileView view;
     view.message = [this](const std::string& text) { Tell(text); };
-    view.progress = [this](const std::string& text) { frame->ShowStatus(text); };
+    view.openProgress = [this](const std::string& caption) {
+        if (progress)
+            progress->setWindowTitle(QString::fromStdString(caption));
+        else
+            progress = std::make_unique<COpeningSongDlg>(QString::fromStdString(caption), frame.get());
+    };
+    view.progress = [this](const std::string& text) {
+        if (progress)
+            progress->SetText(QString::fromStdString(text));
+    };
+    view.closeProgress = [this] { progress.reset(); };
     view.findWave = [this](const std::string& name) { return session->WaveDirTree().FindWaveFile(name); };
     return view;
 }
@@ -265,8 +297,14 @@ CQuomApp::OpenResult CQuomApp::Open(const std::string& path, bool askToSave)
     else if (askToSave && !SaveModified())
         return OpenResult::Cancelled;
     SetSongTitle("Untitled", {});
+    // On the screen before the load begins: during it nothing runs the
+    // event loop.
+    progress = std::make_unique<COpeningSongDlg>(QString::fromStdString("Opening " + SongTitleOf(path)), frame.get());
+    progress->WaitUntilShown();
     CEditorSongFileUi ui(FileView());
-    if (!session->LoadSong(path, ui))
+    const bool loaded = session->LoadSong(path, ui);
+    progress.reset();
+    if (!loaded)
         return OpenResult::Failed;
     SetSongTitle(SongTitleOf(path), path);
     AddRecent(path);
@@ -288,6 +326,31 @@ bool CQuomApp::CanCloseSong()
         return true;
     Song()->Stop(true);
     return SaveModified();
+}
+
+void CQuomApp::OnAppAbout()
+{
+    CAboutDlg about(frame.get());
+    prompts->RunModal(about);
+}
+
+std::string CQuomApp::TipsFile() const
+{
+    const std::string own = (startDirectory.empty() ? QDir::currentPath().toStdString() : startDirectory) + "/tips.txt";
+    return QFileInfo::exists(QString::fromStdString(own)) ? own : programDirectory + "/tips.txt";
+}
+
+void CQuomApp::OnTipOfTheDay()
+{
+    CTipDlg tips(*settings, TipsFile(), frame.get());
+    prompts->RunModal(tips);
+}
+
+void CQuomApp::ShowTipAtStartup()
+{
+    CTipDlg tips(*settings, TipsFile(), frame.get());
+    if (tips.Tips().ShowAtStartup())
+        prompts->RunModal(tips);
 }
 
 void CQuomApp::OnFreeAudioDevice()
@@ -347,6 +410,12 @@ bool CQuomApp::OnCommand(int id)
     case cmd::ViewPreferences:
         OnPreferences();
         return true;
+    case cmd::AppAbout:
+        OnAppAbout();
+        return true;
+    case cmd::TipOfTheDay:
+        OnTipOfTheDay();
+        return true;
     default:
         return false;
     }
@@ -360,6 +429,8 @@ bool CQuomApp::UpdateCommand(int id, CommandState& state)
     case cmd::HelpContents:
     case cmd::ContextHelp:
     case cmd::ViewPreferences:
+    case cmd::AppAbout:
+    case cmd::TipOfTheDay:
         return true;
     case cmd::FileSave:
     case cmd::FileSaveAs:

@@ -22,6 +22,7 @@
 class CMainFrame;
 class CParametersDialogs;
 class CPreferences;
+class COpeningSongDlg;
 class CQueuedNotify;
 class CStudioMachinePrompts;
 class IMachineViewPrompts;
@@ -65,6 +66,14 @@ public:
     void OnRecentFile(const std::string& path);
     // Loads a song file into the one song; null when cancelled or failed.
     CSong* OpenDocumentFile(const std::string& path);
+    void OnAppAbout();
+    void OnTipOfTheDay();
+    // Makes the tip dialog (which moves on by one tip) and shows it when its
+    // start-up option is on.
+    void ShowTipAtStartup();
+    // The tips file: the start folder's own, else the one installed beside
+    // the program.
+    std::string TipsFile() const;
     void OnFreeAudioDevice();
     bool DeviceFreed() const;
     void OpenHelpPage(const std::string& topic);
@@ -127,6 +136,7 @@ private:
     std::unique_ptr<CMainFrame> frame;
     std::unique_ptr<CParametersDialogs> parametersDialogs;
     QPointer<CPreferences> preferences;
+    std::unique_ptr<COpeningSongDlg> progress;
     CRecentFiles recent;
     std::string songTitle;
     std::string songPath;

@@ -25,8 +25,20 @@ void CEditorSongFileUi::SetWaitCursor(bool on)
         QApplication::restoreOverrideCursor();
 }
 
+void CEditorSongFileUi::OpenProgress(const std::string& caption)
+{
+    if (view.openProgress)
+        view.openProgress(caption);
+}
+
 void CEditorSongFileUi::SetProgressText(const std::string& text)
 {
     if (view.progress)
         view.progress(text);
+}
+
+void CEditorSongFileUi::CloseProgress()
+{
+    if (view.closeProgress)
+        view.closeProgress();
 }

@@ -9,9 +9,13 @@
 
 struct SongFileView {
     std::function<void(const std::string& text)> message;
+    // The progress window while a song opens: made with its caption, then
+    // its texts, then gone.
+    std::function<void(const std::string& caption)> openProgress;
     std::function<void(const std::string& text)> progress;
     // A moved wave's file by its name in the wave directories, or empty.
     std::function<std::string(const std::string& fileName)> findWave;
+    std::function<void()> closeProgress;
 };
 
 class CEditorSongFileUi final : public CSongFileUi {
@@ -22,9 +26,9 @@ public:
     void ShowMessage(const std::string& text) override;
     std::string FindWaveFile(const std::string& fileName) override;
     void SetWaitCursor(bool on) override;
-    void OpenProgress(const std::string& caption) override { SetProgressText(caption); }
+    void OpenProgress(const std::string& caption) override;
     void SetProgressText(const std::string& text) override;
-    void CloseProgress() override { SetProgressText({}); }
+    void CloseProgress() override;
 
 private:
     SongFileView view;

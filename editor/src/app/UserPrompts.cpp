@@ -2,6 +2,7 @@
 
 #include "ui/dialogs/RenameDialog.h"
 
+#include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -37,6 +38,19 @@ std::string CWidgetPrompts::OpenFileName(const std::string& title, const std::st
     return QFileDialog::getOpenFileName(owner, QString::fromStdString(title), QString(), QString::fromStdString(filter))
         .toStdString();
 }
+
+std::string CWidgetPrompts::SaveFileName(const std::string& title, const std::string& filter,
+                                         const std::string& suffix)
+{
+    QFileDialog dialog(owner, QString::fromStdString(title), QString(), QString::fromStdString(filter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QString::fromStdString(suffix));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().front().toStdString();
+}
+
+void CWidgetPrompts::RunModal(QDialog& dialog) { dialog.exec(); }
 
 std::string CWidgetPrompts::SaveSongName(const std::string& current)
 {

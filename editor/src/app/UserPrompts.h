@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+class QDialog;
 class QWidget;
 
 enum class SaveAnswer { Yes, No, Cancel };
@@ -29,6 +30,13 @@ public:
     // The Rename dialog with the current name: the name as edited, or
     // nothing when cancelled.
     virtual std::optional<std::string> AskName(const std::string& title, const std::string& current) = 0;
+    // A file to write, asking before one is replaced; a name without an
+    // extension gets suffix. Empty when cancelled.
+    virtual std::string SaveFileName(const std::string& title, const std::string& filter,
+                                     const std::string& suffix) = 0;
+    // Runs a modal dialog (the tip of the day, the About box) until the user
+    // closes it.
+    virtual void RunModal(QDialog& dialog) = 0;
 };
 
 // Message boxes and file dialogs owned by the main window.
@@ -44,6 +52,8 @@ public:
     std::string PickFolder(const std::string& title) override;
     std::string SaveFileName(const std::string& title, const std::string& filter) override;
     std::optional<std::string> AskName(const std::string& title, const std::string& current) override;
+    std::string SaveFileName(const std::string& title, const std::string& filter, const std::string& suffix) override;
+    void RunModal(QDialog& dialog) override;
 
 private:
     QWidget* owner = nullptr;

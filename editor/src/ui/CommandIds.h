@@ -47,4 +47,7 @@ inline constexpr int DropOctaveBox = 32791;
 inline constexpr int TipOfTheDay = 116;
 inline constexpr int ViewMaster = 113;
 inline constexpr int ViewTime = 127;
+inline constexpr int EditUndo = 57643;
+inline constexpr int ViewCpuMonitor = 108;
+inline constexpr int ViewRecorder = 32826;
 }  // namespace cmd

@@ -2,6 +2,7 @@
 
 #include "core/MasterBarMath.h"
 #include "core/edits/TransportEdits.h"
+#include "core/recorder/HardDiskRecorder.h"
 #include "core/session/SongSession.h"
 #include "ui/AcceleratorFilter.h"
 #include "ui/CommandIds.h"
@@ -10,6 +11,8 @@
 #include "ui/MasterBar.h"
 #include "ui/SongFrame.h"
 #include "ui/TimeBar.h"
+#include "ui/tools/CpuMonitorDlg.h"
+#include "ui/tools/HardDiskRecorderDlg.h"
 
 #include <graph/MasterMachine.h>
 #include <song/Song.h>
@@ -88,6 +91,9 @@ CMainFrame::~CMainFrame()
 {
     timer.stop();
     qApp->removeEventFilter(acceleratorFilter);
+    delete cpuMonitor.data();
+    delete recorderWindow.data();
+    router.SetActiveView(nullptr);
     session.Changes().Unsubscribe(subscription);
     router.RemoveTarget(this);
     // The song windows' views go with this window.
@@ -137,6 +143,15 @@ void CMainFrame::BuildActions()
     AddAction(cmd::EditCut, "Cu&t", "Cut", QKeySequence("Ctrl+X"));
     AddAction(cmd::EditCopy, "&Copy", "Copy", QKeySequence("Ctrl+C"));
     AddAction(cmd::EditPaste, "&Paste", "Paste", QKeySequence("Ctrl+V"));
+    Action(cmd::EditCut)->setShortcuts({QKeySequence("Ctrl+X"), QKeySequence("Shift+Del")});
+    Action(cmd::EditCopy)->setShortcuts({QKeySequence("Ctrl+C"), QKeySequence("Ctrl+Ins")});
+    Action(cmd::EditPaste)->setShortcuts({QKeySequence("Ctrl+V"), QKeySequence("Shift+Ins")});
+    // The info view's; no menu item.
+    AddAction(cmd::EditUndo, "&Undo", "Undo")->setShortcuts({QKeySequence("Ctrl+Z"), QKeySequence("Alt+Backspace")});
+    AddAction(cmd::ViewCpuMonitor, "&CPU monitor", "Show or hide CPU Monitor\nToggle CPU Monitor");
+    AddAction(cmd::ViewRecorder, "Hard Disk Recorder", "Show or hide Hard Disk Recorder");
+    AddAction(cmd::TipOfTheDay, "&Tip of the Day...", "Displays a Tip of the Day.");
+    AddAction(cmd::AppAbout, "&About Quom...", "Display program information");
     AddAction(cmd::ViewPatterns, "Patterns", "View pattern editor\nView pattern editor (F2)", Qt::Key_F2);
     AddAction(cmd::ViewMachines, "Machines", "View machines\nView machines (F3)", Qt::Key_F3);
     AddAction(cmd::ViewSequence, "Sequence", "View sequence editor\nView sequence editor (F4)", Qt::Key_F4);
@@ -149,7 +164,7 @@ void CMainFrame::BuildActions()
     AddAction(cmd::HelpContents, "&Contents...", "Help contents");
     AddAction(cmd::ViewPreferences, "&Preferences...", "View preferences");
     for (int id : {cmd::ViewPatterns, cmd::ViewMachines, cmd::ViewSequence, cmd::ViewWaveTable, cmd::ViewInfo,
-                   cmd::Play, cmd::FreeAudioDevice})
+                   cmd::Play, cmd::FreeAudioDevice, cmd::ViewCpuMonitor, cmd::ViewRecorder})
         Action(id)->setCheckable(true);
 
     for (auto& [id, action] : actions) {
@@ -198,6 +213,12 @@ bool CMainFrame::OnCommand(int id)
     case cmd::Pause:
         OnPause();
         return true;
+    case cmd::ViewCpuMonitor:
+        ToggleCpuMonitor();
+        return true;
+    case cmd::ViewRecorder:
+        ToggleRecorder();
+        return true;
     default:
         break;
     }
@@ -222,6 +243,14 @@ bool CMainFrame::UpdateCommand(int id, CommandState& state)
         return true;
     case cmd::Pause:
         state.enabled = song;
+        return true;
+    case cmd::ViewCpuMonitor:
+        state.enabled = song;
+        state.checked = cpuMonitor != nullptr;
+        return true;
+    case cmd::ViewRecorder:
+        state.enabled = song && prompts;
+        state.checked = recorderWindow != nullptr;
         return true;
     default:
         break;
@@ -253,8 +282,13 @@ void CMainFrame::BuildMenus()
     edit->addAction(Action(cmd::EditPaste));
     QMenu* view = menuBar()->addMenu("&View");
     view->setObjectName("ViewMenu");
+    view->addAction(Action(cmd::ViewCpuMonitor));
+    view->addAction(Action(cmd::ViewRecorder));
     QMenu* help = menuBar()->addMenu("&Help");
     help->addAction(Action(cmd::HelpContents));
+    help->addAction(Action(cmd::TipOfTheDay));
+    help->addSeparator();
+    help->addAction(Action(cmd::AppAbout));
     for (QMenu* menu : {file, edit, view, help})
         connect(menu, &QMenu::aboutToShow, this, [this] { UpdateCommandStates(); });
     SetRecentFiles({});
@@ -419,6 +453,9 @@ void CMainFrame::OnPlay()
 {
     if (!session.HasSong())
         return;
+    // The automatic recording starts before the song does.
+    if (recorderWindow && recorderWindow->Automatic())
+        recorderWindow->StartIfReady();
     session.Transport().Play();
     playStart.start();
     UpdateCommandStates();
@@ -428,12 +465,43 @@ void CMainFrame::OnPause()
 {
     if (!session.HasSong())
         return;
+    // Also turns the automatic option off: the next Play records nothing.
+    if (recorderWindow && recorderWindow->Automatic())
+        recorderWindow->Stop();
     session.Transport().Pause();
+    UpdateCommandStates();
+}
+
+CCpuMonitorDlg* CMainFrame::CpuMonitor() const { return cpuMonitor; }
+
+CHardDiskRecorderDlg* CMainFrame::RecorderWindow() const { return recorderWindow; }
+
+void CMainFrame::ToggleCpuMonitor()
+{
+    if (cpuMonitor) {
+        delete cpuMonitor.data();
+    } else if (session.HasSong()) {
+        cpuMonitor = new CCpuMonitorDlg(session, this);
+        cpuMonitor->show();
+    }
+    UpdateCommandStates();
+}
+
+void CMainFrame::ToggleRecorder()
+{
+    if (recorderWindow) {
+        delete recorderWindow.data();
+    } else if (session.HasSong() && prompts) {
+        recorderWindow = new CHardDiskRecorderDlg(session, *prompts, this);
+        recorderWindow->show();
+    }
     UpdateCommandStates();
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
+    // A running recording is closed before anything else.
+    session.Recorder().Stop();
     if (canClose && !canClose()) {
         // The song stays stopped, the output held until Play.
         event->ignore();
@@ -517,6 +585,10 @@ void CMainFrame::OnTimer()
     if (windows.empty())
         return;
     session.Pump();
+    if (cpuMonitor)
+        cpuMonitor->UpdateCpuUsage();
+    if (recorderWindow)
+        recorderWindow->UpdateDisplay();
     UpdateCommandStates();
 }
 

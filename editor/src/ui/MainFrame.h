@@ -15,6 +15,7 @@
 
 #include <QElapsedTimer>
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 
 #include <functional>
@@ -23,7 +24,10 @@
 #include <vector>
 
 class CAcceleratorFilter;
+class CCpuMonitorDlg;
+class CHardDiskRecorderDlg;
 class CMasterBar;
+class IUserPrompts;
 class CTimeBar;
 class CSongFrame;
 class CSongSession;
@@ -56,6 +60,8 @@ public:
     void ShowStatus(const std::string& text);
     // The time display runs once start-up is over.
     void SetStartupFinished(bool finished) { startupFinished = finished; }
+    // Who answers the tool windows' questions; must outlive this window.
+    void SetPrompts(IUserPrompts* userPrompts) { prompts = userPrompts; }
 
     // Asked before the window closes: false keeps it open.
     std::function<bool()> canClose;
@@ -67,6 +73,13 @@ public:
     // One run of the UI timer (public for tests).
     void OnTimer();
     void DrawTimeDisplay();
+
+    // View > CPU monitor and View > Hard Disk Recorder: made by the command,
+    // deleted by it again or by their own close; null while closed.
+    void ToggleCpuMonitor();
+    void ToggleRecorder();
+    CCpuMonitorDlg* CpuMonitor() const;
+    CHardDiskRecorderDlg* RecorderWindow() const;
 
     CMasterBar* MasterBar() const { return masterBar; }
     CTimeBar* TimeBar() const { return timeBar; }
@@ -115,6 +128,9 @@ private:
     QTimer timer;
     QSocketNotifier* wakeNotifier = nullptr;
     int subscription = 0;
+    QPointer<CCpuMonitorDlg> cpuMonitor;
+    QPointer<CHardDiskRecorderDlg> recorderWindow;
+    IUserPrompts* prompts = nullptr;
     QElapsedTimer playStart;
     QString title = "Quom";
     bool startupFinished = false;

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -123,6 +124,22 @@ inline bool WaitUntil(const std::function<bool()>& done, std::chrono::seconds bo
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;
+}
+
+// What sox makes of a wave file: soxi's answer to one option (-r rate,
+// -c channels, -b bits, -s samples per channel).
+inline std::string Soxi(const std::string& option, const std::string& path)
+{
+    std::string output;
+    if (FILE* pipe = popen(("soxi " + option + " '" + path + "' 2>/dev/null").c_str(), "r")) {
+        char line[128];
+        while (fgets(line, sizeof line, pipe))
+            output += line;
+        pclose(pipe);
+    }
+    while (!output.empty() && (output.back() == '\n' || output.back() == ' '))
+        output.pop_back();
+    return output;
 }
 
 // What the recorder told the user.

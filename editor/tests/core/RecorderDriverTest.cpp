@@ -1,0 +1,300 @@
+// Recording a playing song through the real drivers: the wave file holds,
+// frame by frame, what the driver received, and sox reads it with the
+// driver's rate, two channels and the recorded length. The ALSA driver
+// plays into a file device of the test configuration (a raw copy of every
+// frame it was given); the JACK driver plays to a client of this test on the
+// running server, with names of its own.
+#include "RecorderTestSupport.h"
+#include "SessionTestSupport.h"
+
+#include <driverhost/AudioDriverHost.h>
+
+#include <gtest/gtest.h>
+#include <jack/jack.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include <unistd.h>
+
+using namespace recordertest;
+
+namespace {
+
+// A session on a real driver, playing the Test Noise machine.
+struct PlayingSession {
+    explicit PlayingSession(const std::string& settingsText)
+        : settings(std::make_unique<platform::MemorySettingsStorage>(settingsText))
+    {
+        SongSessionSetup setup;
+        setup.settings = &settings;
+        setup.messages = &messages;
+        setup.machineTypes = &types;
+        session = std::make_unique<CSongSession>(setup);
+        started = session->StartAudioDriver(std::string(EDITOR_TEST_PROGRAM) + "/WaveOutput") == AudioDriverStart::Ready;
+        session->LoadMachineTypes(EDITOR_TEST_PROGRAM);
+        session->CreateSong();
+        if (const CMachineType* noise = types.FindMachineType("Test Noise")) {
+            CHostMachine* machine = session->Machines().AddMachine(*noise, "Noise", 0.0f, 0.0f);
+            session->Machines().Connect(machine, session->Song().Machines().front(), 16384);
+        }
+        session->Transport().Play();
+    }
+    ~PlayingSession()
+    {
+        session.reset();
+        types.FreeAll();
+    }
+    // Records until frames are in the file, from a moment the driver has
+    // been playing for a while.
+    bool Record(const std::string& path, uint32_t frames)
+    {
+        CHardDiskRecorder& recorder = session->Recorder();
+        recorder.SetOutputFile(path);
+        if (!recorder.StartIfReady(session->SampleRate()))
+            return false;
+        const bool enough = WaitUntil([&] { return recorder.FramesWritten() >= frames; });
+        recorder.Stop();
+        return enough;
+    }
+
+    RecordedMessages messages;
+    platform::Settings settings;
+    CMachineTypeRegistry types;
+    std::unique_ptr<CSongSession> session;
+    bool started = false;
+};
+
+std::vector<int16_t> ReadRaw(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<int16_t> samples(bytes.size() / 2);
+    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    return samples;
+}
+
+// Where the recording starts in what the driver played: empty when its
+// frames are not there in one run.
+std::string FindRun(const std::vector<int16_t>& played, const std::vector<int16_t>& recorded)
+{
+    if (recorded.size() < 64)
+        return "recorded only " + std::to_string(recorded.size() / 2) + " frames";
+    for (size_t at = 0; at + recorded.size() <= played.size(); at += 2) {
+        if (!std::equal(recorded.begin(), recorded.begin() + 64, played.begin() + static_cast<long>(at)))
+            continue;
+        if (std::equal(recorded.begin(), recorded.end(), played.begin() + static_cast<long>(at)))
+            return {};
+        return "the recording leaves the driver's frames at frame " + std::to_string(at / 2);
+    }
+    return "the recording's first frames were never played";
+}
+
+void ExpectSoxReads(const std::string& path, int rate, uint32_t frames)
+{
+    EXPECT_EQ(Soxi("-r", path), std::to_string(rate));
+    EXPECT_EQ(Soxi("-c", path), "2");
+    EXPECT_EQ(Soxi("-b", path), "16");
+    EXPECT_EQ(Soxi("-s", path), std::to_string(frames));
+}
+
+TEST(RecorderDriver, RecordsWhatTheAlsaDriverPlays)
+{
+    TempFolder folder;
+    const std::string played = folder / "played.raw";
+    const std::string take = folder / "take.wav";
+    {
+        PlayingSession playing("[Settings]\nAudioDriver=ALSA\n[ALSA]\nDevice=quom_capture:FILE=" + played +
+                               "\nSampleRate=48000\nPeriodFrames=600\nBufferFrames=2400\n");
+        ASSERT_TRUE(playing.started);
+        ASSERT_EQ(playing.session->SampleRate(), 48000);
+        CAudioDriverHost& drivers = *playing.session->Drivers();
+        ASSERT_TRUE(WaitUntil([&] { return drivers.WritePosition() > 9600; }));
+        ASSERT_TRUE(playing.Record(take, 24000));
+        // The driver's frames after the recording, too, so the run is whole.
+        const int after = drivers.WritePosition();
+        ASSERT_TRUE(WaitUntil([&] { return drivers.WritePosition() > after + 4800; }));
+        EXPECT_TRUE(playing.messages.texts.empty());
+    }  // the driver closes: the device's file is complete
+    const WaveFileContents file = ReadWave(take);
+    ASSERT_TRUE(file.valid);
+    EXPECT_EQ(file.rate, 48000u);
+    EXPECT_EQ(FindRun(ReadRaw(played), file.samples), "");
+    ExpectSoxReads(take, 48000, file.factFrames);
+}
+
+// A recording keeps one rate: it ends before the driver is switched or
+// configured anew.
+TEST(RecorderDriver, TheRecordingEndsBeforeTheDriverChanges)
+{
+    TempFolder folder;
+    PlayingSession playing("[Settings]\nAudioDriver=ALSA\n[ALSA]\nDevice=quom_null\nSampleRate=48000\n"
+                           "[Silent]\nSampleRate=22050\n");
+    ASSERT_TRUE(playing.started);
+    CAudioDriverHost& drivers = *playing.session->Drivers();
+    CHardDiskRecorder& recorder = playing.session->Recorder();
+    int silent = -1;
+    for (size_t i = 0; i < drivers.Drivers().size(); ++i)
+        if (drivers.Drivers()[i].name == "Silent")
+            silent = static_cast<int>(i);
+    ASSERT_GE(silent, 0);
+    recorder.SetOutputFile(folder / "switch.wav");
+    ASSERT_TRUE(recorder.StartIfReady(playing.session->SampleRate()));
+    ASSERT_TRUE(WaitUntil([&] { return recorder.FramesWritten() > 0; }));
+    ASSERT_TRUE(drivers.Switch(silent, &playing.session->Song()));
+    EXPECT_FALSE(recorder.Recording());
+    EXPECT_EQ(playing.session->SampleRate(), 22050);
+    const WaveFileContents file = ReadWave(folder / "switch.wav");
+    ASSERT_TRUE(file.valid);
+    EXPECT_EQ(file.rate, 48000u);
+    EXPECT_EQ(file.factFrames, recorder.FramesWritten());
+
+    ASSERT_TRUE(recorder.StartIfReady(playing.session->SampleRate()));
+    drivers.Configure();
+    EXPECT_FALSE(recorder.Recording());
+    EXPECT_EQ(ReadWave(folder / "switch.wav").rate, 22050u);
+}
+
+// A client of the test that keeps what it hears on two input ports.
+class JackListener {
+public:
+    static constexpr size_t Capacity = 48000 * 20;
+
+    explicit JackListener(const std::string& name)
+    {
+        jack_status_t status{};
+        client = jack_client_open(name.c_str(), JackNoStartServer, &status);
+        if (!client)
+            return;
+        ports[0] = jack_port_register(client, "in_left", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        ports[1] = jack_port_register(client, "in_right", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        jack_set_process_callback(client, &JackListener::Process, this);
+        jack_activate(client);
+    }
+    ~JackListener()
+    {
+        if (client) {
+            jack_deactivate(client);
+            jack_client_close(client);
+        }
+    }
+    bool Open() const { return client != nullptr; }
+    int Rate() const { return client ? static_cast<int>(jack_get_sample_rate(client)) : 0; }
+    bool Connect(const std::string& from, const char* to)
+    {
+        return jack_connect(client, from.c_str(), (std::string(jack_get_client_name(client)) + ":" + to).c_str()) == 0;
+    }
+    size_t Count() const { return count.load(std::memory_order_acquire); }
+    int Cycles() const { return cycles.load(std::memory_order_acquire); }
+    // What was heard as the driver converts it: back on the 16-bit scale.
+    std::vector<int16_t> Heard() const
+    {
+        std::vector<int16_t> samples;
+        for (size_t i = 0; i < Count(); ++i) {
+            samples.push_back(ToPcm16(left[i] * 32768.0f));
+            samples.push_back(ToPcm16(right[i] * 32768.0f));
+        }
+        return samples;
+    }
+
+private:
+    // The server hands the port buffers over with a synchronisation the
+    // thread checker does not see: this one copy is left out of its view.
+    __attribute__((no_sanitize("thread"))) static void Copy(const float* from, float* to, size_t n)
+    {
+        for (size_t i = 0; i < n; ++i)
+            to[i] = from[i];
+    }
+    static int Process(jack_nframes_t frames, void* self)
+    {
+        auto* listener = static_cast<JackListener*>(self);
+        const size_t at = listener->count.load(std::memory_order_relaxed);
+        const size_t n = std::min<size_t>(frames, Capacity - at);
+        Copy(static_cast<const float*>(jack_port_get_buffer(listener->ports[0], frames)), listener->left.get() + at, n);
+        Copy(static_cast<const float*>(jack_port_get_buffer(listener->ports[1], frames)), listener->right.get() + at, n);
+        listener->count.store(at + n, std::memory_order_release);
+        listener->cycles.fetch_add(1, std::memory_order_release);
+        return 0;
+    }
+
+    jack_client_t* client = nullptr;
+    jack_port_t* ports[2] = {};
+    std::unique_ptr<float[]> left = std::make_unique<float[]>(Capacity);
+    std::unique_ptr<float[]> right = std::make_unique<float[]>(Capacity);
+    std::atomic<size_t> count{0};
+    std::atomic<int> cycles{0};
+};
+
+bool JackServerAnswers()
+{
+    jack_status_t status{};
+    jack_client_t* client = jack_client_open(("quom-rec-probe-" + std::to_string(getpid())).c_str(),
+                                             JackNoStartServer, &status);
+    if (!client)
+        return false;
+    jack_client_close(client);
+    return true;
+}
+
+// One recording through the JACK driver; empty when every frame matched.
+std::string RecordThroughJack(int attempt)
+{
+    TempFolder folder;
+    const std::string take = folder / "take.wav";
+    const std::string id = std::to_string(getpid()) + "-" + std::to_string(attempt);
+    const std::string player = "quom-rec-player-" + id;
+    JackListener listener("quom-rec-listener-" + id);
+    if (!listener.Open())
+        return "no listening client";
+    PlayingSession playing("[Settings]\nAudioDriver=JACK\n[JACK]\nClientName=" + player + "\nConnectPorts=0\n");
+    if (!playing.started)
+        return "no driver";
+    if (playing.session->SampleRate() != listener.Rate())
+        return "driver rate " + std::to_string(playing.session->SampleRate());
+    if (!listener.Connect(player + ":out_left", "in_left") || !listener.Connect(player + ":out_right", "in_right"))
+        return "ports not connected";
+    const int rate = listener.Rate();
+    if (!WaitUntil([&] { return listener.Count() > static_cast<size_t>(rate) / 2; }))
+        return "heard nothing";
+    const uint32_t frames = static_cast<uint32_t>(rate) / 2;
+    if (!playing.Record(take, frames))
+        return "recorded too little";
+    // Past the server's latency, so that all of the recording was heard.
+    const size_t after = listener.Count();
+    if (!WaitUntil([&] { return listener.Count() > after + static_cast<size_t>(rate) / 2; }))
+        return "heard too little";
+    const WaveFileContents file = ReadWave(take);
+    if (!file.valid || file.rate != static_cast<uint32_t>(rate))
+        return "not a valid file at the server's rate";
+    if (std::string run = FindRun(listener.Heard(), file.samples); !run.empty())
+        return run;
+    ExpectSoxReads(take, rate, file.factFrames);
+    return {};
+}
+
+TEST(RecorderDriver, RecordsWhatTheJackDriverPlays)
+{
+    if (!JackServerAnswers()) {
+        if (std::getenv("QUOM_JACK_RUNNING"))
+            FAIL() << "QUOM_JACK_RUNNING is set, but no JACK server answers";
+        GTEST_SKIP() << "no JACK server answers";
+    }
+    // A loaded machine can make the dummy server skip a cycle of a client:
+    // a frame that was never heard fails this try, wrong frames every try.
+    std::string failures;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const std::string failure = RecordThroughJack(attempt);
+        if (failure.empty())
+            return;
+        failures += failure + "; ";
+    }
+    FAIL() << failures;
+}
+
+}  // namespace
