@@ -1,5 +1,6 @@
-// Preloaded into the installed studio by scripts/check-install. Once the main
-// window is up it presses Play and waits until the song's position on the
+// Preloaded into the installed studio by scripts/check-install. It closes the
+// tip of the day that the first start shows. Once the main window is up it
+// presses Play and waits until the song's position on the
 // time bar moves, which only the player's ticks through the audio driver can
 // do, then closes the window and answers No when asked to save. Any other
 // message box, or a position that does not move in time, ends the program
@@ -9,6 +10,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -68,6 +70,13 @@ void Step()
     if (clock.elapsed() > TimeAllowedMs)
         Fail(closing ? "the studio did not close" : playing ? "the song's position did not move"
                                                             : "no main window with a time bar and Play");
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QDialog*>(widget);
+            dialog && dialog->isVisible() && dialog->windowTitle() == "Tip of the Day") {
+            // The tip of the day comes at the first start; a user closes it.
+            dialog->reject();
+            return;
+        }
     for (QWidget* widget : QApplication::topLevelWidgets())
         if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
             // The studio asks about every song it closes.
