@@ -56,7 +56,7 @@ class CaptureSink final : public IPlayerBlockSink {
 public:
     static constexpr int Frames = 16384;
 
-    void WriteBlock(const float* stereo, int n) override
+    void WriteBlock(const float* stereo, int n) noexcept override
     {
         int at = count.load(std::memory_order_relaxed);
         if (at == 0) {
