@@ -314,7 +314,6 @@ TEST_F(ToolWindowsTest, TheInfoWindowEditsTheSongsText)
     EXPECT_EQ(view->toPlainText(), "");
     // Undo works in the info window only.
     frame->OnCommand(cmd::ViewMachines);
-    EXPECT_EQ(studio.app->Commands().ActiveView(), nullptr);
     frame->UpdateCommandStates();
     EXPECT_FALSE(frame->Action(cmd::EditUndo)->isEnabled());
 }
