@@ -531,6 +531,26 @@ TEST_F(ControllerPreferencesTest, NamesAreEditedInPlaceAddedAndRemovedAndWhatCan
     EXPECT_EQ(App().Settings().GetString("Settings", "MidiController3", "gone"), "gone");
 }
 
+// OK applies only the pages that were shown: here the first one. The
+// others, never filled, leave the controllers, the wave directories, the
+// MIDI input and the output devices as they are.
+TEST_F(ControllerPreferencesTest, OkAppliesOnlyThePagesThatWereShown)
+{
+    Session().WaveDirectories().SetPaths({"/stored"});
+    ASSERT_TRUE(Session().WaveDirectories().Save(App().Settings()));
+    ASSERT_TRUE(Session().MidiInput()->Open(1));
+    CPreferences* dialog = Open();
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(PressOk(dialog));
+    EXPECT_EQ(App().Settings().GetString("Settings", "AudioDriver"), "Silent");
+    EXPECT_EQ(Session().MidiControllers().Entries().size(), 5u);
+    EXPECT_EQ(App().Settings().GetInt("Settings", "numMidiControllers", 0), 5);
+    EXPECT_EQ(Session().WaveDirectories().Paths(), std::vector<std::string>{"/stored"});
+    EXPECT_EQ(App().Settings().GetString("Settings", "WaveDir0"), "/stored");
+    EXPECT_TRUE(Session().MidiInput()->IsOpen());
+    EXPECT_EQ(App().Settings().GetString("Settings", "OpenMidiOutDevs", "none"), "none");
+}
+
 TEST_F(ControllerPreferencesTest, ApplyStopsAtTheFirstPageThatFailsWithItsMessage)
 {
     CPreferences* dialog = Open();
