@@ -4,6 +4,7 @@
 // splash, the tip of the day, the About box and the progress window. Each
 // writes a screenshot.
 #include "TestApp.h"
+#include "app/StudioMachinePrompts.h"
 #include "core/RecorderTestSupport.h"
 
 #include "core/analysis/SignalAnalysis.h"
@@ -250,6 +251,33 @@ TEST_F(ToolWindowsTest, TheSignalAnalysisFollowsTheMachinesOutput)
     EXPECT_EQ(Session().Song().GetAnalysedMachine(), nullptr);
 }
 
+// The machine graph window's Signal Analysis command opens the window on the
+// machine it names; a machine removed while it is analysed leaves the window
+// open and is tapped no more.
+TEST_F(ToolWindowsTest, TheMachineWindowsCommandOpensTheAnalysisUntilItsMachineGoes)
+{
+    CHostMachine* probe = AddConnected("Test Probe", "Probe");
+    ASSERT_NE(probe, nullptr);
+    CStudioMachinePrompts prompts(Session(), {});
+    prompts.SetOwner(frame);
+    prompts.OpenSignalAnalysis("Signal Analysis (Probe -> Master)", *probe);
+    const QList<CSignalAnalysisDlg*> windows = frame->findChildren<CSignalAnalysisDlg*>();
+    ASSERT_EQ(windows.size(), 1);
+    QPointer<CSignalAnalysisDlg> window = windows.front();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), "Signal Analysis (Probe -> Master)");
+    EXPECT_EQ(Session().Song().GetAnalysedMachine(), probe);
+    ASSERT_TRUE(PumpUntil([&] { return window->Pictures() >= 1; }));
+
+    ASSERT_TRUE(Session().Machines().RemoveMachine(probe));
+    EXPECT_EQ(Session().Song().GetAnalysedMachine(), nullptr);
+    frame->OnTimer();
+    EXPECT_TRUE(window->isVisible());
+    window->reject();
+    DeleteLaterNow();
+    EXPECT_TRUE(window.isNull());
+}
+
 TEST_F(ToolWindowsTest, TheSpectrumOfASinePeaksInItsBand)
 {
     CHostMachine* sine = AddConnected("Test Sine", "Sine");
@@ -368,6 +396,17 @@ TEST_F(ToolWindowsTest, TheTipOfTheDayAtStartUpAndFromTheHelpMenu)
         tips.grab().save("tip-of-the-day.png");
         QTest::mouseClick(tips.StartupBox(), Qt::LeftButton, {}, QPoint(6, tips.StartupBox()->height() / 2));
         QTest::mouseClick(tips.CloseButton(), Qt::LeftButton);
+    }
+    EXPECT_EQ(studio.app->Settings().GetInt("Tip", "StartUp", 0), 1);
+    {
+        // Escape keeps the stored option, whatever the box shows.
+        CTipDlg tips(studio.app->Settings(), path, frame);
+        tips.show();
+        EXPECT_FALSE(tips.StartupBox()->isChecked());
+        QTest::mouseClick(tips.StartupBox(), Qt::LeftButton, {}, QPoint(6, tips.StartupBox()->height() / 2));
+        EXPECT_TRUE(tips.StartupBox()->isChecked());
+        QTest::keyClick(&tips, Qt::Key_Escape);
+        EXPECT_FALSE(tips.isVisible());
     }
     EXPECT_EQ(studio.app->Settings().GetInt("Tip", "StartUp", 0), 1);
     CTipDlg missing(studio.app->Settings(), path + ".none", frame);

@@ -4,6 +4,7 @@
 #include "ui/dialogs/NewMachineDialog.h"
 #include "ui/dialogs/RenameDialog.h"
 #include "ui/machines/MachineQuestions.h"
+#include "ui/tools/SignalAnalysisDlg.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -41,8 +42,10 @@ void CStudioMachinePrompts::ShowParameters(CHostMachine& machine)
 
 void CStudioMachinePrompts::ShowAttributes(CHostMachine& machine) { RunAttributesDialog(session, &machine, owner); }
 
-// The signal analysis window is not built yet.
-void CStudioMachinePrompts::OpenSignalAnalysis(const std::string&, CHostMachine&) {}
+void CStudioMachinePrompts::OpenSignalAnalysis(const std::string& title, CHostMachine& machine)
+{
+    ::OpenSignalAnalysis(session, &machine, title, owner);
+}
 
 void CStudioMachinePrompts::OpenHelpTopic(const std::string& topic)
 {

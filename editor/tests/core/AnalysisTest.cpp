@@ -163,6 +163,25 @@ TEST(SignalAnalysis, ThePlayerFeedsTheAnalysedMachinesOutput)
     f.session->Changes().Unsubscribe(listening);
 }
 
+// A machine removed while it is analysed is tapped no more: the player
+// never feeds a ring from a machine that has gone.
+TEST(SignalAnalysis, ARemovedMachineIsNoLongerTapped)
+{
+    SessionFixture f;
+    CHostMachine* probe = f.Add("Test Probe", "Probe");
+    ASSERT_TRUE(f.session->Machines().Connect(probe, f.Master(), 16384));
+    CSignalAnalysis& tap = f.session->Analysis();
+    tap.Open(f.Song(), probe);
+    Play(f, 1024);
+    float samples[Samples];
+    ASSERT_TRUE(tap.TakeSamples(samples));
+    ASSERT_TRUE(f.session->Machines().RemoveMachine(probe));
+    EXPECT_EQ(f.Song().GetAnalysedMachine(), nullptr);
+    Play(f, 1024 * 3);
+    EXPECT_FALSE(tap.TakeSamples(samples));
+    tap.Close(f.Song());
+}
+
 // The Test Sine machine through the player and the tap: the spectrum's peak
 // is band 5 whatever block the ring starts at.
 TEST(SignalAnalysis, ASinePlayedByAMachinePeaksInItsBand)
