@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -20,12 +21,16 @@ inline std::string OwnName(const std::string& base) { return base + "-" + std::t
 
 // True when a JACK server answers (none is ever started for a test). Asked
 // once per process, and the probe's client stays open until the process
-// ends: libjack has been seen to hang for good in closing a client it had
-// just opened.
+// exits: libjack has been seen to hang for good in closing a client it had
+// just opened. It is closed on the way out, before libjack's own state goes.
 inline bool ServerAnswers() {
-    static jack_client_t* const probe = [] {
+    static jack_client_t* probe = [] {
         jack_status_t status{};
-        return jack_client_open(OwnName("quom-probe").c_str(), JackNoStartServer, &status);
+        jack_client_t* client = jack_client_open(OwnName("quom-probe").c_str(), JackNoStartServer, &status);
+        if (client != nullptr) {
+            std::atexit([] { jack_client_close(probe); });
+        }
+        return client;
     }();
     return probe != nullptr;
 }
