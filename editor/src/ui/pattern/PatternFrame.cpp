@@ -1,6 +1,7 @@
 #include "ui/pattern/PatternFrame.h"
 
 #include "core/session/SongSession.h"
+#include "ui/ClosingComboBox.h"
 #include "ui/CommandIds.h"
 #include "ui/pattern/NewPatternDialog.h"
 #include "ui/pattern/PatternEditorView.h"
@@ -16,20 +17,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// A drop-down list that tells when its list part closes, chosen or not.
-class CListBox : public QComboBox {
-public:
-    using QComboBox::QComboBox;
-    std::function<void()> onClosed;
-
-    void hidePopup() override
-    {
-        QComboBox::hidePopup();
-        if (onClosed)
-            onClosed();
-    }
-};
 
 struct ListInfo {
     PatternFrameList list;
@@ -84,7 +71,7 @@ CPatternFrame::CPatternFrame(CSongSession& session, PatternFrameServices service
     for (const ListInfo& info : Lists) {
         // No buddy: Alt+M, P, W and B are the main window's chords.
         barLayout->addWidget(new QLabel(info.label, bar));
-        auto* box = new CListBox(bar);
+        auto* box = new CClosingComboBox(bar);
         box->setMinimumWidth(info.width);
         box->setFocusPolicy(Qt::ClickFocus);
         box->onClosed = [this] { FocusEditor(); };

@@ -1,6 +1,7 @@
 #include "ui/sequence/SeqFrame.h"
 
 #include "core/session/SongSession.h"
+#include "ui/ClosingComboBox.h"
 #include "ui/CommandIds.h"
 #include "ui/dialogs/SelectMachineDialog.h"
 #include "ui/sequence/SeqEditorView.h"
@@ -18,21 +19,6 @@
 
 namespace {
 
-// The Step box: it gives the keyboard back to the editor when its list
-// closes, whether a Step was chosen or not.
-class CStepBox : public QComboBox {
-public:
-    using QComboBox::QComboBox;
-    std::function<void()> onClosed;
-
-    void hidePopup() override
-    {
-        QComboBox::hidePopup();
-        if (onClosed)
-            onClosed();
-    }
-};
-
 const char* const StepTexts[] = {"1", "2", "4", "8", "16", "32", "64", "128", "256"};
 
 }  // namespace
@@ -47,7 +33,7 @@ CSeqFrame::CSeqFrame(CSongSession& session, SeqFrameServices services, QWidget* 
     barLayout->setContentsMargins(4, 2, 4, 2);
     // No buddy: Alt+S is the main window's chord.
     barLayout->addWidget(new QLabel("&Step", bar));
-    auto* box = new CStepBox(bar);
+    auto* box = new CClosingComboBox(bar);
     box->setObjectName("StepBox");
     box->setFocusPolicy(Qt::ClickFocus);
     for (const char* text : StepTexts)
