@@ -381,7 +381,7 @@ TEST_F(WaveTableViewTest, LaysOutTheFormOpensItsHelpAndIsPictured)
     EXPECT_EQ(view->RateEdit()->geometry(), QRect(478, cy - 182, 56, 18));
     EXPECT_EQ(view->MachineCombo()->geometry().topLeft(), QPoint(300, cy - 158));
     QWidget* envelope = view->EnvelopePanel();
-    EXPECT_EQ(envelope->objectName(), "EnvelopePanelPlaceholder");
+    EXPECT_EQ(envelope->objectName(), "EnvelopePanel");
     EXPECT_EQ(envelope->geometry(), CWaveTableView::EnvelopePanelRect(cx, cy));
     const QStringList headings = {"Root", "Length", "Rate", "Loop Begin", "Loop End"};
     const int widths[] = {40, 50, 50, 70, 70};

@@ -8,6 +8,7 @@
 #include "core/session/SongSession.h"
 #include "ui/CommandIds.h"
 #include "ui/MainFrame.h"
+#include "ui/envelope/WaveTableEnvelope.h"
 #include "ui/params/ParametersDialogs.h"
 #include "ui/machines/MachinesFrame.h"
 #include "ui/machines/MachinesView.h"
@@ -189,6 +190,7 @@ void CQuomApp::CreateSong()
     sequence.openHelp = services.openHelp;
     auto* machines = new CMachinesView(*session, *machinePrompts, programDirectory);
     auto* waveTable = new CWaveTableView(*session, router, *prompts, services.openHelp);
+    AttachEnvelopePanel(*waveTable, *session);
     frame->CreateSongWindows({{SongWindow::Machines, new CMachinesFrame(machines)},
                               {SongWindow::Patterns, new CPatternFrame(*session, services)},
                               {SongWindow::Sequence, new CSeqFrame(*session, sequence)},

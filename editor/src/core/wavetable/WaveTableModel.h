@@ -104,6 +104,8 @@ public:
     const std::vector<std::string>& MachineItems() const { return machines; }
     int MachineChoice() const { return machineChoice; }
     void ChooseMachine(int index);
+    // The chosen machine of the song; null for "<none>" or one gone.
+    CHostMachine* ChosenMachine() const;
 
     // The browser.
     void RefreshWaveDirs();
@@ -126,7 +128,6 @@ private:
     const CWaveDirNode* BrowserNode() const;
     void ShowFolder(const CWaveDirNode& node);
     void PreviewFile(const CWaveDirNode& node);
-    CHostMachine* ChosenMachine() const;
 
     CSongSession& session;
     IWaveTablePrompts& prompts;

@@ -31,6 +31,7 @@ const QRect AdsrPlace(340, 0, 56, RowHeight);
 
 CEnvelopePanel::CEnvelopePanel(CSongSession& session, QWidget* parent) : QWidget(parent), session(session)
 {
+    setObjectName("EnvelopePanel");
     envelopeList = new QComboBox(this);
     disabledBox = new QCheckBox(QStringLiteral("Disabled"), this);
     control = new CEnvelope(this);

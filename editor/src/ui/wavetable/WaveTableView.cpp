@@ -5,6 +5,7 @@
 #include "core/session/SongSession.h"
 #include "core/wavetable/WaveTableText.h"
 #include "ui/CommandIds.h"
+#include "ui/envelope/EnvelopePanel.h"
 
 #include <registry/MachineTypeRegistry.h>
 #include <wavefile/ClipboardWave.h>
@@ -454,7 +455,10 @@ bool CWaveTableView::UpdateCommand(int id, CommandState& state)
     }
 }
 
-QRect CWaveTableView::EnvelopePanelRect(int width, int height) { return {300, height - 158, width - 308, 150}; }
+QRect CWaveTableView::EnvelopePanelRect(int width, int height)
+{
+    return CEnvelopePanel::FormGeometry({width, height});
+}
 
 void CWaveTableView::SetEnvelopePanel(QWidget* panel)
 {
