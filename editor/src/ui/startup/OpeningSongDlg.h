@@ -10,6 +10,10 @@
 class QLabel;
 
 class COpeningSongDlg : public QDialog {
+    // Its own meta-object, so that findChildren and qobject_cast tell it
+    // from other dialogs.
+    Q_OBJECT
+
 public:
     // Shown at once with the caption ("Opening <song>").
     COpeningSongDlg(const QString& caption, QWidget* parent = nullptr);

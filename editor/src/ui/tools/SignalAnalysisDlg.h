@@ -33,6 +33,10 @@ private:
 };
 
 class CSignalAnalysisDlg : public QDialog {
+    // Its own meta-object, so that findChildren and qobject_cast tell it
+    // from other dialogs.
+    Q_OBJECT
+
 public:
     // Taps machine (of the session's song) until the window goes.
     CSignalAnalysisDlg(CSongSession& session, CHostMachine* machine, const std::string& title,
