@@ -175,6 +175,7 @@ public:
         ports[0] = jack_port_register(client, "in_left", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
         ports[1] = jack_port_register(client, "in_right", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
         jack_set_process_callback(client, &JackListener::Process, this);
+        jack_set_xrun_callback(client, &JackListener::Xrun, this);
         jack_activate(client);
     }
     ~JackListener()
@@ -192,6 +193,9 @@ public:
     }
     size_t Count() const { return count.load(std::memory_order_acquire); }
     int Cycles() const { return cycles.load(std::memory_order_acquire); }
+    // Cycles in which some client of the server did not finish in time; a
+    // port's buffer may then be heard stale or half written.
+    int Xruns() const { return xruns.load(std::memory_order_acquire); }
     // What was heard as the driver converts it: back on the 16-bit scale.
     std::vector<int16_t> Heard() const
     {
@@ -211,6 +215,11 @@ private:
         for (size_t i = 0; i < n; ++i)
             to[i] = from[i];
     }
+    static int Xrun(void* self)
+    {
+        static_cast<JackListener*>(self)->xruns.fetch_add(1, std::memory_order_acq_rel);
+        return 0;
+    }
     static int Process(jack_nframes_t frames, void* self)
     {
         auto* listener = static_cast<JackListener*>(self);
@@ -229,6 +238,7 @@ private:
     std::unique_ptr<float[]> right = std::make_unique<float[]>(Capacity);
     std::atomic<size_t> count{0};
     std::atomic<int> cycles{0};
+    std::atomic<int> xruns{0};
 };
 
 bool JackServerAnswers()
@@ -243,7 +253,8 @@ bool JackServerAnswers()
 }
 
 // One recording through the JACK driver; empty when every frame matched.
-std::string RecordThroughJack(int attempt)
+// `disturbed` tells whether the server reported an xrun meanwhile.
+std::string RecordThroughJack(int attempt, bool& disturbed)
 {
     TempFolder folder;
     const std::string take = folder / "take.wav";
@@ -252,6 +263,11 @@ std::string RecordThroughJack(int attempt)
     JackListener listener("quom-rec-listener-" + id);
     if (!listener.Open())
         return "no listening client";
+    struct TellDisturbed {
+        const JackListener& listener;
+        bool& disturbed;
+        ~TellDisturbed() { disturbed = listener.Xruns() > 0; }
+    } tell{listener, disturbed};
     PlayingSession playing("[Settings]\nAudioDriver=JACK\n[JACK]\nClientName=" + player + "\nConnectPorts=0\n");
     if (!playing.started)
         return "no driver";
@@ -285,16 +301,19 @@ TEST(RecorderDriver, RecordsWhatTheJackDriverPlays)
             FAIL() << "QUOM_JACK_RUNNING is set, but no JACK server answers";
         GTEST_SKIP() << "no JACK server answers";
     }
-    // A loaded machine can make the dummy server skip a cycle of a client:
-    // a frame that was never heard fails this try, wrong frames every try.
+    // On a loaded machine the dummy server lets cycles go by unfinished
+    // (xruns), and what a client hears through them may be stale or half
+    // written. Wrong frames in an undisturbed recording fail.
     std::string failures;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const std::string failure = RecordThroughJack(attempt);
+    for (int attempt = 0; attempt < 6; ++attempt) {
+        bool disturbed = false;
+        const std::string failure = RecordThroughJack(attempt, disturbed);
         if (failure.empty())
             return;
+        ASSERT_TRUE(disturbed) << failure;
         failures += failure + "; ";
     }
-    FAIL() << failures;
+    GTEST_SKIP() << "the server reported xruns in every recording: " << failures;
 }
 
 }  // namespace
