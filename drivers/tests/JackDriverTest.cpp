@@ -288,9 +288,8 @@ TEST_F(JackDriver, ConnectsToThePlaybackPortsWhenAsked) {
     DriverPtr driver = NewDriver(library_);
     ASSERT_NE(driver, nullptr);
     driver->Initialize(nullptr, &HostCallback);
-    jack_port_t* out = jack_port_by_name(observer.Client(), (connector + ":out_left").c_str());
-    ASSERT_NE(out, nullptr);
-    EXPECT_TRUE(jack_port_connected_to(out, firstPlayback.c_str()));
+    // The observer learns of the connection from the server a moment later.
+    EXPECT_TRUE(jacktest::WaitForConnection(observer.Client(), connector + ":out_left", firstPlayback));
     driver->Close();
 }
 
