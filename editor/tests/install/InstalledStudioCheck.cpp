@@ -1,8 +1,8 @@
 // Preloaded into the installed studio by scripts/check-install. It closes the
-// tip of the day that the first start shows. Once the main window is up it
-// presses Play and waits until the song's position on the
-// time bar moves, which only the player's ticks through the audio driver can
-// do, then closes the window and answers No when asked to save. Any other
+// tip of the day that the first start shows. Once the main window is up
+// alone it presses Play and waits until the song's position on the time bar
+// moves, which only the player's ticks through the audio driver can do, then
+// closes the window and answers No when asked to save. Any other
 // message box, or a position that does not move in time, ends the program
 // with exit code 3.
 #include "ui/TimeBar.h"
@@ -13,6 +13,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMessageBox>
 #include <QTimer>
 #include <QToolBar>
@@ -49,6 +50,19 @@ const CTimeBar* TimeBar(QMainWindow& window)
         if (child->metaObject() == &QWidget::staticMetaObject)
             return static_cast<const CTimeBar*>(child);
     return nullptr;
+}
+
+// A user can press Play only when the start-up is over: the song named on the
+// command line is loaded (its "Opening" window runs the event loop while it
+// comes up) and no other window is on the screen.
+bool OnlyWindowUp(const QMainWindow& window)
+{
+    if (QApplication::activeModalWidget())
+        return false;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget != &window && widget->isVisible() && !qobject_cast<const QMenu*>(widget))
+            return false;
+    return true;
 }
 
 QAction* PlayAction(QMainWindow& window)
@@ -94,6 +108,8 @@ void Step()
     if (!time || !play || time->Text(1).isEmpty())
         return;
     if (!playing) {
+        if (!OnlyWindowUp(*window))
+            return;
         startPosition = time->Text(1);
         play->trigger();
         playing = true;
