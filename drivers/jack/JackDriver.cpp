@@ -11,11 +11,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdio>
 #include <ctime>
+#include <future>
 #include <iterator>
-#include <mutex>
 #include <system_error>
 
 namespace quom::drivers {
@@ -77,21 +76,15 @@ void KeepLibraryLoaded() {
 // keeping the session, and the caller goes on without the client.
 bool CloseWithin(jack_client_t* client, std::shared_ptr<void> session, bool active,
                  std::chrono::milliseconds limit) {
-    struct Closing {
-        std::mutex mutex;
-        std::condition_variable done;
-        bool closed = false;
-    };
-    auto closing = std::make_shared<Closing>();
+    std::promise<void> closed;
+    std::future<void> done = closed.get_future();
     try {
-        std::thread([client, session = std::move(session), active, closing] {
+        std::thread([client, session = std::move(session), active, closed = std::move(closed)]() mutable {
             if (active) {
                 jack_deactivate(client);
             }
             jack_client_close(client);
-            std::lock_guard lock(closing->mutex);
-            closing->closed = true;
-            closing->done.notify_all();
+            closed.set_value();
         }).detach();
     } catch (const std::system_error&) {
         // No thread to be had: close here, as the only way left.
@@ -101,8 +94,7 @@ bool CloseWithin(jack_client_t* client, std::shared_ptr<void> session, bool acti
         jack_client_close(client);
         return true;
     }
-    std::unique_lock lock(closing->mutex);
-    if (closing->done.wait_for(lock, limit, [&] { return closing->closed; })) {
+    if (done.wait_for(limit) == std::future_status::ready) {
         return true;
     }
     KeepLibraryLoaded();
