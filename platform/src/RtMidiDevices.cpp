@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
+#include <future>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -52,26 +52,19 @@ constexpr std::chrono::seconds DestroyLimit{2};
 template <typename Rt>
 void DestroyWithin(std::unique_ptr<Rt> port) {
     port->setErrorCallback(&IgnoreErrors, nullptr);
-    struct Destroying {
-        std::mutex mutex;
-        std::condition_variable done;
-        bool destroyed = false;
-    };
-    auto destroying = std::make_shared<Destroying>();
+    std::promise<void> destroyed;
+    std::future<void> done = destroyed.get_future();
     try {
-        std::thread([port = std::move(port), destroying]() mutable {
+        std::thread([port = std::move(port), destroyed = std::move(destroyed)]() mutable {
             port.reset();
-            std::lock_guard lock(destroying->mutex);
-            destroying->destroyed = true;
-            destroying->done.notify_all();
+            destroyed.set_value();
         }).detach();
     } catch (const std::system_error&) {
         // No thread to be had (the object went with the failed thread's
         // lambda, destroyed here): nothing is left to wait for.
         return;
     }
-    std::unique_lock lock(destroying->mutex);
-    if (!destroying->done.wait_for(lock, DestroyLimit, [&] { return destroying->destroyed; })) {
+    if (done.wait_for(DestroyLimit) != std::future_status::ready) {
         std::fprintf(stderr, "MIDI: the port's client did not close within %lld s; going on without it\n",
                      static_cast<long long>(DestroyLimit.count()));
     }
