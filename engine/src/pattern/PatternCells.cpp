@@ -36,11 +36,7 @@ int CPattern::GetValue(int row, int group, int column, int param) const
     }
     const CParameterEntry& entry = *GetParamDesc(group, param);
     const uint8_t* at = const_cast<CPattern*>(this)->GetValuePtr(row, group, column, param);
-    switch (ParamByteWidth(entry.desc->type)) {
-    case 1: return LoadCellByte(at);
-    case 2: return LoadCellWord(at);
-    default: return -1;
-    }
+    return LoadCellValue(at, 0, ParamByteWidth(entry.desc->type));
 }
 
 void CPattern::SetValue(int row, int group, int column, int param, int value)
