@@ -511,4 +511,25 @@ TEST(SeqEdits, EventsRowsTracksAndValuesArePublishedAndBounded)
     EXPECT_EQ(std::count(kinds.begin(), kinds.end(), ChangeKind::SequenceChanged), 8);
 }
 
+TEST(SeqEdits, ViewsHearOfAnEditAfterTheSongLockIsGivenBack)
+{
+    SeqFixture f;
+    CHostMachine* gen = f.WithPatterns("Test Probe", "gen", {"00"});
+    CSequenceEdits& edits = f.Edits();
+    ASSERT_NE(edits.AddTrack(gen), nullptr);
+    int heard = 0, heardLocked = 0;
+    const int id = f.session->Changes().Subscribe([&](const SongChange& change) {
+        if (change.kind != ChangeKind::SequenceChanged)
+            return;
+        ++heard;
+        heardLocked += f.Song().HeldByThisThread() ? 1 : 0;
+    });
+    EXPECT_TRUE(edits.SetEvent(0, 0, "00", false));
+    EXPECT_TRUE(edits.InsertRows(0, 0, 1));
+    EXPECT_TRUE(edits.DeleteRows(0, 0, 1));
+    f.session->Changes().Unsubscribe(id);
+    EXPECT_EQ(heard, 3);
+    EXPECT_EQ(heardLocked, 0) << "the player would wait while views answer";
+}
+
 }  // namespace

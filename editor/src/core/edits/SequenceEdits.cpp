@@ -24,34 +24,34 @@ CSeqTrack* CSequenceEdits::Track(int track) const
     return song.Tracks()[static_cast<size_t>(track)].get();
 }
 
-bool CSequenceEdits::SetEvent(int track, int position, const std::string& text, bool loop)
+template <typename Edit>
+bool CSequenceEdits::EditTrack(int track, Edit edit)
 {
-    CSongLockHold lock(song);
-    CSeqTrack* seqTrack = Track(track);
-    if (!lock || !seqTrack || !seqTrack->SetEvent(position, text.c_str(), loop))
-        return false;
+    {
+        // Views hear of it after the lock is given back: the player must
+        // not wait while they answer.
+        CSongLockHold lock(song);
+        CSeqTrack* seqTrack = Track(track);
+        if (!lock || !seqTrack || !edit(*seqTrack))
+            return false;
+    }
     Changed();
     return true;
+}
+
+bool CSequenceEdits::SetEvent(int track, int position, const std::string& text, bool loop)
+{
+    return EditTrack(track, [&](CSeqTrack& seqTrack) { return seqTrack.SetEvent(position, text.c_str(), loop); });
 }
 
 bool CSequenceEdits::InsertRows(int track, int position, int count)
 {
-    CSongLockHold lock(song);
-    CSeqTrack* seqTrack = Track(track);
-    if (!lock || !seqTrack || !seqTrack->InsertRows(position, count))
-        return false;
-    Changed();
-    return true;
+    return EditTrack(track, [&](CSeqTrack& seqTrack) { return seqTrack.InsertRows(position, count); });
 }
 
 bool CSequenceEdits::DeleteRows(int track, int position, int count)
 {
-    CSongLockHold lock(song);
-    CSeqTrack* seqTrack = Track(track);
-    if (!lock || !seqTrack || !seqTrack->DeleteRows(position, count))
-        return false;
-    Changed();
-    return true;
+    return EditTrack(track, [&](CSeqTrack& seqTrack) { return seqTrack.DeleteRows(position, count); });
 }
 
 CSeqTrack* CSequenceEdits::AddTrack(CHostMachine* machine)

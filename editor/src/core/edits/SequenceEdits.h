@@ -50,6 +50,10 @@ public:
     CSeqTrack* Track(int track) const;
 
 private:
+    // Runs edit on the track under the song lock; SequenceChanged is told
+    // when it succeeded.
+    template <typename Edit>
+    bool EditTrack(int track, Edit edit);
     void Changed();
 
     CSong& song;
