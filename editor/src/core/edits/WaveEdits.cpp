@@ -1,5 +1,6 @@
 #include "core/edits/WaveEdits.h"
 
+#include "core/edits/MachineEdits.h"
 #include "core/session/ChangeStream.h"
 #include "core/wavetable/WaveTableText.h"
 
@@ -11,12 +12,15 @@
 #include <wavefile/ClipboardWave.h>
 #include <wavefile/WaveLoad.h>
 
-#include <algorithm>
 #include <atomic>
 #include <new>
 
-CWaveEdits::CWaveEdits(CSong& song, CChangeStream& changes)
-    : song(song), changes(changes), hook(Playback().preview, this), uiThread(std::this_thread::get_id())
+CWaveEdits::CWaveEdits(CSong& song, CMachineEdits& machines, CChangeStream& changes)
+    : song(song),
+      machines(machines),
+      changes(changes),
+      hook(Playback().preview, this),
+      uiThread(std::this_thread::get_id())
 {
     song.GetWaveTable().SetEvents(&hook);
 }
@@ -57,12 +61,6 @@ void CWaveEdits::WaveEntryChanged(int slot)
 }
 
 void CWaveEdits::Changed(int slot) { changes.Publish(ValueChange(ChangeKind::WaveValuesChanged, slot + 1)); }
-
-bool CWaveEdits::Contains(const CHostMachine* machine) const
-{
-    const auto& machines = song.Machines();
-    return machine && std::find(machines.begin(), machines.end(), machine) != machines.end();
-}
 
 bool CWaveEdits::LoadWave(int slot, const std::string& path, const std::string& name)
 {
@@ -199,7 +197,7 @@ bool CWaveEdits::ExportWave(int slot, const std::string& path)
 
 MachinePreview CWaveEdits::PreviewThrough(CHostMachine* machine, int slot)
 {
-    if (!Contains(machine) || !machine->GetPlugin())
+    if (!machines.Contains(machine) || !machine->GetPlugin())
         return MachinePreview::NoMachine;
     bool played = false;
     {
@@ -239,7 +237,7 @@ void CWaveEdits::StopPreview(CHostMachine* machine)
     if (!hold)
         return;
     Playback().preview.Stop();
-    if (Contains(machine) && machine->GetPlugin()) {
+    if (machines.Contains(machine) && machine->GetPlugin()) {
         SetCurrentMachine(machine);
         machine->GetPlugin()->StopPreview();
         SetCurrentMachine(nullptr);

@@ -33,6 +33,7 @@
 
 class CChangeStream;
 class CHostMachine;
+class CMachineEdits;
 class CSong;
 class CWave;
 class CWaveTable;
@@ -43,7 +44,7 @@ class CWaveEdits final : public CWaveTableEvents {
 public:
     // Installs the hook into the song's wave table; made on the
     // user-interface thread.
-    CWaveEdits(CSong& song, CChangeStream& changes);
+    CWaveEdits(CSong& song, CMachineEdits& machines, CChangeStream& changes);
     // Stops the preview voice and takes the hook out.
     ~CWaveEdits();
     CWaveEdits(const CWaveEdits&) = delete;
@@ -106,10 +107,10 @@ public:
     void WaveEntryChanged(int slot) override;
 
 private:
-    bool Contains(const CHostMachine* machine) const;
     void Changed(int slot);
 
     CSong& song;
+    CMachineEdits& machines;
     CChangeStream& changes;
     CPreviewWaveEvents hook;
     std::thread::id uiThread;

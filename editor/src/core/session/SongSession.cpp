@@ -91,7 +91,7 @@ void CSongSession::CreateSong()
     patternEdits = std::make_unique<CPatternEdits>(*song, *machineEdits, editorStates, changes);
     sequenceEdits = std::make_unique<CSequenceEdits>(*song, *machineEdits, changes);
     envelopeEdits = std::make_unique<CEnvelopeEdits>(*song, *machineEdits, changes);
-    waveEdits = std::make_unique<CWaveEdits>(*song, changes);
+    waveEdits = std::make_unique<CWaveEdits>(*song, *machineEdits, changes);
     infoTextEdits = std::make_unique<CInfoTextEdits>(*song, changes);
     song->OnNewDocument();
     player = std::make_unique<CPlayer>(*song, *song);
@@ -171,8 +171,8 @@ void CSongSession::Shutdown()
     infoTextEdits.reset();
     transportEdits.reset();
     parameterEdits.reset();
-    machineEdits.reset();
     waveEdits.reset();
+    machineEdits.reset();
     song.reset();
     SetPluginEnvironment(&Playback().timing.info, nullptr);
     hostCallbacks.reset();
