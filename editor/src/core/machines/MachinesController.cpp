@@ -15,6 +15,16 @@ namespace {
 
 bool IsMaster(const CHostMachine* machine) { return machine && machine->GetType() == MachineKindMaster; }
 
+// The pan of every connection, in drawing order.
+std::vector<int> ConnectionPans(CSong& song)
+{
+    std::vector<int> pans;
+    for (const CHostMachine* machine : song.Machines())
+        for (auto it = machine->FirstOutput(); it != machine->OutputsEnd(); ++it)
+            pans.push_back((*it)->pan.load(std::memory_order_relaxed));
+    return pans;
+}
+
 }  // namespace
 
 CMachinesController::CMachinesController(CSongSession& session, IMachineViewPrompts& prompts,
@@ -40,20 +50,7 @@ void CMachinesController::BuildScene(GraphScene& scene)
     }
     BuildGraphScene(session.Song(), size, scene);
     drag.FillOverlay(scene.overlay);
-    shownPans.clear();
-    for (const CHostMachine* machine : session.Song().Machines())
-        for (auto it = machine->FirstOutput(); it != machine->OutputsEnd(); ++it)
-            shownPans.push_back((*it)->pan.load(std::memory_order_relaxed));
-}
-
-bool CMachinesController::ShownPansChanged()
-{
-    size_t i = 0;
-    for (const CHostMachine* machine : session.Song().Machines())
-        for (auto it = machine->FirstOutput(); it != machine->OutputsEnd(); ++it, ++i)
-            if (i >= shownPans.size() || shownPans[i] != (*it)->pan.load(std::memory_order_relaxed))
-                return true;
-    return i != shownPans.size();
+    shownPans = ConnectionPans(session.Song());
 }
 
 void CMachinesController::OnChange(const SongChange& change)
@@ -88,7 +85,7 @@ void CMachinesController::OnChange(const SongChange& change)
         break;
     case ChangeKind::ParameterValues:
         // Patterns play pans into connections while the song runs.
-        if (session.HasSong() && ShownPansChanged())
+        if (session.HasSong() && ConnectionPans(session.Song()) != shownPans)
             Redraw();
         break;
     default:

@@ -74,7 +74,6 @@ public:
 private:
     void OnChange(const SongChange& change);
     void Redraw();
-    bool ShownPansChanged();
 
     CSongSession& session;
     IMachineViewPrompts& prompts;
