@@ -13,12 +13,6 @@
 #include <algorithm>
 #include <optional>
 
-bool IsPatternCell(const CPattern& pattern, int row, int group, int column, int param)
-{
-    return group >= ParameterGroupInput && group <= ParameterGroupTrack && row >= 0 && row < pattern.GetRowCount() &&
-           column >= 0 && column < pattern.GetColumnCount(group) && param >= 0 && param < pattern.GetParamCount(group);
-}
-
 namespace {
 
 bool IsColumn(const CPattern& pattern, int group, int column)
@@ -27,7 +21,20 @@ bool IsColumn(const CPattern& pattern, int group, int column)
            column < pattern.GetColumnCount(group);
 }
 
+// A cell inside the pattern whose parameter type the host knows how to store.
+bool IsWritableCell(const CPattern& pattern, int row, int group, int column, int param)
+{
+    return IsPatternCell(pattern, row, group, column, param) &&
+           ParamByteWidth(pattern.GetParamDesc(group, param)->desc->type) != 0;
+}
+
 }  // namespace
+
+bool IsPatternCell(const CPattern& pattern, int row, int group, int column, int param)
+{
+    return IsColumn(pattern, group, column) && row >= 0 && row < pattern.GetRowCount() && param >= 0 &&
+           param < pattern.GetParamCount(group);
+}
 
 bool CPatternEdits::Contains(const CPattern* pattern) const
 {
@@ -52,8 +59,7 @@ int CPatternEdits::Value(const CPattern& pattern, int row, int group, int column
 
 bool CPatternEdits::SetValue(CPattern* pattern, int row, int group, int column, int param, int value)
 {
-    if (!Contains(pattern) || !IsPatternCell(*pattern, row, group, column, param) ||
-        ParamByteWidth(pattern->GetParamDesc(group, param)->desc->type) == 0)
+    if (!Contains(pattern) || !IsWritableCell(*pattern, row, group, column, param))
         return false;
     pattern->SetValue(row, group, column, param, value);
     CellsChanged(*pattern, row, 1, group, column);
@@ -95,8 +101,7 @@ bool CPatternEdits::SetValues(CPattern* pattern, const std::vector<PatternCellWr
     int first = -1, last = -1, group = -1, column = -1;
     bool oneColumn = true;
     for (const PatternCellWrite& cell : cells) {
-        if (!IsPatternCell(*pattern, cell.row, cell.group, cell.column, cell.param) ||
-            ParamByteWidth(pattern->GetParamDesc(cell.group, cell.param)->desc->type) == 0)
+        if (!IsWritableCell(*pattern, cell.row, cell.group, cell.column, cell.param))
             continue;
         pattern->SetValue(cell.row, cell.group, cell.column, cell.param, cell.value);
         if (first < 0) {
