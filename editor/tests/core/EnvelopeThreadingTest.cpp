@@ -46,3 +46,30 @@ TEST(EnvelopeThreading, PointsAndTheEnabledFlagChangeWhileATrackerPlays)
     done = true;
     player.join();
 }
+
+TEST(EnvelopeThreading, EditsMeetAWaveThatAPluginReplacesOnItsOwnThread)
+{
+    SessionFixture f;
+    CEnvelopeEdits& edits = f.session->Envelopes();
+    CWaveTable& table = f.Song().GetWaveTable();
+    ASSERT_TRUE(table.AllocWave(0, 400, "w"));
+    constexpr int Fills = 300;
+    std::atomic<int> filled{0};
+    // As a plug-in's AllocWave runs on the MIDI or the timer thread: each
+    // fill frees the wave the edits may be looking at.
+    std::thread plugin([&] {
+        for (int i = 0; i < Fills; ++i) {
+            table.AllocWave(0, 400, "made");
+            filled.fetch_add(1);
+        }
+    });
+    while (filled.load() < Fills) {
+        edits.SetPoints(0, 0, {{0, 65535}, {65535, 0}});
+        edits.SetEnabled(0, 0, true);
+        edits.SetAdsr(0, 0, AdsrSettings{});
+    }
+    plugin.join();
+    f.session->Changes().Drain();
+    ASSERT_TRUE(edits.SetPoints(0, 0, {{0, 65535}, {65535, 0}}));
+    EXPECT_TRUE(edits.SetEnabled(0, 0, true));
+}

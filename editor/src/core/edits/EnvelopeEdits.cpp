@@ -5,6 +5,7 @@
 #include "core/session/ChangeStream.h"
 
 #include <graph/HostMachine.h>
+#include <graph/SongLock.h>
 #include <song/Song.h>
 #include <wave/WaveLimits.h>
 
@@ -25,41 +26,50 @@ CWaveEnvelope* CEnvelopeEdits::EnvelopeOf(int slot, int envelope) const
     return wave ? wave->Envelope(envelope) : nullptr;
 }
 
+template <typename Edit>
+bool CEnvelopeEdits::EditEnvelope(int slot, int envelope, Edit edit)
+{
+    {
+        CSongLockHold hold(song);
+        CWaveEnvelope* record = hold ? EnvelopeOf(slot, envelope) : nullptr;
+        if (!record)
+            return false;
+        edit(*record);
+    }
+    Published(slot, envelope);
+    return true;
+}
+
 bool CEnvelopeEdits::SetPoints(int slot, int envelope, std::vector<CEnvelopePoint> points)
 {
-    CWave* wave = WaveOf(slot);
-    if (!wave || envelope < 0 || envelope >= wavelimits::MaxEnvelopes)
+    if (envelope < 0 || envelope >= wavelimits::MaxEnvelopes)
         return false;
-    if (!wave->EnsureEnvelopes(envelope + 1) || !wave->SetEnvelopePoints(envelope, std::move(points)))
-        return false;
+    {
+        CSongLockHold hold(song);
+        CWave* wave = hold ? WaveOf(slot) : nullptr;
+        if (!wave || !wave->EnsureEnvelopes(envelope + 1) || !wave->SetEnvelopePoints(envelope, std::move(points)))
+            return false;
+    }
     Published(slot, envelope);
     return true;
 }
 
 bool CEnvelopeEdits::SetEnabled(int slot, int envelope, bool enabled)
 {
-    CWaveEnvelope* record = EnvelopeOf(slot, envelope);
-    if (!record)
-        return false;
-    SetEnvelopeEnabled(*record, enabled);
-    Published(slot, envelope);
-    return true;
+    return EditEnvelope(slot, envelope, [&](CWaveEnvelope& record) { SetEnvelopeEnabled(record, enabled); });
 }
 
 bool CEnvelopeEdits::SetAdsr(int slot, int envelope, const AdsrSettings& s)
 {
-    CWaveEnvelope* record = EnvelopeOf(slot, envelope);
-    if (!record)
-        return false;
-    auto u16 = [](int v) { return static_cast<uint16_t>(std::clamp(v, 0, 0xFFFF)); };
-    record->attack = u16(s.attack);
-    record->decay = u16(s.decay);
-    record->sustain = u16(s.sustain);
-    record->release = u16(s.release);
-    record->resolution = static_cast<uint8_t>(std::clamp(s.resolution, 0, 0xFF));
-    record->adsrFlags = static_cast<uint8_t>(PackAdsrFlags(s));
-    Published(slot, envelope);
-    return true;
+    return EditEnvelope(slot, envelope, [&](CWaveEnvelope& record) {
+        auto u16 = [](int v) { return static_cast<uint16_t>(std::clamp(v, 0, 0xFFFF)); };
+        record.attack = u16(s.attack);
+        record.decay = u16(s.decay);
+        record.sustain = u16(s.sustain);
+        record.release = u16(s.release);
+        record.resolution = static_cast<uint8_t>(std::clamp(s.resolution, 0, 0xFF));
+        record.adsrFlags = static_cast<uint8_t>(PackAdsrFlags(s));
+    });
 }
 
 std::vector<std::string> CEnvelopeEdits::EnvelopeNames(const CHostMachine* machine) const

@@ -1,12 +1,14 @@
 // Edits of the envelopes of the song's waves, and what the envelope editor
 // asks the preview machine. User-interface thread only.
 //
-// Thread rules: machines read an envelope's points and its enabled flag on
-// the audio thread while they play, so
+// Thread rules: every edit looks at the slot's wave under the song lock, as
+// a plug-in may replace or free it from its own thread at any time.
+// Machines read an envelope's points and its enabled flag on the audio
+// thread while they play, so
 //   - points are replaced and envelopes appended under the song lock (the
-//     wave takes it; memory is made before and freed after it);
+//     wave takes it again);
 //   - the enabled flag is one atomic store, taken by machines at their next
-//     read, without the lock;
+//     read;
 //   - the ADSR settings are read by this thread alone (the editor and the
 //     song file writer) and are written in place.
 // Each edit publishes EnvelopeChanged (a = wave number, b = envelope).
@@ -33,6 +35,7 @@ public:
     }
 
     // The wave of slot 0..199 and its envelope; null when there is none.
+    // The pointer is good only under the song lock.
     CWave* WaveOf(int slot) const;
     CWaveEnvelope* EnvelopeOf(int slot, int envelope) const;
 
@@ -54,6 +57,10 @@ public:
     int PreviewPosition(const CHostMachine* machine, int envelope) const;
 
 private:
+    // Runs edit on the slot's envelope under the song lock; EnvelopeChanged
+    // is told after the lock is given back. False without that envelope.
+    template <typename Edit>
+    bool EditEnvelope(int slot, int envelope, Edit edit);
     void Published(int slot, int envelope);
 
     CSong& song;
