@@ -195,6 +195,28 @@ TEST(Recorder, ADiskThatCannotKeepUpEndsTheRecording)
     EXPECT_EQ(file.samples, CountingSamples(0, file.factFrames));
 }
 
+// Blocks that run over the ring's end go on at its start: the file holds
+// every frame in order. Each block waits for the writer, so none is refused.
+TEST(Recorder, BlocksAcrossTheRingsEndKeepTheirFrames)
+{
+    TempFolder folder;
+    Told told;
+    CHardDiskRecorder recorder(256);
+    told.Listen(recorder);
+    recorder.SetOutputFile(folder / "wrap.wav");
+    ASSERT_TRUE(recorder.StartIfReady(44100));
+    for (uint64_t first = 0; first < 1000; first += 100) {
+        FeedCounting(recorder, first, 100, 100);
+        ASSERT_TRUE(WaitUntil([&] { return recorder.FramesWritten() == first + 100; }));
+    }
+    recorder.Stop();
+    EXPECT_TRUE(told.texts.empty());
+    const WaveFileContents file = ReadWave(folder / "wrap.wav");
+    ASSERT_TRUE(file.valid);
+    EXPECT_EQ(file.factFrames, 1000u);
+    EXPECT_EQ(file.samples, CountingSamples(0, 1000));
+}
+
 // In a child process under a file-size limit: the disk-full message, a
 // valid file of whole frames, and no crash.
 TEST(Recorder, AFullDiskStopsTheRecordingWithTheMessage)

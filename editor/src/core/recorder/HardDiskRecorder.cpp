@@ -208,11 +208,11 @@ void CHardDiskRecorder::WriteBlock(const float* stereo, int frames) noexcept
             // Nothing more goes in: the file keeps every frame up to here.
             overflowed.store(true, std::memory_order_release);
         } else {
-            for (int i = 0; i < frames; ++i) {
-                int16_t* slot = ring.get() + 2 * ((at + static_cast<uint64_t>(i)) & (ringFrames - 1));
-                slot[0] = ToPcm16(stereo[2 * i]);
-                slot[1] = ToPcm16(stereo[2 * i + 1]);
-            }
+            // Up to the ring's end, then on from its start.
+            const uint64_t slot = at & (ringFrames - 1);
+            const auto first = static_cast<int>(std::min<uint64_t>(static_cast<uint64_t>(frames), ringFrames - slot));
+            ConvertToPcm16(stereo, first, ring.get() + 2 * slot);
+            ConvertToPcm16(stereo + 2 * first, frames - first, ring.get());
             writeIndex.store(at + static_cast<uint64_t>(frames), std::memory_order_release);
         }
     }
