@@ -1,8 +1,9 @@
 #include "core/wavetable/WaveTableText.h"
 
+#include "core/DecimalText.h"
+
 #include <quom/MachineInterface.h>
 
-#include <climits>
 #include <cmath>
 #include <cstdio>
 
@@ -75,28 +76,7 @@ float VolumeForSlider(int position)
     return static_cast<float>(std::pow(10.0, db / 20.0));
 }
 
-int EditNumber(std::string_view text)
-{
-    size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
-        negative = text[i++] == '-';
-    long long value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = value * 10 + (text[i] - '0');
-        if (value > INT_MAX)
-            value = INT_MAX + 1LL;
-    }
-    if (negative)
-        value = -value;
-    if (value > INT_MAX)
-        return INT_MAX;
-    if (value < INT_MIN)
-        return INT_MIN;
-    return static_cast<int>(value);
-}
+int EditNumber(std::string_view text) { return ReadDecimal(text).value; }
 
 int ClampRate(int rate) { return rate < MinRate || rate > MaxRate ? MaxRate : rate; }
 

@@ -51,8 +51,8 @@ int SliderForVolume(float volume);
 // 10^((position * 72 / 16384 - 48) / 20).
 float VolumeForSlider(int position);
 
-// The edit's number as the form reads it: leading blanks, a sign, digits;
-// anything else ends it (0 without digits); kept inside int.
+// The edit's number as the form reads it (ReadDecimal): leading blanks, a
+// sign, digits; anything else ends it (0 without digits); kept inside int.
 int EditNumber(std::string_view text);
 // Any rate outside 11025..44100 becomes 44100.
 int ClampRate(int rate);
