@@ -1,29 +1,13 @@
 #include "core/prefs/PreferenceLists.h"
 
+#include "core/pattern/SortedEntryList.h"
 #include "core/prefs/MidiControllerList.h"
 
 #include <algorithm>
 
-namespace {
-
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-}  // namespace
-
-bool ListTextBefore(std::string_view a, std::string_view b)
-{
-    auto folded = [](char x, char y) { return Lower(x) < Lower(y); };
-    if (std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), folded))
-        return true;
-    if (std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(), folded))
-        return false;
-    return a < b;
-}
-
 int InsertSortedPath(std::vector<std::string>& paths, std::string path)
 {
-    auto at = std::upper_bound(paths.begin(), paths.end(), path,
-                               [](const std::string& a, const std::string& b) { return ListTextBefore(a, b); });
+    auto at = std::upper_bound(paths.begin(), paths.end(), path, EntryLess);
     auto inserted = paths.insert(at, std::move(path));
     return static_cast<int>(inserted - paths.begin());
 }
@@ -32,7 +16,7 @@ int InsertSortedController(std::vector<MidiControllerBinding>& controllers, Midi
 {
     auto at = std::upper_bound(controllers.begin(), controllers.end(), controller,
                                [](const MidiControllerBinding& a, const MidiControllerBinding& b) {
-                                   return ListTextBefore(a.name, b.name);
+                                   return EntryLess(a.name, b.name);
                                });
     auto inserted = controllers.insert(at, std::move(controller));
     return static_cast<int>(inserted - controllers.begin());

@@ -10,10 +10,8 @@
 #include <string_view>
 #include <vector>
 
-// The lists' order: by text ignoring ASCII letter case, then by bytes.
-bool ListTextBefore(std::string_view a, std::string_view b);
-
-// Inserts after every entry that does not come later; gives its index.
+// Inserts in the order of the editor's other lists of names (EntryLess),
+// after every entry that does not come later; gives its index.
 int InsertSortedPath(std::vector<std::string>& paths, std::string path);
 int InsertSortedController(std::vector<MidiControllerBinding>& controllers, MidiControllerBinding controller);
 // After a rename: the entry moves to its place; gives its new index.
