@@ -1,28 +1,12 @@
 #include "core/pattern/NewPatternForm.h"
 
+#include "core/DecimalText.h"
+
 #include <graph/HostMachine.h>
 
-#include <climits>
 #include <cstdio>
 
-int ParseLength(const std::string& text)
-{
-    size_t at = 0;
-    while (at < text.size() && (text[at] == ' ' || (text[at] >= '\t' && text[at] <= '\r')))
-        ++at;
-    bool negative = false;
-    if (at < text.size() && (text[at] == '+' || text[at] == '-'))
-        negative = text[at++] == '-';
-    long long value = 0;
-    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
-        // Digits beyond the int range change nothing: the text is far out of range anyway.
-        if (value <= INT_MAX)
-            value = value * 10 + (text[at] - '0');
-    }
-    if (value > INT_MAX)
-        value = negative ? static_cast<long long>(INT_MAX) + 1 : INT_MAX;
-    return static_cast<int>(negative ? -value : value);
-}
+int ParseLength(const std::string& text) { return ReadDecimal(text).value; }
 
 std::string ProposePatternName(const CHostMachine& machine)
 {

@@ -16,11 +16,7 @@
 
 namespace {
 
-int DialogLength(const std::string& text)
-{
-    int length = ParseLength(text);
-    return length >= MinDialogLength && length <= MaxDialogLength ? length : -1;
-}
+int DialogLength(const std::string& text) { return CNewPatternForm::LengthValid(text) ? ParseLength(text) : -1; }
 
 }  // namespace
 
