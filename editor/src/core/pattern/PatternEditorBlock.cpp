@@ -111,38 +111,19 @@ std::vector<PatternCellWrite> CPatternEditor::BlockCells() const
         }
         return cells;
     }
+    // The cells the painter shows selected, as far as the pattern has them.
     const PatternSelection& s = selection;
-    auto addColumn = [&](int group, int column, int firstParam, int lastParam) {
-        for (int param = firstParam; param <= lastParam; ++param) {
-            for (int row = s.startRow; row <= s.endRow; ++row) {
-                if (IsPatternCell(*pattern, row, group, column, param))
-                    cells.push_back({row, group, column, param, Value(row, group, column, param)});
+    for (int group = ParameterGroupInput; group <= ParameterGroupTrack; ++group) {
+        for (int column = 0; column < pattern->GetColumnCount(group); ++column) {
+            for (int param = 0; param < pattern->GetParamCount(group); ++param) {
+                if (!IsSelected(s.startRow, group, column, param))
+                    continue;
+                for (int row = s.startRow; row <= s.endRow; ++row) {
+                    if (IsPatternCell(*pattern, row, group, column, param))
+                        cells.push_back({row, group, column, param, Value(row, group, column, param)});
+                }
             }
         }
-    };
-    auto addGroup = [&](int group) {
-        for (int column = 0; column < pattern->GetColumnCount(group); ++column)
-            addColumn(group, column, 0, pattern->GetParamCount(group) - 1);
-    };
-    bool knownGroup = s.group >= ParameterGroupInput && s.group <= ParameterGroupTrack;
-    switch (s.mode) {
-    case 1:
-        if (knownGroup)
-            addColumn(s.group, s.column, s.param, s.param);
-        break;
-    case 2:
-        if (knownGroup)
-            addColumn(s.group, s.column, 0, pattern->GetParamCount(s.group) - 1);
-        break;
-    case 3:
-        if (knownGroup)
-            addGroup(s.group);
-        break;
-    case 4:
-        for (int group = ParameterGroupInput; group <= ParameterGroupTrack; ++group)
-            addGroup(group);
-        break;
-    default: break;
     }
     return cells;
 }
