@@ -284,8 +284,8 @@ int CSeqEditor::DrawnRows() const
 
 pg::Rgb CSeqEditor::PositionRowColour(int row) const
 {
-    const int n = firstPosition / step + row;
-    return n % 16 == 0 ? pg::BarRow : n % 4 == 0 ? pg::BeatRow : pg::Background;
+    // Coloured by the row's count from the song's start, as pattern rows are.
+    return pg::RowColour(firstPosition / step + row);
 }
 
 std::vector<int> CSeqEditor::DrawnTracks() const
