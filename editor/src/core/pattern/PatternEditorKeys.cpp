@@ -349,7 +349,6 @@ void CPatternEditor::ClearValue()
     if (!CursorCellValid())
         return;
     const CParamDesc& desc = *ParamDescOf(cursor.group, cursor.param);
-    int noValue = desc.noValue == -1 ? 0 : desc.noValue;
     switch (desc.type) {
     case ParamTypeNote:
         Store(cursor.row, cursor.group, cursor.column, cursor.param, NoteNone);
@@ -357,7 +356,9 @@ void CPatternEditor::ClearValue()
         break;
     case ParamTypeSwitch: Store(cursor.row, cursor.group, cursor.column, cursor.param, SwitchNoValue); break;
     case ParamTypeByte:
-    case ParamTypeWord: Store(cursor.row, cursor.group, cursor.column, cursor.param, noValue); break;
+    case ParamTypeWord:
+        Store(cursor.row, cursor.group, cursor.column, cursor.param, CPatternEdits::NoValueOf(desc));
+        break;
     default: break;
     }
     CursorDown(EditStep);
