@@ -284,22 +284,17 @@ void CPatternEditor::DrawPlayLine(int y)
 
 void CPatternEditor::UpdatePlayLine()
 {
+    // No band while nothing plays the pattern or its row is above the top
+    // row; DrawPlayLine does nothing when the band stays where it is.
     CPattern* pattern = Pattern();
     CSeqTrack* track = pattern ? pattern->playingTrack.load() : nullptr;
+    int y = -1;
     if (track && track->GetPlayState() != SeqPlayIdle) {
-        liftedForNothingPlaying = false;
-        int y = (track->GetRow() - topRow) * patterngrid::RowHeight + patterngrid::GridTop;
-        if (y >= patterngrid::PlayBandMinY) {
-            DrawPlayLine(y);
-            playLineParked = false;
-        } else if (!playLineParked) {
-            DrawPlayLine(-1);
-            playLineParked = true;
-        }
-    } else if (!liftedForNothingPlaying) {
-        DrawPlayLine(-1);
-        liftedForNothingPlaying = true;
+        int bandY = (track->GetRow() - topRow) * patterngrid::RowHeight + patterngrid::GridTop;
+        if (bandY >= patterngrid::PlayBandMinY)
+            y = bandY;
     }
+    DrawPlayLine(y);
 }
 
 // ---------------------------------------------------------------------------

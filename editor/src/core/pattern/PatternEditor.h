@@ -311,8 +311,6 @@ private:
     PatternCursor drawnCursor;
     int homeStage = 0;
     int playLineY = -1;
-    bool playLineParked = false;
-    bool liftedForNothingPlaying = false;
     PatternClipboard clipboard;
     CBlockRandom random;
 };

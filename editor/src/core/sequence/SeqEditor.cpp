@@ -258,7 +258,6 @@ void CSeqEditor::UpdatePlayLine()
     if (TrackCount() == 0) {
         // Nothing is drawn over an empty sequence.
         DrawPlayLine(-1);
-        playLineHidden = false;
         return;
     }
     const double play = session.Song().position.load(std::memory_order_relaxed);
@@ -267,13 +266,7 @@ void CSeqEditor::UpdatePlayLine()
     // only needs to be out of sight.
     const double y = std::min(rows * sg::RowHeight + sg::RowTop, static_cast<double>(clientHeight + sg::RowTop));
     const int band = static_cast<int>(std::trunc(y));
-    if (band >= sg::HeaderLineY) {
-        DrawPlayLine(band);
-        playLineHidden = false;
-    } else if (!playLineHidden) {
-        DrawPlayLine(-1);
-        playLineHidden = true;
-    }
+    DrawPlayLine(band >= sg::HeaderLineY ? band : -1);
 }
 
 int CSeqEditor::DrawnRows() const

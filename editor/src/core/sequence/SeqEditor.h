@@ -178,7 +178,6 @@ private:
     int playLineY = -1;
     int cursorPosition = 0;
     int cursorTrack = 0;
-    bool playLineHidden = false;
     int step = DefaultStep;
     int visibleRows = 0;
     int visibleTracks = 0;
