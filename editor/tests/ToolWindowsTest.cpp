@@ -346,6 +346,22 @@ TEST_F(ToolWindowsTest, TheInfoWindowEditsTheSongsText)
     EXPECT_FALSE(frame->Action(cmd::EditUndo)->isEnabled());
 }
 
+// A paste too long for the song is taken back whole, also when some of its
+// characters had to become '?': the view keeps showing what the song holds.
+TEST_F(ToolWindowsTest, TheInfoWindowTakesBackAPasteTooLongForTheSong)
+{
+    auto* view = dynamic_cast<CInfoTextView*>(frame->Window(SongWindow::Info)->widget());
+    ASSERT_NE(view, nullptr);
+    view->setFocus();
+    QTest::keyClicks(view, "Notes");
+    ASSERT_EQ(Session().InfoText().Text(), "Notes");
+    const QString tooLong = QString(static_cast<qsizetype>(CInfoTextEdits::MaxBytes), QChar('x')) +
+                            QString::fromUtf8("\xE2\x82\xAC\xE2\x82\xAC");
+    view->insertPlainText(tooLong);
+    EXPECT_EQ(Session().InfoText().Text(), "Notes");
+    EXPECT_TRUE(view->toPlainText() == "Notes");
+}
+
 // While the splash shows, the first key or mouse press anywhere only takes
 // it away; without a splash, a status is not kept.
 TEST_F(ToolWindowsTest, TheSplashShowsTheStepAndGoesAtTheFirstPress)

@@ -60,7 +60,19 @@ void CInfoTextView::OnEdited()
 {
     if (!session.HasSong())
         return;
-    std::string text = EditorText();
+    const std::string text = EditorText();
+    // What Latin-1 lacks is '?' in the song's form already.
+    const std::string stored = InfoTextFromUtf8(text);
+    if (stored.size() > CInfoTextEdits::MaxBytes) {
+        // Too long for the song: the edit is taken back. Undo takes back
+        // what the document grouped with it (typing merges), so where the
+        // view still differs from the song it shows the song's text.
+        QSignalBlocker quiet(this);
+        undo();
+        if (InfoTextFromUtf8(EditorText()) != session.InfoText().Text())
+            ShowSongText();
+        return;
+    }
     if (!FitsLatin1(text)) {
         // Shown as it will be saved.
         QSignalBlocker quiet(this);
@@ -79,14 +91,6 @@ void CInfoTextView::OnEdited()
                 i = start;
             }
         }
-        text = EditorText();
-    }
-    const std::string stored = InfoTextFromUtf8(text);
-    if (stored.size() > CInfoTextEdits::MaxBytes) {
-        // Too long for the song: the edit is taken back.
-        QSignalBlocker quiet(this);
-        undo();
-        return;
     }
     applying = true;
     session.InfoText().SetText(stored);
