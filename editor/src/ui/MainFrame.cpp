@@ -93,7 +93,6 @@ CMainFrame::~CMainFrame()
     qApp->removeEventFilter(acceleratorFilter);
     delete cpuMonitor.data();
     delete recorderWindow.data();
-    router.SetActiveView(nullptr);
     session.Changes().Unsubscribe(subscription);
     router.RemoveTarget(this);
     // The song windows' views go with this window.

@@ -86,7 +86,6 @@ public:
     QAction* Action(int id) const;
     // A chord of a command that has no menu item (views add theirs).
     void AddAccelerator(KeyChord chord, int command) { accelerators.Add(chord, command); }
-    const CAcceleratorTable& Accelerators() const { return accelerators; }
     // Enabled and checked as the command router says.
     void UpdateCommandStates();
     // The bars' layout, kept in the settings section "DockState".

@@ -45,9 +45,3 @@ void CSelectMachineDlg::Choose()
     chosen = MachineNamedExactly(song, lastChosen);
     accept();
 }
-
-CHostMachine* RunSelectMachineDialog(CSong& song, std::string& lastChosen, QWidget* parent)
-{
-    CSelectMachineDlg dialog(song, lastChosen, parent);
-    return dialog.exec() == QDialog::Accepted ? dialog.Result() : nullptr;
-}

@@ -34,7 +34,3 @@ private:
     QListWidget* list;
     CHostMachine* chosen = nullptr;
 };
-
-// Runs the dialog modally; the chosen machine, or null when cancelled or
-// when no machine has the chosen name.
-CHostMachine* RunSelectMachineDialog(CSong& song, std::string& lastChosen, QWidget* parent);
