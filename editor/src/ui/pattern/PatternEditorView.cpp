@@ -1,6 +1,7 @@
 #include "ui/pattern/PatternEditorView.h"
 
 #include "ui/KeyTranslator.h"
+#include "ui/pattern/GridPainting.h"
 #include "ui/pattern/PatternPainter.h"
 
 #include <QContextMenuEvent>
@@ -28,7 +29,7 @@ void CPatternEditorView::InvalidateAll() { viewport()->update(); }
 
 void CPatternEditorView::InvalidateRect(const patterngrid::PixelRect& rect)
 {
-    viewport()->update(QRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top));
+    viewport()->update(GridRect(rect));
 }
 
 void CPatternEditorView::SetScrollBar(int max, int position)

@@ -2,6 +2,7 @@
 
 #include "core/pattern/PatternEditor.h"
 #include "core/pattern/PatternText.h"
+#include "ui/pattern/GridPainting.h"
 
 #include <graph/HostMachine.h>
 #include <pattern/Pattern.h>
@@ -14,10 +15,6 @@
 namespace pg = patterngrid;
 
 namespace {
-
-QColor ColourOf(pg::Rgb rgb) { return QColor(rgb.r, rgb.g, rgb.b); }
-
-QRect RectOf(const pg::PixelRect& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
 
 // Text in character cells: each character starts on the 8-pixel grid.
 class CGridText {
@@ -44,7 +41,7 @@ void DrawTrackHeader(QPainter& painter, const CPatternEditor::DrawnColumn& colum
 {
     // Centred over the column's characters but its last, the gap.
     QRect header(pg::CharX(column.x), 0, pg::CharWidth * (column.width - 1), pg::HeaderHeight);
-    painter.fillRect(header, ColourOf(pg::Background));
+    painter.fillRect(header, GridColour(pg::Background));
     painter.drawText(header, Qt::AlignCenter, QString::number(column.column));
 }
 
@@ -55,7 +52,7 @@ void DrawColumnRows(QPainter& painter, CGridText& text, const CPatternEditor& ed
     QString line;
     for (int row = first; row < last; ++row) {
         const int y = pg::LineY(row - editor.TopRow());
-        const QColor rowColour = ColourOf(pg::RowColour(row));
+        const QColor rowColour = GridColour(pg::RowColour(row));
         line.clear();
         for (int p = 0; p < params; ++p) {
             const CParameterEntry& entry = *pattern.GetParamDesc(column.group, p);
@@ -66,7 +63,7 @@ void DrawColumnRows(QPainter& painter, CGridText& text, const CPatternEditor& ed
             if (p == params - 1 && !value.empty())
                 value.pop_back();
             const int x = pg::CharX(column.x + entry.textColumn);
-            QColor colour = editor.IsSelected(row, column.group, column.column, p) ? ColourOf(pg::Selected) : rowColour;
+            QColor colour = editor.IsSelected(row, column.group, column.column, p) ? GridColour(pg::Selected) : rowColour;
             painter.fillRect(x, y, pg::CharWidth * static_cast<int>(value.size()), pg::RowHeight, colour);
             line += QString::fromLatin1(value.data(), static_cast<qsizetype>(value.size()));
         }
@@ -91,9 +88,9 @@ QFont PatternGridFont()
 
 void PaintPatternGrid(QPainter& painter, const CPatternEditor& editor, const QFont& font, const QRect& clip)
 {
-    painter.fillRect(clip, ColourOf(pg::Background));
+    painter.fillRect(clip, GridColour(pg::Background));
     painter.setFont(font);
-    painter.setPen(ColourOf(pg::Text));
+    painter.setPen(GridColour(pg::Text));
     const int width = editor.ClientWidth();
     const int height = editor.ClientHeight();
 
@@ -116,13 +113,8 @@ void PaintPatternGrid(QPainter& painter, const CPatternEditor& editor, const QFo
         }
     }
 
-    painter.fillRect(pg::SeparatorX, 0, 1, height, ColourOf(pg::Text));
-    painter.fillRect(0, pg::SeparatorY, width, 1, ColourOf(pg::Text));
+    painter.fillRect(pg::SeparatorX, 0, 1, height, GridColour(pg::Text));
+    painter.fillRect(0, pg::SeparatorY, width, 1, GridColour(pg::Text));
 
-    painter.setCompositionMode(QPainter::RasterOp_NotDestination);
-    if (pg::PixelRect cursor = editor.CursorRect(); !cursor.IsEmpty())
-        painter.fillRect(RectOf(cursor), Qt::black);
-    if (editor.PlayLineY() >= 0)
-        painter.fillRect(RectOf(editor.PlayBandRect(editor.PlayLineY())), Qt::black);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    InvertCursorAndPlayBand(painter, editor);
 }

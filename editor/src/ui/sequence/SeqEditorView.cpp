@@ -2,6 +2,7 @@
 
 #include "core/sequence/SeqEditor.h"
 #include "ui/KeyTranslator.h"
+#include "ui/pattern/GridPainting.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -12,17 +13,13 @@ namespace pg = patterngrid;
 
 namespace {
 
-QColor ColourOf(pg::Rgb rgb) { return QColor(rgb.r, rgb.g, rgb.b); }
-
-QRect RectOf(const pg::PixelRect& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
-
 QString TextOf(const std::string& text) { return QString::fromStdString(text); }
 
 void PaintPositionColumn(QPainter& painter, const CSeqEditor& editor)
 {
     for (int row = 0; row < editor.DrawnRows(); ++row) {
         const int y = sg::RowY(row);
-        painter.fillRect(0, y, sg::PositionLineX, sg::RowHeight, ColourOf(editor.PositionRowColour(row)));
+        painter.fillRect(0, y, sg::PositionLineX, sg::RowHeight, GridColour(editor.PositionRowColour(row)));
         painter.drawText(QRect(0, y, sg::PositionTextRight, sg::RowHeight), Qt::AlignRight | Qt::AlignVCenter,
                          QString::number(editor.RowPosition(row)));
     }
@@ -65,9 +62,9 @@ void CSeqEditorView::paintEvent(QPaintEvent*)
     QPainter painter(this);
     const int width = editor.ClientWidth();
     const int height = editor.ClientHeight();
-    painter.fillRect(rect(), ColourOf(pg::Background));
+    painter.fillRect(rect(), GridColour(pg::Background));
     painter.setFont(font);
-    painter.setPen(ColourOf(pg::Text));
+    painter.setPen(GridColour(pg::Text));
     PaintPositionColumn(painter, editor);
     const std::vector<int> tracks = editor.DrawnTracks();
     for (size_t k = 0; k < tracks.size(); ++k)
@@ -84,12 +81,7 @@ void CSeqEditorView::paintEvent(QPaintEvent*)
             painter.fillRect(0, marker.y, width, 1, Qt::black);
     }
 
-    painter.setCompositionMode(QPainter::RasterOp_NotDestination);
-    if (pg::PixelRect cursor = editor.CursorRect(); !cursor.IsEmpty())
-        painter.fillRect(RectOf(cursor), Qt::black);
-    if (editor.PlayLineY() >= 0)
-        painter.fillRect(RectOf(editor.PlayBandRect(editor.PlayLineY())), Qt::black);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    InvertCursorAndPlayBand(painter, editor);
 }
 
 void CSeqEditorView::resizeEvent(QResizeEvent* event)

@@ -4,6 +4,7 @@
 #include "ui/ClosingComboBox.h"
 #include "ui/CommandIds.h"
 #include "ui/dialogs/SelectMachineDialog.h"
+#include "ui/pattern/GridPainting.h"
 #include "ui/sequence/SeqEditorView.h"
 
 #include <QComboBox>
@@ -110,7 +111,7 @@ void CSeqFrame::InvalidateAll()
 void CSeqFrame::InvalidateRect(const patterngrid::PixelRect& rect)
 {
     if (view && !rect.IsEmpty())
-        view->update(QRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top));
+        view->update(GridRect(rect));
 }
 
 void CSeqFrame::ListChanged()
