@@ -3,6 +3,7 @@
 #include "core/session/SongSession.h"
 #include "ui/ClosingComboBox.h"
 #include "ui/CommandIds.h"
+#include "ui/ListTexts.h"
 #include "ui/pattern/NewPatternDialog.h"
 #include "ui/pattern/PatternEditorView.h"
 
@@ -129,14 +130,7 @@ void CPatternFrame::ListChanged(PatternFrameList list)
         return;
     const CSortedEntryList& entries = model->List(list);
     QSignalBlocker quiet(box);
-    bool same = box->count() == entries.Count();
-    for (int i = 0; same && i < entries.Count(); ++i)
-        same = box->itemText(i).toStdString() == entries.At(i);
-    if (!same) {
-        box->clear();
-        for (const std::string& entry : entries.Entries())
-            box->addItem(QString::fromStdString(entry));
-    }
+    ShowTexts(*box, entries.Entries());
     box->setCurrentIndex(entries.Selected());
 }
 

@@ -3,6 +3,7 @@
 #include "core/session/SongSession.h"
 #include "ui/ClosingComboBox.h"
 #include "ui/CommandIds.h"
+#include "ui/ListTexts.h"
 #include "ui/dialogs/SelectMachineDialog.h"
 #include "ui/pattern/GridPainting.h"
 #include "ui/sequence/SeqEditorView.h"
@@ -118,14 +119,7 @@ void CSeqFrame::ListChanged()
 {
     const CSeqPatternList& items = editor->List();
     QSignalBlocker quiet(list);
-    bool same = list->count() == items.Count();
-    for (int i = 0; same && i < items.Count(); ++i)
-        same = list->item(i)->text().toStdString() == items.Items()[static_cast<size_t>(i)];
-    if (!same) {
-        list->clear();
-        for (const std::string& item : items.Items())
-            list->addItem(QString::fromStdString(item));
-    }
+    ShowTexts(*list, items.Items());
     list->setCurrentRow(items.Selected());
 }
 
