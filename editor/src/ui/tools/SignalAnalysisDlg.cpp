@@ -47,7 +47,7 @@ void CAnalysisDisplay::paintEvent(QPaintEvent*)
 
 CSignalAnalysisDlg::CSignalAnalysisDlg(CSongSession& songSession, CHostMachine* analysed, const std::string& title,
                                        QWidget* parent)
-    : QDialog(parent), session(songSession), machine(analysed)
+    : QDialog(parent), session(songSession)
 {
     setWindowTitle(QString::fromStdString(title));
     auto* layout = new QVBoxLayout(this);
@@ -60,8 +60,8 @@ CSignalAnalysisDlg::CSignalAnalysisDlg(CSongSession& songSession, CHostMachine* 
     layout->addWidget(time);
     layout->addWidget(frequency);
     subscription = session.Changes().Subscribe([this](const SongChange& change) { OnChange(change); });
-    if (machine && session.HasSong()) {
-        session.Analysis().Open(session.Song(), machine);
+    if (analysed && session.HasSong()) {
+        session.Analysis().Open(session.Song(), analysed);
         registered = true;
     }
     // The last window's peaks, until the first ring comes.
@@ -90,24 +90,12 @@ void CSignalAnalysisDlg::done(int result)
     QDialog::done(result);
 }
 
+// The engine itself stops tapping a machine that goes: the window only
+// draws the rings it is handed.
 void CSignalAnalysisDlg::OnChange(const SongChange& change)
 {
-    switch (change.kind) {
-    case ChangeKind::AnalysisReady:
-        if (registered && session.Analysis().TakeSamples(samples))
-            Draw(true);
-        break;
-    case ChangeKind::MachineRemoving:
-        // The engine stops tapping a machine that goes.
-        if (change.machine == machine)
-            machine = nullptr;
-        break;
-    case ChangeKind::SongCleared:
-        machine = nullptr;
-        break;
-    default:
-        break;
-    }
+    if (change.kind == ChangeKind::AnalysisReady && registered && session.Analysis().TakeSamples(samples))
+        Draw(true);
 }
 
 void CSignalAnalysisDlg::Draw(bool newRing)

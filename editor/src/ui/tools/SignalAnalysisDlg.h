@@ -58,7 +58,6 @@ private:
     void Unregister();
 
     CSongSession& session;
-    CHostMachine* machine;
     CAnalysisDisplay* scope;
     CAnalysisDisplay* spectrum;
     int subscription = 0;
