@@ -85,7 +85,7 @@ bool CHardDiskRecorderDlg::Automatic() const { return recorder.Automatic(); }
 
 void CHardDiskRecorderDlg::UpdateDisplay()
 {
-    recorder.Poll();
+    // (The session's pump polls the recorder; this only shows it.)
     if (autoBox->isChecked() != recorder.Automatic()) {
         QSignalBlocker quiet(autoBox);
         autoBox->setChecked(recorder.Automatic());
