@@ -90,12 +90,13 @@ void CHardDiskRecorderDlg::UpdateDisplay()
         QSignalBlocker quiet(autoBox);
         autoBox->setChecked(recorder.Automatic());
     }
-    const long long frames = recorder.FramesWritten();
+    const uint32_t frames = recorder.FramesWritten();
     if (frames == lastShown)
         return;
     lastShown = frames;
-    timeText->setText(QString::fromStdString(RecordedTimeText(recorder.FramesWritten(), recorder.SampleRate())));
-    sizeText->setText(QString::fromStdString(RecordedSizeText(recorder.FramesWritten())));
+    // Both texts of the one count: the driver's thread moves it on meanwhile.
+    timeText->setText(QString::fromStdString(RecordedTimeText(frames, recorder.SampleRate())));
+    sizeText->setText(QString::fromStdString(RecordedSizeText(frames)));
 }
 
 void CHardDiskRecorderDlg::reject()
