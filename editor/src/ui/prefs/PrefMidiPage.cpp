@@ -3,6 +3,7 @@
 #include "core/prefs/PreferenceEdits.h"
 #include "core/prefs/PreferenceLists.h"
 #include "core/session/SongSession.h"
+#include "ui/EditableRows.h"
 #include "ui/dialogs/AddControllerDialog.h"
 
 #include <QComboBox>
@@ -102,15 +103,9 @@ void CPrefMIDI::Fill()
 
 void CPrefMIDI::ShowEntries(int selected)
 {
-    // The rows are rewritten in place (a name may just have been edited in
-    // one of them), and made or dropped only when the count changes.
+    // (A name may just have been edited in one of the rows.)
     int count = static_cast<int>(entries.size());
-    while (controllers->topLevelItemCount() > count)
-        delete controllers->takeTopLevelItem(controllers->topLevelItemCount() - 1);
-    while (controllers->topLevelItemCount() < count) {
-        auto* item = new QTreeWidgetItem(controllers);
-        item->setFlags(item->flags() | Qt::ItemIsEditable);
-    }
+    KeepEditableRows(*controllers, count);
     for (int i = 0; i < count; ++i) {
         const MidiControllerBinding& entry = entries[static_cast<size_t>(i)];
         QTreeWidgetItem* item = controllers->topLevelItem(i);

@@ -5,6 +5,7 @@
 #include "core/session/SongSession.h"
 #include "core/wavetable/WaveTableText.h"
 #include "ui/CommandIds.h"
+#include "ui/EditableRows.h"
 #include "ui/envelope/EnvelopePanel.h"
 
 #include <registry/MachineTypeRegistry.h>
@@ -284,15 +285,9 @@ void CWaveTableView::ShowForm()
 {
     WaveForm form = model.Form();
     {
-        // Rows are made or dropped only when the count changes.
         QSignalBlocker quiet(levels);
         const int rows = static_cast<int>(form.levels.size());
-        while (levels->topLevelItemCount() > rows)
-            delete levels->takeTopLevelItem(levels->topLevelItemCount() - 1);
-        while (levels->topLevelItemCount() < rows) {
-            auto* item = new QTreeWidgetItem(levels);
-            item->setFlags(item->flags() | Qt::ItemIsEditable);
-        }
+        KeepEditableRows(*levels, rows);
         for (int r = 0; r < rows; ++r) {
             const auto& row = form.levels[static_cast<size_t>(r)];
             for (int c = 0; c < static_cast<int>(row.size()); ++c)
