@@ -28,6 +28,8 @@
 #include <QSlider>
 #include <QTreeWidget>
 
+#include <optional>
+
 using namespace wavetable;
 
 namespace {
@@ -210,43 +212,34 @@ void CWaveTableView::Connect()
         model.SelectBrowserEntry(row);
         Button(WaveButton::Load)->setEnabled(model.CanLoadFromBrowser());
     });
-    connect(browser, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
-        model.SelectBrowserEntry(browser->row(item));
-        const CWaveDirNode* before = &model.Folder();
-        {
-            WaitCursor wait;
-            model.OpenBrowserEntry();
-        }
-        if (&model.Folder() != before)
-            ShowBrowser();
-    });
+    // A double-click opens the entry as Space does.
+    connect(browser, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem* item) { Browse(browser->row(item), BrowserKey::Space); });
     browser->onKey = [this](QKeyEvent* event) { OnBrowserKey(event); };
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] { ShowForm(); });
 }
 
 void CWaveTableView::OnBrowserKey(QKeyEvent* event)
 {
+    static constexpr std::pair<int, BrowserKey> Keys[] = {{Qt::Key_Space, BrowserKey::Space},
+                                                          {Qt::Key_Left, BrowserKey::Left},
+                                                          {Qt::Key_Right, BrowserKey::Right},
+                                                          {Qt::Key_Backspace, BrowserKey::Backspace}};
+    for (auto [qtKey, key] : Keys)
+        if (event->key() == qtKey)
+            Browse(browser->currentRow(), key);
+}
+
+void CWaveTableView::Browse(int row, BrowserKey key)
+{
     const CWaveDirNode* before = &model.Folder();
-    model.SelectBrowserEntry(browser->currentRow());
-    switch (event->key()) {
-    case Qt::Key_Space: {
-        WaitCursor wait;
-        model.BrowserKeyPressed(BrowserKey::Space);
-        break;
-    }
-    case Qt::Key_Left:
-        model.BrowserKeyPressed(BrowserKey::Left);
-        break;
-    case Qt::Key_Right: {
-        WaitCursor wait;
-        model.BrowserKeyPressed(BrowserKey::Right);
-        break;
-    }
-    case Qt::Key_Backspace:
-        model.BrowserKeyPressed(BrowserKey::Backspace);
-        break;
-    default:
-        return;
+    model.SelectBrowserEntry(row);
+    {
+        // Space and Right read the file they preview.
+        std::optional<WaitCursor> wait;
+        if (key == BrowserKey::Space || key == BrowserKey::Right)
+            wait.emplace();
+        model.BrowserKeyPressed(key);
     }
     if (&model.Folder() != before)
         ShowBrowser();

@@ -121,6 +121,9 @@ private:
     void ShowMachines();
     bool ClipboardHasWave() const;
     void OnBrowserKey(QKeyEvent* event);
+    // The browser's step for a key on the entry of row; the folder shown
+    // again when the step moved to another.
+    void Browse(int row, BrowserKey key);
     void OnLevelEdited(QTreeWidgetItem* item, int column);
     void WatchActivation();
 
