@@ -37,6 +37,16 @@ namespace {
 // The clipboard's wave formats, the first one found is read.
 const char* const WaveMimeTypes[] = {ClipboardWaveMimeType, "audio/x-wav", "audio/wave", "audio/vnd.wave"};
 
+// The first of them the clipboard's data holds; null for none.
+const char* ClipboardWaveType(const QMimeData* data)
+{
+    if (data)
+        for (const char* type : WaveMimeTypes)
+            if (data->hasFormat(type))
+                return type;
+    return nullptr;
+}
+
 struct ButtonInfo {
     WaveButton which;
     const char* text;
@@ -367,27 +377,16 @@ void CWaveTableView::OnChange(const SongChange& change)
 
 bool CWaveTableView::ClipboardHasWave() const
 {
-    const QMimeData* data = QApplication::clipboard()->mimeData();
-    if (!data)
-        return false;
-    for (const char* type : WaveMimeTypes)
-        if (data->hasFormat(type))
-            return true;
-    return false;
+    return ClipboardWaveType(QApplication::clipboard()->mimeData()) != nullptr;
 }
 
 void CWaveTableView::PasteFromClipboard()
 {
     const QMimeData* data = QApplication::clipboard()->mimeData();
-    if (!data)
-        return;
-    for (const char* type : WaveMimeTypes) {
-        if (data->hasFormat(type)) {
-            QByteArray bytes = data->data(type);
-            // Bytes the wave reader does not take change nothing, silently.
-            model.Paste(bytes.constData(), static_cast<size_t>(bytes.size()));
-            return;
-        }
+    if (const char* type = ClipboardWaveType(data)) {
+        QByteArray bytes = data->data(type);
+        // Bytes the wave reader does not take change nothing, silently.
+        model.Paste(bytes.constData(), static_cast<size_t>(bytes.size()));
     }
 }
 
