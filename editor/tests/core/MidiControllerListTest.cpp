@@ -2,24 +2,11 @@
 // bounds, written back with the surplus removed.
 #include "core/prefs/MidiControllerList.h"
 
-#include <platform/Settings.h>
+#include "SettingsTestSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-struct Stored {
-    platform::MemorySettingsStorage* storage = nullptr;
-    std::unique_ptr<platform::Settings> settings;
-    Stored()
-    {
-        auto memory = std::make_unique<platform::MemorySettingsStorage>();
-        storage = memory.get();
-        settings = std::make_unique<platform::Settings>(std::move(memory));
-    }
-    void Set(const std::string& key, const std::string& value) { ASSERT_TRUE(settings->WriteString("Settings", key, value)); }
-    bool Has(const std::string& key) const { return !settings->GetString("Settings", key, "\x01").starts_with('\x01'); }
-};
 
 std::string Describe(const MidiControllerBinding& c)
 {
@@ -56,7 +43,7 @@ TEST(MidiControllerList, StoredValuesAreReadUpToTheirFirstFault)
 
 TEST(MidiControllerList, LoadIsBoundedAndStopsAtTheFirstMissingValue)
 {
-    Stored s;
+    StoredSettings s;
     ASSERT_TRUE(s.settings->WriteInt("Settings", "numMidiControllers", 5));
     s.Set("MidiController0", "Volume,0,7");
     s.Set("MidiController1", "Pan,1,10");
@@ -82,7 +69,7 @@ TEST(MidiControllerList, LoadIsBoundedAndStopsAtTheFirstMissingValue)
 
 TEST(MidiControllerList, SaveWritesEveryEntryAndRemovesTheSurplus)
 {
-    Stored s;
+    StoredSettings s;
     CMidiControllerList list;
     list.SetEntries({{0, 1, "a"}, {1, 2, "b"}, {2, 3, "c"}, {3, 4, "d"}, {4, 5, "e"}});
     ASSERT_TRUE(list.Save(*s.settings));

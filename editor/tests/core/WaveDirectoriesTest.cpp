@@ -2,24 +2,11 @@
 // with the surplus removed.
 #include "core/prefs/WaveDirectories.h"
 
-#include <platform/Settings.h>
+#include "SettingsTestSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-struct Stored {
-    platform::MemorySettingsStorage* storage = nullptr;
-    std::unique_ptr<platform::Settings> settings;
-    Stored()
-    {
-        auto memory = std::make_unique<platform::MemorySettingsStorage>();
-        storage = memory.get();
-        settings = std::make_unique<platform::Settings>(std::move(memory));
-    }
-    void Set(const std::string& key, const std::string& value) { ASSERT_TRUE(settings->WriteString("Settings", key, value)); }
-    bool Has(const std::string& key) const { return !settings->GetString("Settings", key, "\x01").starts_with('\x01'); }
-};
 
 std::vector<std::string> Numbered(int count)
 {
@@ -31,7 +18,7 @@ std::vector<std::string> Numbered(int count)
 
 TEST(WaveDirectories, LoadIsBoundedAndLeavesOutMissingPaths)
 {
-    Stored s;
+    StoredSettings s;
     ASSERT_TRUE(s.settings->WriteInt("Settings", "numWaveDirs", 4));
     s.Set("WaveDir0", "/home/u/my waves");
     s.Set("WaveDir2", "/srv/samples");
@@ -55,7 +42,7 @@ TEST(WaveDirectories, LoadIsBoundedAndLeavesOutMissingPaths)
 
 TEST(WaveDirectories, SaveWritesEveryPathAndRemovesTheSurplus)
 {
-    Stored s;
+    StoredSettings s;
     CWaveDirectories dirs;
     dirs.SetPaths(Numbered(70));
     EXPECT_EQ(dirs.Paths().size(), 64u) << "no more than the table holds";
