@@ -7,9 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <thread>
-
 TEST(EnvelopeThreading, PointsAndTheEnabledFlagChangeWhileATrackerPlays)
 {
     SessionFixture f;
@@ -20,14 +17,7 @@ TEST(EnvelopeThreading, PointsAndTheEnabledFlagChangeWhileATrackerPlays)
     ASSERT_TRUE(f.Song().GetWaveTable().AllocWave(0, 4410, "w"));
     ASSERT_TRUE(edits.SetPoints(0, 0, {{0, 65535}, {65535, 0}}));
 
-    std::atomic<bool> done{false};
-    std::atomic<int> blocks{0};
-    std::thread player([&] {
-        while (!done.load()) {
-            f.Render(64);
-            blocks.fetch_add(1);
-        }
-    });
+    DriverThread player(f);
     for (int i = 0; i < 300; ++i) {
         std::vector<CEnvelopePoint> points = {{0, 65535}, {static_cast<uint32_t>(100 + i), 30000}, {65535, 0}};
         if (i % 3 == 0)
@@ -40,11 +30,7 @@ TEST(EnvelopeThreading, PointsAndTheEnabledFlagChangeWhileATrackerPlays)
         edits.PreviewPosition(tracker, 0);
     }
     // The player went on beside the edits.
-    int before = blocks.load();
-    while (blocks.load() < before + 4)
-        std::this_thread::yield();
-    done = true;
-    player.join();
+    EXPECT_TRUE(player.WaitForBlocks(4));
 }
 
 TEST(EnvelopeThreading, EditsMeetAWaveThatAPluginReplacesOnItsOwnThread)

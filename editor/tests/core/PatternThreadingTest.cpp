@@ -6,11 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <cctype>
 #include <random>
-#include <thread>
 
 namespace {
 
@@ -38,18 +35,11 @@ TEST(PatternThreading, CellsAreWrittenWhileThePlayerReadsThem)
     f.editor.SetPattern("00");
     f.session->Transport().Play();
 
-    std::atomic<bool> stop{false};
-    std::atomic<unsigned> ticks{0};
-    std::thread driver([&] {
-        while (!stop.load()) {
-            f.Render(64);
-            ticks.store(f.Song().tickCounter, std::memory_order_relaxed);
-        }
-    });
+    DriverThread driver(f);
 
     std::mt19937 random(20260116);
     const char* keys = "zsxdqi12af0.";
-    const unsigned start = ticks.load();
+    const unsigned start = driver.Ticks();
     for (int step = 0; step < 4000; ++step) {
         CPattern* pattern = patterns[random() % patterns.size()];
         int group = static_cast<int>(random() % 3);
@@ -101,12 +91,9 @@ TEST(PatternThreading, CellsAreWrittenWhileThePlayerReadsThem)
             f.frame->NextMachine();
     }
     // The player went on playing all the while.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (ticks.load() < start + 4 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::yield();
-    stop.store(true);
-    driver.join();
-    EXPECT_GE(ticks.load(), start + 4);
+    driver.WaitForTicks(start + 4);
+    driver.Stop();
+    EXPECT_GE(driver.Ticks(), start + 4);
     f.session->Pump();
     EXPECT_TRUE(f.session->ClearSong());
     EXPECT_EQ(f.editor.Pattern(), nullptr);

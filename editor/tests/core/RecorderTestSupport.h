@@ -3,6 +3,8 @@
 // an event with a generous bound.
 #pragma once
 
+#include "WaitUntil.h"
+
 #include "core/recorder/HardDiskRecorder.h"
 #include "core/recorder/Pcm16.h"
 
@@ -113,17 +115,6 @@ inline void FeedCounting(CHardDiskRecorder& recorder, uint64_t first, uint64_t f
         recorder.WriteBlock(stereo.data(), n);
         done += n;
     }
-}
-
-inline bool WaitUntil(const std::function<bool()>& done, std::chrono::seconds bound = std::chrono::seconds(20))
-{
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
 }
 
 // What sox makes of a wave file: soxi's answer to one option (-r rate,

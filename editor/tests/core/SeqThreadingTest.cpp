@@ -8,10 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <random>
-#include <thread>
 
 namespace {
 
@@ -28,19 +25,12 @@ TEST(SeqThreading, TheSequenceIsEditedWhileThePlayerPlaysIt)
     f.Edits().SetLoop(0, 8, 8);
     f.session->Transport().Play();
 
-    std::atomic<bool> stop{false};
-    std::atomic<unsigned> ticks{0};
-    std::thread driver([&] {
-        while (!stop.load()) {
-            f.Render(64);
-            ticks.store(f.Song().tickCounter, std::memory_order_relaxed);
-        }
-    });
+    DriverThread driver(f);
 
     std::mt19937 random(20261216);
     const char* script[] = {"'0", "'1", "'.", "'-", "',", "'_", "Space", "Ins", "Del", "Up",  "Down", "Right",
                             "Left", "^Right", "^Left", "^Down", "^Up", "^B", "^E", "PgUp"};
-    const unsigned start = ticks.load();
+    const unsigned start = driver.Ticks();
     for (int step = 0; step < 3000; ++step) {
         switch (random() % 8) {
         case 0:
@@ -65,12 +55,9 @@ TEST(SeqThreading, TheSequenceIsEditedWhileThePlayerPlaysIt)
             f.Keys("PgUp");
     }
     // The player went on playing all the while.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (ticks.load() < start + 4 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::yield();
-    stop.store(true);
-    driver.join();
-    EXPECT_GE(ticks.load(), start + 4);
+    driver.WaitForTicks(start + 4);
+    driver.Stop();
+    EXPECT_GE(driver.Ticks(), start + 4);
     EXPECT_GE(f.editor->TrackCount(), 1);
     EXPECT_LT(f.editor->CursorTrack(), f.editor->TrackCount());
     EXPECT_TRUE(f.session->ClearSong());

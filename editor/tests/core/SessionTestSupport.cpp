@@ -1,5 +1,7 @@
 #include "SessionTestSupport.h"
 
+#include "WaitUntil.h"
+
 #include <midi/MidiInput.h>
 
 #include <dlfcn.h>
@@ -84,4 +86,33 @@ std::vector<ChangeKind> SessionFixture::Kinds() const
     for (const SongChange& change : changes)
         kinds.push_back(change.kind);
     return kinds;
+}
+
+DriverThread::DriverThread(SessionFixture& f)
+    : thread([this, &f] {
+          while (!stop.load()) {
+              f.Render(64);
+              ticks.store(f.Song().tickCounter, std::memory_order_relaxed);
+              blocks.fetch_add(1);
+          }
+      })
+{
+}
+
+void DriverThread::Stop()
+{
+    stop.store(true);
+    if (thread.joinable())
+        thread.join();
+}
+
+bool DriverThread::WaitForBlocks(unsigned more)
+{
+    const unsigned until = Blocks() + more;
+    return WaitUntil([&] { return Blocks() >= until; }, std::chrono::minutes(1));
+}
+
+bool DriverThread::WaitForTicks(unsigned count)
+{
+    return WaitUntil([&] { return Ticks() >= count; }, std::chrono::minutes(1));
 }

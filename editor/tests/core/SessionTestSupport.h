@@ -16,9 +16,11 @@
 #include <platform/FakeMidi.h>
 #include <platform/Settings.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 // What the test machines' plug-ins last received (see TestMachine.cpp).
@@ -63,4 +65,26 @@ struct SessionFixture {
     // when it did not open.
     platform::FakeMidiIn* OpenFakeMidiInput();
     void ClearChanges() { changes.clear(); }
+};
+
+// A driver's thread for the threading tests: plays the session's player in
+// blocks of 64 frames, without pause, until it is stopped.
+class DriverThread {
+public:
+    explicit DriverThread(SessionFixture& f);
+    ~DriverThread() { Stop(); }
+    void Stop();
+    unsigned Blocks() const { return blocks.load(); }
+    // The song's tick counter after the last block.
+    unsigned Ticks() const { return ticks.load(); }
+    // Wait, for a minute at the most, until the driver has played more
+    // blocks, or until the song has ticked up to the count.
+    bool WaitForBlocks(unsigned more);
+    bool WaitForTicks(unsigned count);
+
+private:
+    std::atomic<bool> stop{false};
+    std::atomic<unsigned> blocks{0};
+    std::atomic<unsigned> ticks{0};
+    std::thread thread;
 };

@@ -22,11 +22,7 @@ TEST(WaveThreading, SlotsFilledFromAnotherThreadWhileThePreviewPlays)
     SessionFixture f;
     CWaveEdits& waves = f.session->Waves();
     CWaveTable& table = waves.Table();
-    std::atomic<bool> stop{false};
-    std::thread driver([&] {
-        while (!stop.load())
-            f.Render(64);
-    });
+    DriverThread driver(f);
     constexpr int Fills = 300;
     std::atomic<int> filled{0};
     // As a plug-in's AllocWave runs on the MIDI or the timer thread.
@@ -46,8 +42,7 @@ TEST(WaveThreading, SlotsFilledFromAnotherThreadWhileThePreviewPlays)
     plugin.join();
     f.ClearChanges();
     f.session->Changes().Drain();
-    stop.store(true);
-    driver.join();
+    driver.Stop();
 
     EXPECT_EQ(filled.load(), Fills);
     EXPECT_NE(table.Wave(3), nullptr);
