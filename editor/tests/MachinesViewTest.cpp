@@ -18,8 +18,6 @@
 #include <registry/MachineTypeRegistry.h>
 #include <song/Song.h>
 
-#include <platform/Settings.h>
-
 #include <QMdiArea>
 #include <QMenu>
 #include <QMessageBox>
@@ -345,19 +343,11 @@ TEST(MachineQuestions, RemoveDefaultsToNoAndTheChannelQuestionToLeft)
 TEST(MachinesViewInTheStudio, ItsOwnAnswersOpenTheParametersHelpAndMessages)
 {
     // The studio's own answers instead of a script for the machine window.
-    TestQtApplication();
-    CScriptedPrompts prompts;
-    std::vector<std::string> pages;
-    QuomAppSetup setup;
-    setup.programDirectory = EDITOR_TEST_PROGRAM;
-    setup.settings = std::make_unique<platform::Settings>(std::make_unique<platform::MemorySettingsStorage>(""));
-    setup.prompts = &prompts;
-    setup.openPage = [&pages](const std::string& path) {
-        pages.push_back(path);
-        return true;
-    };
-    CQuomApp app(std::move(setup));
-    ASSERT_TRUE(app.InitInstance({"quom"}));
+    TestStudio studio({}, EDITOR_TEST_PROGRAM, nullptr, MachineViewAnswers::Studio);
+    ASSERT_TRUE(studio.Start());
+    CQuomApp& app = *studio.app;
+    CScriptedPrompts& prompts = studio.prompts;
+    const std::vector<std::string>& pages = studio.pagesOpened;
     auto* machines = dynamic_cast<CMachinesFrame*>(app.MainFrame()->Window(SongWindow::Machines));
     ASSERT_NE(machines, nullptr);
     CMachinesView* view = machines->View();

@@ -27,8 +27,8 @@ std::string TestProgramDirectory()
     return bin ? bin : "";
 }
 
-TestStudio::TestStudio(std::string settingsText, std::string programDirectory,
-                       std::unique_ptr<platform::MidiIn> midiIn)
+TestStudio::TestStudio(std::string settingsText, std::string programDirectory, std::unique_ptr<platform::MidiIn> midiIn,
+                       MachineViewAnswers machineAnswers)
 {
     TestQtApplication();
     QuomAppSetup setup;
@@ -37,7 +37,7 @@ TestStudio::TestStudio(std::string settingsText, std::string programDirectory,
         std::make_unique<platform::Settings>(std::make_unique<platform::MemorySettingsStorage>(std::move(settingsText)));
     setup.midiIn = midiIn ? std::move(midiIn) : std::make_unique<platform::FakeMidiIn>();
     setup.prompts = &prompts;
-    setup.machinePrompts = &machinePrompts;
+    setup.machinePrompts = machineAnswers == MachineViewAnswers::Scripted ? &machinePrompts : nullptr;
     setup.openPage = [this](const std::string& path) {
         pagesOpened.push_back(path);
         return browserWorks;

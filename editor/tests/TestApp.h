@@ -94,6 +94,10 @@ QApplication& TestQtApplication();
 // Gear/ and WaveOutput/ of the build.
 std::string TestProgramDirectory();
 
+// Who answers the machine window's questions: the test's script, or the
+// studio's own dialogs.
+enum class MachineViewAnswers { Scripted, Studio };
+
 struct TestStudio {
     CScriptedPrompts prompts;
     CScriptedMachinePrompts machinePrompts;
@@ -106,7 +110,8 @@ struct TestStudio {
     // tests open no client of the shared JACK server (libjack has been seen
     // to hang for good in closing one).
     explicit TestStudio(std::string settingsText = {}, std::string programDirectory = TestProgramDirectory(),
-                        std::unique_ptr<platform::MidiIn> midiIn = nullptr);
+                        std::unique_ptr<platform::MidiIn> midiIn = nullptr,
+                        MachineViewAnswers machineAnswers = MachineViewAnswers::Scripted);
     bool Start(const QStringList& arguments = {"quom"});
     // Runs the event loop until done() or the time is up.
     static bool RunUntil(const std::function<bool()>& done, int milliseconds);
