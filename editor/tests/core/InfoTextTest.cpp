@@ -14,6 +14,8 @@
 #include <fstream>
 #include <iterator>
 
+#include <unistd.h>
+
 namespace {
 
 TEST(InfoTextCodec, BothWays)
@@ -71,7 +73,8 @@ TEST(InfoTextEdits, SetTellsTheViewsAndIsSavedAndRead)
     EXPECT_FALSE(info.SetText(std::string(CInfoTextEdits::MaxBytes + 1, 'x')));
     EXPECT_EQ(info.Text(), "a\r\nb");
 
-    const std::string path = (std::filesystem::temp_directory_path() / "quom-info-text.qsn").string();
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("quom-info-text-" + std::to_string(getpid()) + ".qsn")).string();
     CSongFileUi ui;
     ASSERT_TRUE(f.session->SaveSong(path, ui));
     EXPECT_EQ(BlahSection(path), (std::vector<uint8_t>{4, 0, 0, 0, 97, 13, 10, 98}));
