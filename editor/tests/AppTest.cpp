@@ -373,7 +373,7 @@ TEST(QuomApp, TellsInTheWindowWhyTheJackDriverCannotStart)
     const std::string server = "quom-no-server-" + std::to_string(QCoreApplication::applicationPid());
     TestStudio studio("[Settings]\nAudioDriver=JACK\n[JACK]\nServer=" + server + "\n");
     ASSERT_TRUE(studio.Start());
-    ASSERT_TRUE(TestStudio::RunUntil([&] { return !studio.prompts.messages.empty(); }, 5000));
+    ASSERT_TRUE(TestStudio::RunUntil([&] { return !studio.prompts.messages.empty(); }));
     ASSERT_EQ(studio.prompts.messages.size(), 1u) << studio.prompts.messages.back();
     EXPECT_EQ(studio.prompts.messages[0].rfind("JACK: no server answers as " + server, 0), 0u)
         << studio.prompts.messages[0];

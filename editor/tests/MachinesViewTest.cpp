@@ -43,7 +43,7 @@ protected:
         frame->showNormal();
         frame->resize(1000, 760);
         machinesFrame->mdiArea()->setActiveSubWindow(machinesFrame);
-        ASSERT_TRUE(TestStudio::RunUntil([&] { return view->isVisible() && view->width() > 600; }, 2000));
+        ASSERT_TRUE(TestStudio::RunUntil([&] { return view->isVisible() && view->width() > 600; }));
         song = studio.app->Song();
         master = song->Machines().front();
     }
@@ -296,10 +296,10 @@ TEST_F(MachinesViewTest, TheWindowStaysMaximisedAndF1OpensItsHelp)
     EXPECT_EQ(machinesFrame->windowTitle(), "Machines");
     EXPECT_EQ(machinesFrame->systemMenu(), nullptr);
     EXPECT_FALSE(machinesFrame->close());
-    EXPECT_TRUE(TestStudio::RunUntil([&] { return machinesFrame->isMinimized(); }, 2000));
+    EXPECT_TRUE(TestStudio::RunUntil([&] { return machinesFrame->isMinimized(); }));
     machinesFrame->mdiArea()->setActiveSubWindow(frame->Window(SongWindow::Patterns));
     machinesFrame->mdiArea()->setActiveSubWindow(machinesFrame);
-    EXPECT_TRUE(TestStudio::RunUntil([&] { return machinesFrame->isMaximized(); }, 2000));
+    EXPECT_TRUE(TestStudio::RunUntil([&] { return machinesFrame->isMaximized(); }));
 
     view->setFocus();
     QTest::keyClick(view, Qt::Key_F1);
@@ -354,7 +354,7 @@ TEST(MachinesViewInTheStudio, ItsOwnAnswersOpenTheParametersHelpAndMessages)
     app.MainFrame()->showNormal();
     app.MainFrame()->resize(1000, 760);
     machines->mdiArea()->setActiveSubWindow(machines);
-    ASSERT_TRUE(TestStudio::RunUntil([&] { return view->width() > 600; }, 2000));
+    ASSERT_TRUE(TestStudio::RunUntil([&] { return view->width() > 600; }));
     const CMachineType* type = app.Session().MachineTypes().FindMachineType("Test Effect");
     ASSERT_NE(type, nullptr);
     CHostMachine* effect = app.Session().Machines().AddMachine(*type, "Effect", -0.5f, -0.5f);

@@ -282,7 +282,7 @@ TEST_F(PatternWindowTest, ATypedNoteIsHeardAtItsPitch)
     const double expected = 44100.0 / (441.0 * std::pow(2.0, 9.0 / 12.0));
     EXPECT_NEAR(PeriodOf(sink.Left(1024)), expected, expected * 0.01);
     // The band marks the row the track plays next.
-    EXPECT_TRUE(TestStudio::RunUntil([&] { return Editor().PlayLineY() >= 0; }, 5000));
+    EXPECT_TRUE(TestStudio::RunUntil([&] { return Editor().PlayLineY() >= 0; }));
 }
 
 TEST_F(PatternWindowTest, ScreenshotOfATrackerPatternShowsNotesBeatsAndBars)
@@ -409,7 +409,7 @@ TEST_F(PatternWindowTest, ChordsReachTheActiveViewAndArePassedToNoOtherKeyHandle
     QModelIndex item = machines->model()->index(master, 0);
     machines->view()->setCurrentIndex(item);
     QTest::keyClick(machines->view(), Qt::Key_Return);
-    EXPECT_TRUE(TestStudio::RunUntil([&] { return !machines->view()->isVisible(); }, 2000));
+    EXPECT_TRUE(TestStudio::RunUntil([&] { return !machines->view()->isVisible(); }));
     EXPECT_EQ(Editor().Machine(), Song().Machines().front());
     EXPECT_EQ(machines->currentText(), "Master");
     EXPECT_TRUE(view->hasFocus());

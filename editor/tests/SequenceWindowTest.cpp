@@ -121,7 +121,7 @@ struct SequenceStudio {
         ASSERT_TRUE(box->view()->isVisible());
         box->view()->setCurrentIndex(box->model()->index(box->findText(text), 0));
         QTest::keyClick(box->view(), Qt::Key_Return);
-        ASSERT_TRUE(TestStudio::RunUntil([&] { return !box->view()->isVisible(); }, 2000));
+        ASSERT_TRUE(TestStudio::RunUntil([&] { return !box->view()->isVisible(); }));
     }
     std::string Events(int track)
     {
@@ -274,7 +274,7 @@ TEST_F(SequenceWindowTest, ScreenshotOfTracksLoopMarkersCursorAndPlayLine)
     s.Click(s.Cell(1, 5));
     ASSERT_EQ(s.Song().position.load(), 32);
     // The band comes with the timer's news of the play position.
-    ASSERT_TRUE(TestStudio::RunUntil([&] { return s.Editor().PlayLineY() == 43; }, 5000));
+    ASSERT_TRUE(TestStudio::RunUntil([&] { return s.Editor().PlayLineY() == 43; }));
 
     QImage shot = s.view->grab().toImage().convertToFormat(QImage::Format_RGB32);
     EXPECT_TRUE(shot.save("quom-sequence-editor.png"));

@@ -113,6 +113,7 @@ struct TestStudio {
                         std::unique_ptr<platform::MidiIn> midiIn = nullptr,
                         MachineViewAnswers machineAnswers = MachineViewAnswers::Scripted);
     bool Start(const QStringList& arguments = {"quom"});
-    // Runs the event loop until done() or the time is up.
-    static bool RunUntil(const std::function<bool()>& done, int milliseconds);
+    // Runs the event loop until done() or the time is up (by default a bound
+    // that a loaded machine keeps too).
+    static bool RunUntil(const std::function<bool()>& done, int milliseconds = 20000);
 };
