@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -23,12 +23,12 @@ TEST(AnalysisThreading, RingsArriveWholeAndNewest)
     CSignalAnalysis tap(changes);
     Graph song;
     tap.Open(song, nullptr);
-    std::atomic<bool> done{false};
-    std::thread player([&] {
+    // A jthread: a failed assertion leaves the test with it stopped and joined.
+    std::jthread player([&](std::stop_token stop) {
         float block[256];
         int next = 0;
         int n = 1;
-        while (!done.load(std::memory_order_relaxed)) {
+        while (!stop.stop_requested()) {
             for (int i = 0; i < n; ++i, next = (next + 1) % Wrap)
                 block[i] = static_cast<float>(next);
             tap.Feed(block, n);
@@ -42,7 +42,9 @@ TEST(AnalysisThreading, RingsArriveWholeAndNewest)
     });
     int taken = 0;
     float samples[analysis::Samples];
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     while (taken < 300) {
+        ASSERT_TRUE(std::chrono::steady_clock::now() < deadline) << "rings stopped coming after " << taken;
         changes.Drain();
         if (!tap.TakeSamples(samples))
             continue;
@@ -51,7 +53,7 @@ TEST(AnalysisThreading, RingsArriveWholeAndNewest)
             ASSERT_EQ(static_cast<int>(samples[i]), (static_cast<int>(samples[i - 1]) + 1) % Wrap)
                 << "ring " << taken << " at " << i;
     }
-    done = true;
+    player.request_stop();
     player.join();
     changes.Drain();
     EXPECT_GT(told, 0);

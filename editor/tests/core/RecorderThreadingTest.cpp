@@ -18,11 +18,11 @@ TEST(RecorderThreading, StartsAndStopsWhileBlocksArrive)
     Told told;
     CHardDiskRecorder recorder;
     told.Listen(recorder);
-    std::atomic<bool> done{false};
     std::atomic<uint64_t> fed{0};
-    std::thread audio([&] {
+    // A jthread: a failed assertion leaves the test with it stopped and joined.
+    std::jthread audio([&](std::stop_token stop) {
         uint64_t frame = 0;
-        while (!done.load(std::memory_order_relaxed)) {
+        while (!stop.stop_requested()) {
             const int n = 1 + static_cast<int>(frame % 256);
             FeedCounting(recorder, frame, static_cast<uint64_t>(n), n);
             frame += static_cast<uint64_t>(n);
@@ -48,7 +48,7 @@ TEST(RecorderThreading, StartsAndStopsWhileBlocksArrive)
         EXPECT_EQ(file.samples, CountingSamples(first, file.factFrames)) << round;
         EXPECT_EQ(recorder.FramesWritten(), file.factFrames) << round;
     }
-    done = true;
+    audio.request_stop();
     audio.join();
     EXPECT_TRUE(told.texts.empty());
 }
