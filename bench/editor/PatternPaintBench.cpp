@@ -14,13 +14,12 @@
 #include <pattern/Pattern.h>
 #include <song/Song.h>
 
+#include "../support/OffscreenQtMain.h"
+
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-
-#include <cstdlib>
 
 namespace {
 
@@ -72,19 +71,8 @@ struct NoFrame final : IPatternFrame {
     void NextWave() override {}
 };
 
-QGuiApplication& Application()
-{
-    static int argc = 1;
-    static char name[] = "pattern_bench";
-    static char* argv[] = {name, nullptr};
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static QGuiApplication* application = new QGuiApplication(argc, argv);
-    return *application;
-}
-
 void PaintPattern(benchmark::State& state)
 {
-    Application();
     Types types;
     CSong song(&types);
     song.OnNewDocument();
@@ -126,4 +114,4 @@ BENCHMARK(PaintPattern)->Name("PaintPattern/64rows/16tracks")->Unit(benchmark::k
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return benchqt::RunBenchmarks(argc, argv); }

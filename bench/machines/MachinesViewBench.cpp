@@ -8,10 +8,10 @@
 #include "graph/SongGraph.h"
 
 #include "../support/BenchMachines.h"
+#include "../support/OffscreenQtMain.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -115,14 +115,4 @@ BENCHMARK(PaintGraph)->Unit(benchmark::kMicrosecond);
 BENCHMARK(HitTestMachines)->Unit(benchmark::kMicrosecond);
 BENCHMARK(HitTestConnections)->Unit(benchmark::kMicrosecond);
 
-int main(int argc, char** argv)
-{
-    // Painting text needs a font system, not a screen.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return benchqt::RunBenchmarks(argc, argv); }
