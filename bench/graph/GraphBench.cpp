@@ -22,32 +22,22 @@ using Clock = std::chrono::steady_clock;
 
 using benchmachines::Oscillator;
 
-struct BenchSong : CSongGraph, benchmachines::Types {
+struct BenchSong : benchmachines::Graph {
     CHostMachine* master;
     float output[2 * MaxBlockFrames] = {};
 
     BenchSong(int generators, int effects)
     {
-        master = CreateHostMachine(*this, masterType);
-        machines.push_back(master);
+        master = Add(masterType);
         std::vector<CHostMachine*> fx;
         for (int e = 0; e < effects; ++e) {
-            fx.push_back(CreateHostMachine(*this, fxType));
-            machines.push_back(fx.back());
+            fx.push_back(Add(fxType));
             ConnectMachines(fx.back(), master, ConnectionPanCentre);
         }
         for (int g = 0; g < generators; ++g) {
-            CHostMachine* gen = CreateHostMachine(*this, genType);
+            CHostMachine* gen = Add(genType);
             static_cast<Oscillator*>(gen->GetPlugin())->step = 0.001f * static_cast<float>(g + 1);
-            machines.push_back(gen);
             ConnectMachines(gen, fx[static_cast<size_t>(g % effects)], ConnectionPanCentre);
-        }
-    }
-    ~BenchSong() override
-    {
-        while (!machines.empty()) {
-            delete machines.back();
-            machines.pop_back();
         }
     }
     // One tick and one 256-frame block, as the player does it.

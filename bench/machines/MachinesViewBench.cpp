@@ -23,8 +23,7 @@ namespace {
 constexpr GraphSize ViewSize{1200, 900};
 
 // 80 generators into 19 effects into the master, on a grid that fills the window.
-struct BenchGraph : CSongGraph, benchmachines::Types {
-
+struct BenchGraph : benchmachines::Graph {
     BenchGraph()
     {
         CHostMachine* master = Add(masterType, "Master", 0.0f, 0.0f);
@@ -40,20 +39,12 @@ struct BenchGraph : CSongGraph, benchmachines::Types {
                 ConnectMachines(gen, master, g * 400);
         }
     }
-    ~BenchGraph() override
-    {
-        while (!machines.empty()) {
-            delete machines.back();
-            machines.pop_back();
-        }
-    }
     CHostMachine* Add(const CMachineType& type, const std::string& name, float x, float y)
     {
-        CHostMachine* machine = CreateHostMachine(*this, type);
+        CHostMachine* machine = Graph::Add(type);
         machine->Rename(name);
         machine->x = x;
         machine->y = y;
-        machines.push_back(machine);
         return machine;
     }
 };

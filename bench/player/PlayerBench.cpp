@@ -23,34 +23,24 @@ using Clock = std::chrono::steady_clock;
 
 using benchmachines::Oscillator;
 
-struct BenchSong : CSongGraph, IPlayerSong, benchmachines::Types {
+struct BenchSong : benchmachines::Graph, IPlayerSong {
     float scratch[MaxBlockFrames] = {};
 
     BenchSong(int generators, int effects)
     {
         Playback().timing.SetDriverSampleRate(44100);
         SetPluginEnvironment(&Playback().timing.info, nullptr);
-        CHostMachine* master = CreateHostMachine(*this, MasterMachineType());
-        machines.push_back(master);
+        CHostMachine* master = Add(MasterMachineType());
         std::vector<CHostMachine*> fx;
         for (int e = 0; e < effects; ++e) {
-            fx.push_back(CreateHostMachine(*this, fxType));
-            machines.push_back(fx.back());
+            fx.push_back(Add(fxType));
             // Off-centre pans take the two-gain mixing path.
             ConnectMachines(fx.back(), master, 4096 + e * 8192);
         }
         for (int g = 0; g < generators; ++g) {
-            CHostMachine* gen = CreateHostMachine(*this, genType);
+            CHostMachine* gen = Add(genType);
             static_cast<Oscillator*>(gen->GetPlugin())->step = 0.001f * static_cast<float>(g + 1);
-            machines.push_back(gen);
             ConnectMachines(gen, fx[static_cast<size_t>(g % effects)], ConnectionPanCentre);
-        }
-    }
-    ~BenchSong() override
-    {
-        while (!machines.empty()) {
-            delete machines.back();
-            machines.pop_back();
         }
     }
     void Tick() override

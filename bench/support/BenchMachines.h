@@ -2,7 +2,9 @@
 // they all measure the host's cost against the same load.
 #pragma once
 
+#include "graph/HostMachine.h"
 #include "graph/MachineType.h"
+#include "graph/SongGraph.h"
 
 #include <quom/MachineInterface.h>
 
@@ -58,6 +60,23 @@ struct Types {
                          [] { return static_cast<CMachinePlugin*>(new Oscillator); }};
     CMachineType fxType{MachineKindEffect, "flt", nullptr, &fxDesc,
                         [] { return static_cast<CMachinePlugin*>(new Filter); }};
+};
+
+// A song graph of these machines that owns the machines it adds.
+struct Graph : CSongGraph, Types {
+    ~Graph() override
+    {
+        while (!machines.empty()) {
+            delete machines.back();
+            machines.pop_back();
+        }
+    }
+    CHostMachine* Add(const CMachineType& type)
+    {
+        CHostMachine* machine = CreateHostMachine(*this, type);
+        machines.push_back(machine);
+        return machine;
+    }
 };
 
 }  // namespace benchmachines
