@@ -1,8 +1,14 @@
 #include "core/ConverterOptions.h"
 
+#include "WriterTemporaries.h"
+
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <clocale>
+#include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -156,7 +162,7 @@ TEST(OptionsFile, SavedFileReadsBackAsSavedEvenUnderACommaLocale) {
     std::setlocale(LC_ALL, "C");
     EXPECT_EQ(loaded, saved) << (comma ? comma : "no comma locale here");
     EXPECT_NE(readFile(file).find("midi_res=2.125000  ;"), std::string::npos);
-    EXPECT_FALSE(fs::exists(fs::path(file) += ".new"));
+    EXPECT_EQ(temporariesOf(file), 0);
 }
 
 TEST(OptionsFile, MissingFileLeavesOptionsAndFailedSaveKeepsTheOldFile) {
@@ -170,13 +176,18 @@ TEST(OptionsFile, MissingFileLeavesOptionsAndFailedSaveKeepsTheOldFile) {
     EXPECT_FALSE(ini_save(folder / "no-such-folder" / "m2quom.ini", options));
 
     // The new file takes the old one's place only once it is written whole:
-    // a save into a full or read-only place keeps what was there.
+    // a save onto a full disk keeps what was there. The child may write no
+    // file larger than 16 bytes, so its writes fail as on a full disk.
     const fs::path file = folder / "m2quom.ini";
     std::ofstream(file) << "blines=16\n";
-    fs::create_directory(fs::path(file) += ".new"); // the new file cannot be made
-    EXPECT_FALSE(ini_save(file, options));
-    EXPECT_EQ(readFile(file), "blines=16\n");
-    fs::remove(fs::path(file) += ".new");
+    auto saveOnAFullDisk = [&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{16, 16};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const bool refused = !ini_save(file, options);
+        std::_Exit(refused && readFile(file) == "blines=16\n" && temporariesOf(file) == 0 ? 0 : 1);
+    };
+    EXPECT_EXIT(saveOnAFullDisk(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(OptionsFile, DefaultXiFolderIsUnderTheCurrentFolder) {

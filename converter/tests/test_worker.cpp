@@ -1,4 +1,5 @@
 #include "TextLog.h"
+#include "WriterTemporaries.h"
 #include "core/ByteIO.h"
 #include "core/Worker.h"
 
@@ -101,15 +102,6 @@ struct WorkerRun {
         return runWorker(ctx, mode, steps, host);
     }
 };
-
-// The files ".<name of path>.*" beside path: what a writer of it has open.
-int temporariesOf(const fs::path& path) {
-    int count = 0;
-    const std::string start = "." + path.filename().string() + ".";
-    for (const auto& entry : fs::directory_iterator(path.parent_path()))
-        count += entry.path().filename().string().rfind(start, 0) == 0 ? 1 : 0;
-    return count;
-}
 
 } // namespace
 

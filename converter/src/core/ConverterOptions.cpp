@@ -1,5 +1,6 @@
 #include "core/ConverterOptions.h"
 
+#include "core/ByteIO.h"
 #include "core/TextScan.h"
 
 #include <charconv>
@@ -8,7 +9,6 @@
 #include <fstream>
 #include <sstream>
 #include <system_error>
-#include <unistd.h>
 
 namespace m2quom {
 
@@ -231,23 +231,9 @@ bool ini_load(const std::filesystem::path& file, ConverterOptions& options) {
 
 bool ini_save(const std::filesystem::path& file, const ConverterOptions& options) {
     const std::string text = formatOptionsText(options);
-    std::filesystem::path temp = file;
-    temp += ".new";
-    std::FILE* out = std::fopen(temp.c_str(), "wb");
-    if (!out)
-        return false;
-    bool ok = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-    ok = std::fflush(out) == 0 && ok;
-    ok = ::fsync(fileno(out)) == 0 && ok;
-    ok = std::fclose(out) == 0 && ok;
-    std::error_code ec;
-    if (ok)
-        std::filesystem::rename(temp, file, ec);
-    if (!ok || ec) {
-        std::filesystem::remove(temp, ec);
-        return false;
-    }
-    return true;
+    ByteWriter out(file);
+    out.write_bytes(text.data(), text.size());
+    return out.keep();
 }
 
 } // namespace m2quom
