@@ -1,7 +1,7 @@
 // The analysis tap between the driver's thread, which feeds it without
 // pause, and the user-interface thread, which takes the newest ring when it
 // is told: every ring taken is whole (1024 samples in a row, never parts of
-// two), and it is told about once for each take.
+// two), no ring goes untold, and it is told about once for each take.
 #include "core/analysis/SignalAnalysis.h"
 #include "core/session/ChangeStream.h"
 
@@ -35,17 +35,29 @@ TEST(AnalysisThreading, RingsArriveWholeAndNewest)
             n = n % 256 + 1;
         }
     });
+    // Taken as the view takes them: once after each delivery that told of a
+    // ring. A take clears the tap's flag before it looks, so a ring that
+    // comes during a take may be told once more: never more often than once
+    // per take, plus the first.
     int told = 0;
+    bool ready = false;
     const int listening = changes.Subscribe([&](const SongChange& change) {
         if (change.kind == ChangeKind::AnalysisReady)
             ++told;
+        if (change.kind == ChangeKind::AnalysisReady || change.kind == ChangeKind::Resync)
+            ready = true;
     });
     int taken = 0;
+    int takes = 0;
     float samples[analysis::Samples];
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     while (taken < 300) {
-        ASSERT_TRUE(std::chrono::steady_clock::now() < deadline) << "rings stopped coming after " << taken;
+        ASSERT_TRUE(std::chrono::steady_clock::now() < deadline) << "rings stopped being told after " << taken;
         changes.Drain();
+        if (!ready)
+            continue;
+        ready = false;
+        ++takes;
         if (!tap.TakeSamples(samples))
             continue;
         ++taken;
@@ -57,7 +69,7 @@ TEST(AnalysisThreading, RingsArriveWholeAndNewest)
     player.join();
     changes.Drain();
     EXPECT_GT(told, 0);
-    EXPECT_LE(told, taken + 1);
+    EXPECT_LE(told, takes + 1);
     changes.Unsubscribe(listening);
 }
 
