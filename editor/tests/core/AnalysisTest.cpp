@@ -182,6 +182,27 @@ TEST(SignalAnalysis, ARemovedMachineIsNoLongerTapped)
     tap.Close(f.Song());
 }
 
+// A ring the player finished for the machine analysed before is not shown
+// for the one analysed now.
+TEST(SignalAnalysis, ARingOfTheMachineAnalysedBeforeIsNotShown)
+{
+    SessionFixture f;
+    CHostMachine* probe = f.Add("Test Probe", "Probe");
+    CHostMachine* sine = f.Add("Test Sine", "Sine");
+    ASSERT_TRUE(f.session->Machines().Connect(probe, f.Master(), 16384));
+    ASSERT_TRUE(f.session->Machines().Connect(sine, f.Master(), 16384));
+    CSignalAnalysis& tap = f.session->Analysis();
+    tap.Open(f.Song(), probe);
+    Play(f, 1024);
+    tap.Open(f.Song(), sine);
+    float samples[Samples];
+    EXPECT_FALSE(tap.TakeSamples(samples));
+    Play(f, 1024);
+    ASSERT_TRUE(tap.TakeSamples(samples));
+    EXPECT_NE(samples[0], samples[Samples / 3]);  // the sine's ring, not the probe's level
+    tap.Close(f.Song());
+}
+
 // The Test Sine machine through the player and the tap: the spectrum's peak
 // is band 5 whatever block the ring starts at.
 TEST(SignalAnalysis, ASinePlayedByAMachinePeaksInItsBand)

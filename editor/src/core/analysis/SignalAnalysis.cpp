@@ -32,6 +32,7 @@ void CSignalAnalysis::Feed(const float* samples, int n)
             continue;
         fill = 0;
         std::memcpy(buffers[back], ring, sizeof ring);
+        ringGeneration[back] = seenGeneration;
         back = middle.exchange(back | Fresh, std::memory_order_acq_rel) & ~Fresh;
         if (!told.exchange(true, std::memory_order_acq_rel))
             changes.Post(SongChange{ChangeKind::AnalysisReady});
@@ -45,6 +46,9 @@ bool CSignalAnalysis::TakeSamples(float out[analysis::Samples])
     if ((middle.load(std::memory_order_acquire) & Fresh) == 0)
         return false;
     front = middle.exchange(front, std::memory_order_acq_rel) & ~Fresh;
+    // A ring finished for the machine analysed before the last Open.
+    if (ringGeneration[front] != generation.load(std::memory_order_relaxed))
+        return false;
     std::memcpy(out, buffers[front], sizeof buffers[front]);
     return true;
 }

@@ -26,7 +26,7 @@ public:
     explicit CSignalAnalysis(CChangeStream& changes) : changes(changes) {}
 
     // User-interface thread: the player taps this machine from its next
-    // block on (a ring begun for another machine is dropped).
+    // block on (a ring begun or finished for another machine is dropped).
     void Open(CSongGraph& song, CHostMachine* machine);
     // No machine is tapped any more; a ring in flight may still come and
     // is dropped by the next Open.
@@ -53,6 +53,9 @@ private:
     // holds a ring the view has not taken).
     static constexpr unsigned Fresh = 4;
     float buffers[3][analysis::Samples] = {};
+    // The generation each buffer's ring was filled in: written with the
+    // buffer by the driver's thread, read by the view after it takes it.
+    unsigned ringGeneration[3] = {};
     unsigned back = 0;
     unsigned front = 1;
     std::atomic<unsigned> middle{2};
