@@ -53,6 +53,9 @@ TEST(EnvelopeThreading, EditsMeetAWaveThatAPluginReplacesOnItsOwnThread)
         edits.SetPoints(0, 0, {{0, 65535}, {65535, 0}});
         edits.SetEnabled(0, 0, true);
         edits.SetAdsr(0, 0, AdsrSettings{});
+        // What the envelope panel reads.
+        if (edits.HasWave(0))
+            edits.EnvelopeCopy(0, 0);
     }
     plugin.join();
     f.session->Changes().Drain();

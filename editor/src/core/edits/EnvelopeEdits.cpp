@@ -26,6 +26,21 @@ CWaveEnvelope* CEnvelopeEdits::EnvelopeOf(int slot, int envelope) const
     return wave ? wave->Envelope(envelope) : nullptr;
 }
 
+bool CEnvelopeEdits::HasWave(int slot) const
+{
+    CSongLockHold hold(song);
+    return hold && WaveOf(slot);
+}
+
+std::optional<CWaveEnvelope> CEnvelopeEdits::EnvelopeCopy(int slot, int envelope) const
+{
+    CSongLockHold hold(song);
+    const CWaveEnvelope* record = hold ? EnvelopeOf(slot, envelope) : nullptr;
+    if (!record)
+        return std::nullopt;
+    return *record;
+}
+
 template <typename Edit>
 bool CEnvelopeEdits::EditEnvelope(int slot, int envelope, Edit edit)
 {

@@ -16,6 +16,7 @@
 
 #include <quom/MachineInterface.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,13 @@ public:
     // The pointer is good only under the song lock.
     CWave* WaveOf(int slot) const;
     CWaveEnvelope* EnvelopeOf(int slot, int envelope) const;
+
+    // User-interface thread, for the views: whether the slot holds a wave,
+    // and a copy of its envelope, read under the song lock, since a
+    // plug-in may replace the wave on its own thread at any moment. No
+    // wave, no envelope or no lock gives false or nothing.
+    bool HasWave(int slot) const;
+    std::optional<CWaveEnvelope> EnvelopeCopy(int slot, int envelope) const;
 
     // Replaces the points of a slot's envelope (record coordinates),
     // appending envelopes with the initial settings (disabled) until it

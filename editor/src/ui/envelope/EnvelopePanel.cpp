@@ -73,7 +73,7 @@ int CEnvelopePanel::EnvelopeIndex() const { return envelopeList->currentIndex();
 void CEnvelopePanel::SetSlot(int newSlot)
 {
     slot = newSlot >= 0 && newSlot < CWaveTable::SlotCount ? newSlot : -1;
-    disabledBox->setEnabled(session.Envelopes().WaveOf(slot) != nullptr);
+    disabledBox->setEnabled(session.Envelopes().HasWave(slot));
     ShowEnvelope();
 }
 
@@ -104,11 +104,11 @@ void CEnvelopePanel::ShowEnvelope()
     CEnvelopeEdits& edits = session.Envelopes();
     int index = EnvelopeIndex();
     ShowDisabled();
-    if (!edits.WaveOf(slot) || index < 0) {
+    if (!edits.HasWave(slot) || index < 0) {
         ClearEnvelopeDisplay();
         return;
     }
-    const CWaveEnvelope* envelope = edits.EnvelopeOf(slot, index);
+    const std::optional<CWaveEnvelope> envelope = edits.EnvelopeCopy(slot, index);
     if (!envelope) {
         ClearEnvelopeDisplay();
         return;
@@ -126,7 +126,7 @@ void CEnvelopePanel::ShowEnvelope()
 
 void CEnvelopePanel::ShowDisabled()
 {
-    const CWaveEnvelope* envelope = session.Envelopes().EnvelopeOf(slot, EnvelopeIndex());
+    const std::optional<CWaveEnvelope> envelope = session.Envelopes().EnvelopeCopy(slot, EnvelopeIndex());
     QSignalBlocker block(disabledBox);
     disabledBox->setChecked(!envelope || !EnvelopeEnabled(*envelope));
 }
@@ -140,7 +140,7 @@ void CEnvelopePanel::ClearEnvelopeDisplay()
 bool CEnvelopePanel::OnEnvelopeChanged(const EnvelopeShape& shape)
 {
     int index = EnvelopeIndex();
-    if (session.Envelopes().WaveOf(slot) && index >= 0 &&
+    if (session.Envelopes().HasWave(slot) && index >= 0 &&
         session.Envelopes().SetPoints(slot, index, RecordPointsOf(shape)))
         return true;
     // Nothing took the points: the control shows what is there again.
@@ -151,7 +151,7 @@ bool CEnvelopePanel::OnEnvelopeChanged(const EnvelopeShape& shape)
 void CEnvelopePanel::OnDisabled()
 {
     CEnvelopeEdits& edits = session.Envelopes();
-    if (const CWaveEnvelope* envelope = edits.EnvelopeOf(slot, EnvelopeIndex()))
+    if (const std::optional<CWaveEnvelope> envelope = edits.EnvelopeCopy(slot, EnvelopeIndex()))
         edits.SetEnabled(slot, EnvelopeIndex(), !EnvelopeEnabled(*envelope));
     ShowDisabled();
 }
@@ -181,7 +181,7 @@ void CEnvelopePanel::OnAdsrRebuilt(const EnvelopeShape& points, const AdsrSettin
 void CEnvelopePanel::UpdateEnvelopePosition()
 {
     int position = -1;
-    if (machine && session.Envelopes().WaveOf(slot) && EnvelopeIndex() >= 0)
+    if (machine && session.Envelopes().HasWave(slot) && EnvelopeIndex() >= 0)
         position = session.Envelopes().PreviewPosition(machine, EnvelopeIndex());
     control->SetPlayPosition(position);
 }
