@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -34,8 +35,9 @@ public:
         write_ = write;
     }
 
-    // Samples while the driver calls back `calls` more times.
-    void SampleDuring(int calls) {
+    // Samples while the driver calls back `calls` more times; false when
+    // it stopped calling back.
+    bool SampleDuring(int calls) {
         const int target = Host().calls.load() + calls;
         const auto deadline = std::chrono::steady_clock::now() + 10s;
         while (Host().calls.load() < target && std::chrono::steady_clock::now() < deadline) {
@@ -43,7 +45,7 @@ public:
             std::this_thread::sleep_for(1ms);
         }
         Sample();
-        EXPECT_GE(Host().calls.load(), target) << "the driver stopped calling back";
+        return Host().calls.load() >= target;
     }
 
 private:
@@ -97,13 +99,25 @@ TEST_P(DriverContract, PlaysExactlyWhatTheHostAnswers) {
     SKIP_WITHOUT_DEVICE();
     for (const Answer answer : {Answer::Full, Answer::Pattern}) {
         SCOPED_TRACE(answer == Answer::Full ? "full answers" : "short answers");
-        DriverPtr driver = Start(answer);
-        ASSERT_NE(driver, nullptr);
-        PositionWatch watch(*driver);
-        watch.SampleDuring(60);
+        // A JACK server that reports xruns meanwhile may stop giving the
+        // driver's client its cycles: such a run is made again, up to six
+        // times, and skipped, saying so, if the server was never quiet.
+        DriverPtr driver;
+        std::optional<PositionWatch> watch;
+        for (int attempt = 1;; ++attempt) {
+            const int xruns = setup_.needsJackServer ? JackServerXruns() : 0;
+            driver = Start(answer);
+            ASSERT_NE(driver, nullptr);
+            watch.emplace(*driver);
+            if (watch->SampleDuring(60)) break;
+            const bool disturbed = setup_.needsJackServer && JackServerXruns() != xruns;
+            driver->Close();
+            if (!disturbed) FAIL() << "the driver stopped calling back";
+            if (attempt == 6) GTEST_SKIP() << "the JACK server reported xruns in every run";
+        }
         driver->Close();
         Host().stopped = true;
-        watch.Sample();
+        watch->Sample();
 
         EXPECT_EQ(Host().badRequests.load(), 0) << "asked for no frames or more than 256";
         // Every frame the host gave went out, and nothing else.
@@ -118,7 +132,7 @@ TEST_P(DriverContract, DoesNotSpinWhenTheHostGivesNothing) {
     DriverPtr driver = Start(Answer::Nothing);
     ASSERT_NE(driver, nullptr);
     PositionWatch watch(*driver);
-    watch.SampleDuring(20);
+    EXPECT_TRUE(watch.SampleDuring(20)) << "the driver stopped calling back";
     driver->Close();
     // Each empty answer is followed by a stretch of silence on the device,
     // not by another call at once.
@@ -131,7 +145,7 @@ TEST_P(DriverContract, EnableReleasesAndRetakesTheDevice) {
     DriverPtr driver = Start();
     ASSERT_NE(driver, nullptr);
     PositionWatch watch(*driver);
-    watch.SampleDuring(10);
+    EXPECT_TRUE(watch.SampleDuring(10)) << "the driver stopped calling back";
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         EXPECT_TRUE(driver->Enable(false));
@@ -144,7 +158,7 @@ TEST_P(DriverContract, EnableReleasesAndRetakesTheDevice) {
         Host().stopped = false;
         EXPECT_TRUE(driver->Enable(true));
         EXPECT_TRUE(driver->Enable(true)) << "enabling twice is no fault";
-        watch.SampleDuring(10);
+        EXPECT_TRUE(watch.SampleDuring(10)) << "the driver stopped calling back";
     }
     driver->Close();
 }
@@ -154,7 +168,7 @@ TEST_P(DriverContract, ConfigureRereadsTheSettings) {
     DriverPtr driver = Start();
     ASSERT_NE(driver, nullptr);
     PositionWatch watch(*driver);
-    watch.SampleDuring(10);
+    EXPECT_TRUE(watch.SampleDuring(10)) << "the driver stopped calling back";
     const int rateBefore = driver->samplesPerSecond;
     SetSetting("SampleRate", rateBefore == 22050 ? "32000" : "22050");
     driver->Configure();
@@ -163,7 +177,7 @@ TEST_P(DriverContract, ConfigureRereadsTheSettings) {
     } else {
         EXPECT_EQ(driver->samplesPerSecond, rateBefore);
     }
-    watch.SampleDuring(10);
+    EXPECT_TRUE(watch.SampleDuring(10)) << "the driver stopped calling back";
     driver->Close();
 }
 

@@ -78,6 +78,8 @@ DriverSetup SetupFor(const std::string& name) {
 
 bool JackServerAnswers() { return jacktest::ServerAnswers(); }
 
+int JackServerXruns() { return jacktest::ServerXruns(); }
+
 bool JackServerExpected() { return std::getenv("QUOM_JACK_RUNNING") != nullptr; }
 
 DriverPtr NewDriver(const DriverLibrary& library) {

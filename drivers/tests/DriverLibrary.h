@@ -35,6 +35,8 @@ DriverSetup SetupFor(const std::string& name);
 // True when a JACK server answers; tells why a test can't run otherwise.
 bool JackServerAnswers();
 bool JackServerExpected();
+// The xruns the JACK server has reported to this process so far.
+int JackServerXruns();
 
 struct DriverDeleter {
     void operator()(CWaveOutputDriver* driver) const { delete driver; }

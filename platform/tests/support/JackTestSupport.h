@@ -9,6 +9,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -33,6 +34,32 @@ inline bool ServerAnswers() {
         return client;
     }();
     return probe != nullptr;
+}
+
+// The xruns the server has reported since this process first asked: a
+// loaded server that misses its clients' cycles says so, and a test of a
+// client's cycles may judge only runs this number did not move in. Only an
+// active client hears of xruns; like the probe, the watching client stays
+// open until the process exits.
+inline int ServerXruns() {
+    static std::atomic<int> count{0};
+    static jack_client_t* watcher = [] {
+        jack_status_t status{};
+        jack_client_t* client = jack_client_open(OwnName("quom-xruns").c_str(), JackNoStartServer, &status);
+        if (client != nullptr) {
+            jack_set_xrun_callback(
+                client,
+                [](void*) -> int {
+                    count.fetch_add(1, std::memory_order_relaxed);
+                    return 0;
+                },
+                nullptr);
+            jack_activate(client);
+            std::atexit([] { jack_client_close(watcher); });
+        }
+        return client;
+    }();
+    return watcher != nullptr ? count.load(std::memory_order_relaxed) : 0;
 }
 
 // Polls until condition holds, for at most limit (a loaded machine is
