@@ -81,19 +81,24 @@ std::vector<int16_t> ReadRaw(const std::string& path)
 }
 
 // Where the recording starts in what the driver played: empty when its
-// frames are not there in one run.
+// frames are there in one run. Every place its first frames stand is tried:
+// a recording that begins in a silent stretch (a block the player left
+// silent on a loaded machine) also matches the silence the device began
+// with.
 std::string FindRun(const std::vector<int16_t>& played, const std::vector<int16_t>& recorded)
 {
     if (recorded.size() < 64)
         return "recorded only " + std::to_string(recorded.size() / 2) + " frames";
+    std::string partial;
     for (size_t at = 0; at + recorded.size() <= played.size(); at += 2) {
         if (!std::equal(recorded.begin(), recorded.begin() + 64, played.begin() + static_cast<long>(at)))
             continue;
         if (std::equal(recorded.begin(), recorded.end(), played.begin() + static_cast<long>(at)))
             return {};
-        return "the recording leaves the driver's frames at frame " + std::to_string(at / 2);
+        if (partial.empty())
+            partial = "the recording leaves the driver's frames at frame " + std::to_string(at / 2);
     }
-    return "the recording's first frames were never played";
+    return partial.empty() ? "the recording's first frames were never played" : partial;
 }
 
 void ExpectSoxReads(const std::string& path, int rate, uint32_t frames)
