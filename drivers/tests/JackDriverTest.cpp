@@ -264,13 +264,15 @@ TEST_F(JackDriver, LeavesTheServerWhenDisabled) {
     DriverPtr driver = Start("quom-leaver");
     ASSERT_NE(driver, nullptr);
     EXPECT_TRUE(observer.HasPort(Port("out_left")));
+    // A loaded server may take longer to let the client go than the driver
+    // waits for it (it goes on without it): the ports go when it does.
     EXPECT_TRUE(driver->Enable(false));
-    EXPECT_FALSE(observer.HasPort(Port("out_left")));
+    EXPECT_TRUE(jacktest::WaitUntil([&] { return !observer.HasPort(Port("out_left")); }));
     EXPECT_TRUE(driver->Enable(true));
     EXPECT_TRUE(observer.HasPort(Port("out_left")));
     EXPECT_TRUE(WaitForCalls(5));
     driver->Close();
-    EXPECT_FALSE(observer.HasPort(Port("out_right")));
+    EXPECT_TRUE(jacktest::WaitUntil([&] { return !observer.HasPort(Port("out_right")); }));
 }
 
 TEST_F(JackDriver, ConnectsToThePlaybackPortsWhenAsked) {

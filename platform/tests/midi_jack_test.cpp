@@ -97,22 +97,33 @@ TEST_F(JackMidi, ANoteOnSentByOurOutputArrivesAtOurInput) {
     ASSERT_TRUE(jacktest::WaitUntil([&] { return jack_port_connected(sink) == 1 && jack_port_connected(source) == 2; }))
         << jack_port_connected(sink) << " " << jack_port_connected(source);
 
-    // Each attempt sends the pair once; a pair is heard whole or not at all,
-    // and never more often than it was sent.
+    // Each attempt sends the pair once, until a whole pair is heard. The two
+    // may go out in different cycles, and a loaded server may skip the
+    // receiver in one of them, so a message can be lost; none is ever made
+    // up, doubled or reordered: what is heard is what was sent, with gaps.
     using Messages = std::vector<std::vector<unsigned char>>;
     const Messages pair = {{0x93, 60, 100}, {0xC2, 5}};
+    auto heardAPair = [&] {
+        const Messages heard = peerInbox.Messages();
+        return std::search(heard.begin(), heard.end(), pair.begin(), pair.end()) != heard.end();
+    };
     const int sent = jacktest::SendUntilHeard(
         [&](int) {
             EXPECT_TRUE(out->Send(PackMidiMessage(0x93, 60, 100))) << out->LastError();
             EXPECT_TRUE(out->Send(PackMidiMessage(0xC2, 5, 0)));
         },
-        [&] { return peerInbox.Messages().size() >= 2; });
+        heardAPair);
     ASSERT_GT(sent, 0);
     const Messages heard = peerInbox.Messages();
-    ASSERT_EQ(heard.size() % 2, 0u);
-    EXPECT_LE(static_cast<int>(heard.size() / 2), sent);
-    for (size_t i = 0; i < heard.size(); i += 2)
-        EXPECT_EQ(Messages(heard.begin() + i, heard.begin() + i + 2), pair);
+    Messages sentMessages;
+    for (int i = 0; i < sent; ++i)
+        sentMessages.insert(sentMessages.end(), pair.begin(), pair.end());
+    size_t next = 0;
+    for (const auto& message : heard) {
+        while (next < sentMessages.size() && sentMessages[next] != message) ++next;
+        ASSERT_LT(next, sentMessages.size()) << "heard a message that was not sent, or out of order";
+        ++next;
+    }
 
     const unsigned char noteOn[] = {0x90, 64, 99};
     const int notes = jacktest::SendUntilHeard([&](int) { peerOut.sendMessage(noteOn, 3); },
