@@ -33,21 +33,17 @@ public:
         if (client_ == nullptr) {
             return;
         }
-        ports_[0] = jack_port_register(client_, "in_left", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
-        ports_[1] = jack_port_register(client_, "in_right", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
-        jack_set_process_callback(client_, &Recorder::Process, this);
-        jack_set_xrun_callback(client_, &Recorder::Xrun, this);
-        ready_.store(true, std::memory_order_release);
+        tape_->ports[0] = jack_port_register(client_, "in_left", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        tape_->ports[1] = jack_port_register(client_, "in_right", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        jack_set_process_callback(client_, &Recorder::Process, tape_.get());
+        jack_set_xrun_callback(client_, &Recorder::Xrun, tape_.get());
+        tape_->ready.store(true, std::memory_order_release);
         jack_activate(client_);
     }
 
-    ~Recorder() {
-        if (client_ != nullptr) {
-            jack_deactivate(client_);
-            jack_client_close(client_);
-            count_.load(std::memory_order_acquire);
-        }
-    }
+    // libjack may never return from the close: the callbacks' tape then
+    // stays with the closing thread.
+    ~Recorder() { jacktest::CloseWithin(client_, tape_); }
 
     jack_client_t* Client() const { return client_; }
 
@@ -59,8 +55,8 @@ public:
     // that no cycle is heard on one channel only.
     bool Arm() {
         const bool connected = jacktest::WaitUntil(
-            [&] { return jack_port_connected(ports_[0]) > 0 && jack_port_connected(ports_[1]) > 0; });
-        armed_.store(connected, std::memory_order_release);
+            [&] { return jack_port_connected(tape_->ports[0]) > 0 && jack_port_connected(tape_->ports[1]) > 0; });
+        tape_->armed.store(connected, std::memory_order_release);
         return connected;
     }
 
@@ -72,9 +68,9 @@ public:
     bool WaitForSound(size_t frames) {
         const auto deadline = std::chrono::steady_clock::now() + 20s;
         while (std::chrono::steady_clock::now() < deadline) {
-            const size_t count = count_.load(std::memory_order_acquire);
+            const size_t count = tape_->count.load(std::memory_order_acquire);
             size_t first = 0;
-            while (first < count && left_[first] == 0.0f) {
+            while (first < count && tape_->left[first] == 0.0f) {
                 ++first;
             }
             if (first < count && count - first >= frames) {
@@ -85,12 +81,12 @@ public:
         return false;
     }
 
-    size_t Count() const { return count_.load(std::memory_order_acquire); }
+    size_t Count() const { return tape_->count.load(std::memory_order_acquire); }
     // Cycles in which some client of the server did not finish in time; then
     // a port's buffer may be heard stale or half written.
-    int Xruns() const { return xruns_.load(std::memory_order_acquire); }
-    float Left(size_t i) const { return left_[i]; }
-    float Right(size_t i) const { return right_[i]; }
+    int Xruns() const { return tape_->xruns.load(std::memory_order_acquire); }
+    float Left(size_t i) const { return tape_->left[i]; }
+    float Right(size_t i) const { return tape_->right[i]; }
 
 private:
     // The server hands a port's buffer from the driver's process thread to
@@ -105,46 +101,51 @@ private:
     __attribute__((no_sanitize("thread"))) static bool IsSilent(const float* sample) { return *sample == 0.0f; }
 
     static int Xrun(void* arg) {
-        static_cast<Recorder*>(arg)->xruns_.fetch_add(1, std::memory_order_acq_rel);
+        static_cast<Tape*>(arg)->xruns.fetch_add(1, std::memory_order_acq_rel);
         return 0;
     }
 
     static int Process(jack_nframes_t frames, void* arg) {
-        auto* self = static_cast<Recorder*>(arg);
-        if (!self->ready_.load(std::memory_order_acquire)) {
+        auto* self = static_cast<Tape*>(arg);
+        if (!self->ready.load(std::memory_order_acquire)) {
             return 0;
         }
-        self->cycles_.fetch_add(1, std::memory_order_relaxed);
-        if (!self->armed_.load(std::memory_order_acquire)) {
+        self->cycles.fetch_add(1, std::memory_order_relaxed);
+        if (!self->armed.load(std::memory_order_acquire)) {
             return 0;
         }
-        const auto* left = static_cast<const float*>(jack_port_get_buffer(self->ports_[0], frames));
-        const auto* right = static_cast<const float*>(jack_port_get_buffer(self->ports_[1], frames));
-        const size_t count = self->count_.load(std::memory_order_relaxed);
+        const auto* left = static_cast<const float*>(jack_port_get_buffer(self->ports[0], frames));
+        const auto* right = static_cast<const float*>(jack_port_get_buffer(self->ports[1], frames));
+        const size_t count = self->count.load(std::memory_order_relaxed);
         const size_t n = std::min<size_t>(frames, Capacity - count);
         // Skips the silence before the driver's ports are connected.
         if (count == 0 && frames > 0 && IsSilent(left + frames - 1)) {
             return 0;
         }
-        CopyFromPort(left, self->left_.get() + count, n);
-        CopyFromPort(right, self->right_.get() + count, n);
-        self->count_.store(count + n, std::memory_order_release);
+        CopyFromPort(left, self->left.get() + count, n);
+        CopyFromPort(right, self->right.get() + count, n);
+        self->count.store(count + n, std::memory_order_release);
         return 0;
     }
 
+    // What the client's callbacks use.
+    struct Tape {
+        jack_port_t* ports[2] = {nullptr, nullptr};
+        std::unique_ptr<float[]> left = std::make_unique<float[]>(Capacity);
+        std::unique_ptr<float[]> right = std::make_unique<float[]>(Capacity);
+        std::atomic<size_t> count{0};
+        std::atomic<bool> ready{false};
+        std::atomic<bool> armed{false};
+        std::atomic<int> cycles{0};
+        std::atomic<int> xruns{0};
+    };
+
     std::string name_;
     jack_client_t* client_ = nullptr;
-    jack_port_t* ports_[2] = {nullptr, nullptr};
-    std::unique_ptr<float[]> left_ = std::make_unique<float[]>(Capacity);
-    std::unique_ptr<float[]> right_ = std::make_unique<float[]>(Capacity);
-    std::atomic<size_t> count_{0};
-    std::atomic<bool> ready_{false};
-    std::atomic<bool> armed_{false};
-    std::atomic<int> cycles_{0};
-    std::atomic<int> xruns_{0};
+    std::shared_ptr<Tape> tape_ = std::make_shared<Tape>();
 
 public:
-    int Cycles() const { return cycles_.load(std::memory_order_relaxed); }
+    int Cycles() const { return tape_->cycles.load(std::memory_order_relaxed); }
 };
 
 class JackDriver : public testing::Test {

@@ -6,6 +6,7 @@
 // kept, the named controllers, the MIDI output devices, and apply steps
 // that stop at the first failure. Every page is written as a screenshot.
 #include "DialogTestSupport.h"
+#include "JackTestSupport.h"
 #include "core/SessionTestSupport.h"
 
 #include "core/prefs/MidiOutChoice.h"
@@ -74,14 +75,8 @@ bool NeedJack()
 
 int JackServerRate()
 {
-    jack_status_t status;
-    std::string name = "quom-prefs-rate-" + Pid();
-    jack_client_t* client = jack_client_open(name.c_str(), JackNoStartServer, &status);
-    if (!client)
-        return 0;
-    int rate = static_cast<int>(jack_get_sample_rate(client));
-    jack_client_close(client);
-    return rate;
+    jack_client_t* probe = jacktest::Probe();
+    return probe ? static_cast<int>(jack_get_sample_rate(probe)) : 0;
 }
 
 // Chooses a list entry the way a user does with the keyboard.

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -181,6 +182,24 @@ TEST_F(JackMidi, PortsAreLetGoThoughLibjackNeverReturnsFromAClose) {
     EXPECT_TRUE(jackfaults::WaitForHeldCloses(2, std::chrono::seconds(20)));
     jackfaults::ReleaseCloses();
     EXPECT_TRUE(jackfaults::WaitForFinishedHeldCloses(2, std::chrono::seconds(20)));
+}
+
+TEST_F(JackMidi, ATestsOwnClientWhoseCloseHangsHoldsNoTestUp) {
+    // The tests' own clients are closed as the studio closes its: in
+    // bounded time, and what their callbacks use outlives the close.
+    jack_status_t status{};
+    jack_client_t* client = jack_client_open(jacktest::OwnName("quom-stuck-test-client").c_str(), JackNoStartServer,
+                                             &status);
+    ASSERT_NE(client, nullptr);
+    auto callbackState = std::make_shared<int>(0);
+    std::weak_ptr<int> kept = callbackState;
+    jackfaults::HoldCloses();
+    EXPECT_FALSE(jacktest::CloseWithin(client, std::move(callbackState), std::chrono::milliseconds(200)));
+    EXPECT_TRUE(jackfaults::WaitForHeldCloses(1, std::chrono::seconds(20)));
+    EXPECT_FALSE(kept.expired());
+    jackfaults::ReleaseCloses();
+    EXPECT_TRUE(jackfaults::WaitForFinishedHeldCloses(1, std::chrono::seconds(20)));
+    EXPECT_TRUE(jacktest::WaitUntil([&] { return kept.expired(); }));
 }
 
 TEST(MidiDevices, AnUnreachableMidiSystemGivesAText) {

@@ -4,6 +4,7 @@
 // plays into a file device of the test configuration (a raw copy of every
 // frame it was given); the JACK driver plays to a client of this test on the
 // running server, with names of its own.
+#include "JackTestSupport.h"
 #include "RecorderTestSupport.h"
 #include "SessionTestSupport.h"
 
@@ -177,42 +178,48 @@ public:
         client = jack_client_open(name.c_str(), JackNoStartServer, &status);
         if (!client)
             return;
-        ports[0] = jack_port_register(client, "in_left", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
-        ports[1] = jack_port_register(client, "in_right", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
-        jack_set_process_callback(client, &JackListener::Process, this);
-        jack_set_xrun_callback(client, &JackListener::Xrun, this);
+        ears->ports[0] = jack_port_register(client, "in_left", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        ears->ports[1] = jack_port_register(client, "in_right", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        jack_set_process_callback(client, &JackListener::Process, ears.get());
+        jack_set_xrun_callback(client, &JackListener::Xrun, ears.get());
         jack_activate(client);
     }
-    ~JackListener()
-    {
-        if (client) {
-            jack_deactivate(client);
-            jack_client_close(client);
-        }
-    }
+    // libjack may never return from the close: what the callbacks use then
+    // stays with the closing thread.
+    ~JackListener() { jacktest::CloseWithin(client, ears); }
     bool Open() const { return client != nullptr; }
     int Rate() const { return client ? static_cast<int>(jack_get_sample_rate(client)) : 0; }
     bool Connect(const std::string& from, const char* to)
     {
         return jack_connect(client, from.c_str(), (std::string(jack_get_client_name(client)) + ":" + to).c_str()) == 0;
     }
-    size_t Count() const { return count.load(std::memory_order_acquire); }
-    int Cycles() const { return cycles.load(std::memory_order_acquire); }
+    size_t Count() const { return ears->count.load(std::memory_order_acquire); }
+    int Cycles() const { return ears->cycles.load(std::memory_order_acquire); }
     // Cycles in which some client of the server did not finish in time; a
     // port's buffer may then be heard stale or half written.
-    int Xruns() const { return xruns.load(std::memory_order_acquire); }
+    int Xruns() const { return ears->xruns.load(std::memory_order_acquire); }
     // What was heard as the driver converts it: back on the 16-bit scale.
     std::vector<int16_t> Heard() const
     {
         std::vector<int16_t> samples;
         for (size_t i = 0; i < Count(); ++i) {
-            samples.push_back(ToPcm16(left[i] * 32768.0f));
-            samples.push_back(ToPcm16(right[i] * 32768.0f));
+            samples.push_back(ToPcm16(ears->left[i] * 32768.0f));
+            samples.push_back(ToPcm16(ears->right[i] * 32768.0f));
         }
         return samples;
     }
 
 private:
+    // What the client's callbacks use.
+    struct Ears {
+        jack_port_t* ports[2] = {};
+        std::unique_ptr<float[]> left = std::make_unique<float[]>(Capacity);
+        std::unique_ptr<float[]> right = std::make_unique<float[]>(Capacity);
+        std::atomic<size_t> count{0};
+        std::atomic<int> cycles{0};
+        std::atomic<int> xruns{0};
+    };
+
     // The server hands the port buffers over with a synchronisation the
     // thread checker does not see: this one copy is left out of its view.
     __attribute__((no_sanitize("thread"))) static void Copy(const float* from, float* to, size_t n)
@@ -220,42 +227,26 @@ private:
         for (size_t i = 0; i < n; ++i)
             to[i] = from[i];
     }
-    static int Xrun(void* self)
+    static int Xrun(void* ears)
     {
-        static_cast<JackListener*>(self)->xruns.fetch_add(1, std::memory_order_acq_rel);
+        static_cast<Ears*>(ears)->xruns.fetch_add(1, std::memory_order_acq_rel);
         return 0;
     }
-    static int Process(jack_nframes_t frames, void* self)
+    static int Process(jack_nframes_t frames, void* arg)
     {
-        auto* listener = static_cast<JackListener*>(self);
-        const size_t at = listener->count.load(std::memory_order_relaxed);
+        auto* ears = static_cast<Ears*>(arg);
+        const size_t at = ears->count.load(std::memory_order_relaxed);
         const size_t n = std::min<size_t>(frames, Capacity - at);
-        Copy(static_cast<const float*>(jack_port_get_buffer(listener->ports[0], frames)), listener->left.get() + at, n);
-        Copy(static_cast<const float*>(jack_port_get_buffer(listener->ports[1], frames)), listener->right.get() + at, n);
-        listener->count.store(at + n, std::memory_order_release);
-        listener->cycles.fetch_add(1, std::memory_order_release);
+        Copy(static_cast<const float*>(jack_port_get_buffer(ears->ports[0], frames)), ears->left.get() + at, n);
+        Copy(static_cast<const float*>(jack_port_get_buffer(ears->ports[1], frames)), ears->right.get() + at, n);
+        ears->count.store(at + n, std::memory_order_release);
+        ears->cycles.fetch_add(1, std::memory_order_release);
         return 0;
     }
 
     jack_client_t* client = nullptr;
-    jack_port_t* ports[2] = {};
-    std::unique_ptr<float[]> left = std::make_unique<float[]>(Capacity);
-    std::unique_ptr<float[]> right = std::make_unique<float[]>(Capacity);
-    std::atomic<size_t> count{0};
-    std::atomic<int> cycles{0};
-    std::atomic<int> xruns{0};
+    std::shared_ptr<Ears> ears = std::make_shared<Ears>();
 };
-
-bool JackServerAnswers()
-{
-    jack_status_t status{};
-    jack_client_t* client = jack_client_open(("quom-rec-probe-" + std::to_string(getpid())).c_str(),
-                                             JackNoStartServer, &status);
-    if (!client)
-        return false;
-    jack_client_close(client);
-    return true;
-}
 
 // One recording through the JACK driver; empty when every frame matched.
 // `disturbed` tells whether the server reported an xrun meanwhile.
@@ -301,7 +292,7 @@ std::string RecordThroughJack(int attempt, bool& disturbed)
 
 TEST(RecorderDriver, RecordsWhatTheJackDriverPlays)
 {
-    if (!JackServerAnswers()) {
+    if (!jacktest::ServerAnswers()) {
         if (std::getenv("QUOM_JACK_RUNNING"))
             FAIL() << "QUOM_JACK_RUNNING is set, but no JACK server answers";
         GTEST_SKIP() << "no JACK server answers";

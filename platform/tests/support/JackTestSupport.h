@@ -11,8 +11,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <future>
+#include <memory>
 #include <string>
+#include <system_error>
 #include <thread>
 
 namespace jacktest {
@@ -20,21 +24,55 @@ namespace jacktest {
 // base, made unique to this process: "base-<pid>".
 inline std::string OwnName(const std::string& base) { return base + "-" + std::to_string(getpid()); }
 
+// How long a test waits for libjack to let one of its clients go. On a
+// loaded server libjack has been seen to hang for good in a close (its own
+// thread holding a lock the close needs); the test then goes on without the
+// client, as the studio does with its own.
+inline constexpr std::chrono::seconds CloseLimit{5};
+
+// Deactivates and closes client on a thread of its own and waits for it at
+// most limit; false when libjack did not return in time. keep stays alive
+// until libjack has returned: whatever the client's callbacks use.
+inline bool CloseWithin(jack_client_t* client, std::shared_ptr<void> keep = nullptr,
+                        std::chrono::milliseconds limit = CloseLimit) {
+    if (client == nullptr) return true;
+    auto closed = std::make_shared<std::promise<void>>();
+    std::future<void> done = closed->get_future();
+    try {
+        std::thread([client, keep = std::move(keep), closed] {
+            jack_deactivate(client);
+            jack_client_close(client);
+            closed->set_value();
+        }).detach();
+    } catch (const std::system_error&) {
+        jack_deactivate(client);
+        jack_client_close(client);
+        return true;
+    }
+    if (done.wait_for(limit) == std::future_status::ready) return true;
+    std::fprintf(stderr, "test: libjack did not close a client of the test within %lld ms; going on without it\n",
+                 static_cast<long long>(limit.count()));
+    return false;
+}
+
 // True when a JACK server answers (none is ever started for a test). Asked
 // once per process, and the probe's client stays open until the process
-// exits: libjack has been seen to hang for good in closing a client it had
-// just opened. It is closed on the way out, before libjack's own state goes.
-inline bool ServerAnswers() {
+// exits, so that a close that hangs can never hold up a test; it is closed
+// on the way out (a client left to the server's clean-up keeps a place in
+// its metadata database), in bounded time.
+inline jack_client_t* Probe() {
     static jack_client_t* probe = [] {
         jack_status_t status{};
         jack_client_t* client = jack_client_open(OwnName("quom-probe").c_str(), JackNoStartServer, &status);
         if (client != nullptr) {
-            std::atexit([] { jack_client_close(probe); });
+            std::atexit([] { CloseWithin(probe); });
         }
         return client;
     }();
-    return probe != nullptr;
+    return probe;
 }
+
+inline bool ServerAnswers() { return Probe() != nullptr; }
 
 // The xruns the server has reported since this process first asked: a
 // loaded server that misses its clients' cycles says so, and a test of a
@@ -55,7 +93,7 @@ inline int ServerXruns() {
                 },
                 nullptr);
             jack_activate(client);
-            std::atexit([] { jack_client_close(watcher); });
+            std::atexit([] { CloseWithin(watcher); });
         }
         return client;
     }();
@@ -131,9 +169,7 @@ public:
         jack_status_t status{};
         client_ = jack_client_open(OwnName("quom-observer").c_str(), JackNoStartServer, &status);
     }
-    ~Observer() {
-        if (client_ != nullptr) jack_client_close(client_);
-    }
+    ~Observer() { CloseWithin(client_); }
     Observer(const Observer&) = delete;
     Observer& operator=(const Observer&) = delete;
     jack_client_t* Client() const { return client_; }
