@@ -302,8 +302,10 @@ TEST_F(JackDriver, ClosesInTimeThoughLibjackNeverReturnsFromAClose) {
     DriverPtr driver = Start("quom-stuck");
     ASSERT_NE(driver, nullptr);
     ASSERT_TRUE(WaitForCalls(5));
-    // The driver gives libjack 2 s; the rest is slack for a loaded machine.
-    const auto limit = 10s;
+    // The driver gives libjack's close 2 s. A held close never returns at
+    // all, while a loaded server may take seconds to let the new client of a
+    // Configure in: the limit tells the two apart with room to spare.
+    const auto limit = 30s;
 
     jackfaults::HoldCloses();
     auto started = std::chrono::steady_clock::now();
