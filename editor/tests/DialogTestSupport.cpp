@@ -69,7 +69,9 @@ void DragSlider(QSlider* slider, int position)
     QTest::mouseRelease(slider, Qt::LeftButton, {}, to);
 }
 
-bool WaitFor(const std::function<bool()>& done)
+namespace {
+
+bool WaitWithin(const std::function<bool()>& done, int milliseconds)
 {
     // Outside a running event loop, objects handed to deleteLater go only
     // when deferred deletions are sent.
@@ -78,7 +80,19 @@ bool WaitFor(const std::function<bool()>& done)
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             return done();
         },
-        10000);
+        milliseconds);
+}
+
+}  // namespace
+
+bool WaitFor(const std::function<bool()>& done)
+{
+    return WaitWithin(done, 10000);
+}
+
+bool WaitForJack(const std::function<bool()>& done)
+{
+    return WaitWithin(done, 30000);
 }
 
 bool JackAnswers()

@@ -31,6 +31,9 @@ public:
 void DragSlider(QSlider* slider, int position);
 // Waits (running the event loop) until done(), at most 10 s.
 bool WaitFor(const std::function<bool()>& done);
+// Waits as WaitFor does for what comes through the JACK server, at most
+// 30 s: a loaded server may be slow to connect ports and run its cycles.
+bool WaitForJack(const std::function<bool()>& done);
 // A JACK server answers (or the test is skipped, unless QUOM_JACK_RUNNING
 // says one must).
 bool JackAnswers();

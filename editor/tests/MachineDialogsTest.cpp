@@ -4,6 +4,7 @@
 // chooses by Enter, and Add Controller learns a controller sent from a JACK
 // MIDI port.
 #include "DialogTestSupport.h"
+#include "JackTestSupport.h"
 #include "core/SessionTestSupport.h"
 
 #include "core/edits/MachineEdits.h"
@@ -318,6 +319,8 @@ TEST_F(MachineDialogsTest, AddControllerLearnsAControllerSentFromAJackPort)
             FAIL() << "QUOM_JACK_RUNNING is set but no JACK server answers";
         GTEST_SKIP() << "no JACK server answers";
     }
+    // Other test processes make and remove MIDI ports while ours opens.
+    jacktest::MidiPortsLock portsLock;
     std::string pid = std::to_string(getpid());
     RtMidiOut knobs(RtMidi::UNIX_JACK, "QuomLearnTest-" + pid);
     knobs.openVirtualPort("knobs");
@@ -338,7 +341,7 @@ TEST_F(MachineDialogsTest, AddControllerLearnsAControllerSentFromAJackPort)
     EXPECT_FALSE(dialog.OkButton()->isEnabled());
     // Sent until it arrives: the ports connect on the server's time.
     const unsigned char controller[] = {0xB3, 21, 99};
-    EXPECT_TRUE(WaitFor([&] {
+    EXPECT_TRUE(WaitForJack([&] {
         knobs.sendMessage(controller, 3);
         return dialog.ControllerReceived();
     }));

@@ -390,6 +390,8 @@ TEST_F(PreferencesTest, TheMidiInputPageOpensAJackPortAndKeepsTheBindingsOfTheOp
 {
     if (!NeedJack())
         GTEST_SKIP() << "no JACK server answers";
+    // Other test processes make and remove MIDI ports while ours opens.
+    jacktest::MidiPortsLock portsLock;
     RtMidiOut knobs(RtMidi::UNIX_JACK, "QuomPrefsTest-" + Pid());
     knobs.openVirtualPort("knobs");
     std::string error;
@@ -419,7 +421,7 @@ TEST_F(PreferencesTest, TheMidiInputPageOpensAJackPortAndKeepsTheBindingsOfTheOp
     EXPECT_TRUE(PressOk(dialog));
     ASSERT_EQ(midi->GetBindings(3, 21).size(), 1u);
     const unsigned char controller[] = {0xB3, 21, 127};
-    EXPECT_TRUE(WaitFor([&] {
+    EXPECT_TRUE(WaitForJack([&] {
         knobs.sendMessage(controller, 3);
         return probe->GetParameterValue(ParameterGroupGlobal, 0, 1) == 0xFE;
     }));
