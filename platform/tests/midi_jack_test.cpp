@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -71,6 +72,12 @@ TEST_F(JackMidi, ANoteOnSentByOurOutputArrivesAtOurInput) {
     // Each RtMidi port is a client of its own; JACK keeps the names asked
     // for since no other process uses them.
     jacktest::Observer observer;
+    // When a loaded server misses the sending client's cycle (an xrun), the
+    // receiver is handed that client's last buffer again: a message can be
+    // heard twice. Only a run the server reported no xrun in is held to
+    // "never doubled"; the count is read at the end, when the server has
+    // told its clients.
+    const int xrunsBefore = jacktest::ServerXruns();
     ASSERT_NE(observer.Client(), nullptr);
     const std::string sinkName = peer + ":sink";
     const std::string sourceName = peerSource + ":source";
@@ -116,33 +123,40 @@ TEST_F(JackMidi, ANoteOnSentByOurOutputArrivesAtOurInput) {
         heardAPair);
     ASSERT_GT(sent, 0);
     const Messages heard = peerInbox.Messages();
-    Messages sentMessages;
-    for (int i = 0; i < sent; ++i)
-        sentMessages.insert(sentMessages.end(), pair.begin(), pair.end());
-    size_t next = 0;
-    for (const auto& message : heard) {
-        while (next < sentMessages.size() && sentMessages[next] != message) ++next;
-        ASSERT_LT(next, sentMessages.size()) << "heard a message that was not sent, or out of order";
-        ++next;
-    }
 
     const unsigned char noteOn[] = {0x90, 64, 99};
     const int notes = jacktest::SendUntilHeard([&](int) { peerOut.sendMessage(noteOn, 3); },
                                                [&] { return !ourInbox.Messages().empty(); });
     ASSERT_GT(notes, 0);
-    const Messages ourNotes = ourInbox.Messages();
-    EXPECT_LE(static_cast<int>(ourNotes.size()), notes);
-    for (const auto& message : ourNotes)
-        EXPECT_EQ(message, (std::vector<unsigned char>{0x90, 64, 99}));
 
     // After Close nothing reaches us, though the same notes reach the watcher.
     in->Close();
+    const Messages ourNotes = ourInbox.Messages();
     ASSERT_TRUE(jacktest::WaitUntil([&] { return jack_port_connected(source) == 1; }));
     const size_t watched = watchInbox.Messages().size();
     ASSERT_GT(jacktest::SendUntilHeard([&](int) { peerOut.sendMessage(noteOn, 3); },
                                        [&] { return watchInbox.Messages().size() > watched; }),
               0);
     EXPECT_EQ(ourInbox.Messages().size(), ourNotes.size());
+
+    for (const auto& message : ourNotes)
+        EXPECT_EQ(message, (std::vector<unsigned char>{0x90, 64, 99}));
+    for (const auto& message : heard)
+        EXPECT_TRUE(message == pair[0] || message == pair[1]) << "heard a message that was not sent";
+    if (jacktest::ServerXruns() != xrunsBefore) {
+        std::printf("the server reported xruns: messages heard twice are not judged\n");
+        return;
+    }
+    EXPECT_LE(static_cast<int>(ourNotes.size()), notes);
+    Messages sentMessages;
+    for (int i = 0; i < sent; ++i)
+        sentMessages.insert(sentMessages.end(), pair.begin(), pair.end());
+    size_t next = 0;
+    for (const auto& message : heard) {
+        while (next < sentMessages.size() && sentMessages[next] != message) ++next;
+        ASSERT_LT(next, sentMessages.size()) << "heard a message twice, or out of order";
+        ++next;
+    }
 }
 
 TEST_F(JackMidi, FailuresAreTextsNotExceptions) {
