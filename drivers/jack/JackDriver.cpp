@@ -11,10 +11,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <ctime>
 #include <future>
 #include <iterator>
+#include <mutex>
 #include <system_error>
 
 namespace quom::drivers {
@@ -101,6 +103,76 @@ bool CloseWithin(jack_client_t* client, std::shared_ptr<void> session, bool acti
     return false;
 }
 
+// Asks the server for a client, and asks again after a transient failure.
+jack_client_t* OpenAskingAgain(const JackSettings& settings, jack_status_t& status) {
+    // Never start a server of our own: without one the driver just fails.
+    int options = JackNoStartServer;
+    if (!settings.server.empty()) {
+        options |= JackServerName;
+    }
+    for (size_t attempt = 0;; ++attempt) {
+        jack_client_t* client = jack_client_open(settings.clientName.c_str(), static_cast<jack_options_t>(options),
+                                                 &status, settings.server.c_str());
+        if (client != nullptr) {
+            return client;
+        }
+        // No server at all (JackServerFailed) is no reason to ask again.
+        const bool transient = (status & JackServerError) != 0 && (status & JackServerFailed) == 0;
+        if (!transient || attempt >= std::size(OpenPausesMs)) {
+            return nullptr;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(OpenPausesMs[attempt]));
+    }
+}
+
+// An open that a thread of its own waits on. When the driver gave up on it
+// first, that thread closes the client libjack hands over at last.
+struct PendingOpen {
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    bool abandoned = false;
+    jack_client_t* client = nullptr;
+    jack_status_t status{};
+};
+
+// Opens the client on a thread of its own and waits at most limit; null
+// with timedOut raised when libjack did not return in time.
+jack_client_t* OpenWithin(const JackSettings& settings, std::chrono::milliseconds limit, jack_status_t& status,
+                          bool& timedOut) {
+    auto pending = std::make_shared<PendingOpen>();
+    try {
+        std::thread([pending, settings] {
+            jack_status_t opened{};
+            jack_client_t* client = OpenAskingAgain(settings, opened);
+            std::unique_lock lock(pending->mutex);
+            if (pending->abandoned) {
+                lock.unlock();
+                if (client != nullptr) {
+                    jack_client_close(client);
+                }
+                return;
+            }
+            pending->client = client;
+            pending->status = opened;
+            pending->done = true;
+            pending->finished.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to be had: open here, as the only way left.
+        return OpenAskingAgain(settings, status);
+    }
+    std::unique_lock lock(pending->mutex);
+    if (!pending->finished.wait_for(lock, limit, [&] { return pending->done; })) {
+        pending->abandoned = true;
+        timedOut = true;
+        KeepLibraryLoaded();
+        return nullptr;
+    }
+    status = pending->status;
+    return pending->client;
+}
+
 }  // namespace
 
 JackDriver::JackDriver() = default;
@@ -133,27 +205,18 @@ JackSettings JackDriver::ReadSettings() const {
 }
 
 jack_client_t* JackDriver::OpenClient(const JackSettings& settings) {
-    // Never start a server of our own: without one the driver just fails.
-    int options = JackNoStartServer;
-    if (!settings.server.empty()) {
-        options |= JackServerName;
-    }
     jack_status_t status{};
-    for (size_t attempt = 0;; ++attempt) {
-        jack_client_t* client = jack_client_open(settings.clientName.c_str(), static_cast<jack_options_t>(options),
-                                                 &status, settings.server.c_str());
-        if (client != nullptr) {
-            return client;
-        }
-        // No server at all (JackServerFailed) is no reason to ask again.
-        const bool transient = (status & JackServerError) != 0 && (status & JackServerFailed) == 0;
-        if (!transient || attempt >= std::size(OpenPausesMs)) {
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(OpenPausesMs[attempt]));
+    bool timedOut = false;
+    jack_client_t* client = OpenWithin(settings, OpenLimit, status, timedOut);
+    if (client != nullptr) {
+        return client;
     }
-    TellUser("JACK: no server answers%s%s (status 0x%x)", settings.server.empty() ? "" : " as ",
-             settings.server.c_str(), static_cast<unsigned>(status));
+    if (timedOut) {
+        TellUser("JACK: the server did not let the client in within %lld ms", static_cast<long long>(OpenLimit.count()));
+    } else {
+        TellUser("JACK: no server answers%s%s (status 0x%x)", settings.server.empty() ? "" : " as ",
+                 settings.server.c_str(), static_cast<unsigned>(status));
+    }
     return nullptr;
 }
 

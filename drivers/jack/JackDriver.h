@@ -8,7 +8,9 @@
 // thread of its own, and after CloseLimit the driver goes on without it.
 // What libjack may still call (the process and shutdown callbacks) lives
 // in a session object that the closing thread keeps, and the library stays
-// loaded while such a thread waits.
+// loaded while such a thread waits. A close that never returns keeps
+// libjack's open lock, so a client is opened on a thread of its own too,
+// and after OpenLimit the driver fails to start instead of waiting.
 #pragma once
 
 #include "common/DriverLifecycle.h"
@@ -39,6 +41,9 @@ class JackDriver final : public DriverLifecycle {
 public:
     // How long a close may take before the client is left to libjack.
     static constexpr std::chrono::milliseconds CloseLimit{2000};
+    // How long an open may take before the driver gives up on it: a loaded
+    // server takes seconds to let a client in.
+    static constexpr std::chrono::milliseconds OpenLimit{20000};
 
     JackDriver();
     ~JackDriver() override;

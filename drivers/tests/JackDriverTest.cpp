@@ -330,6 +330,38 @@ TEST_F(JackDriver, ClosesInTimeThoughLibjackNeverReturnsFromAClose) {
     jackfaults::ReleaseCloses();
 }
 
+TEST_F(JackDriver, GivesUpOnAnOpenThatLibjackNeverReturnsFrom) {
+    // A close that never returned keeps libjack's open lock, and the next
+    // open waits for good: the driver fails to start in time, says why, and
+    // closes the client libjack hands over at last.
+    jacktest::Observer observer;
+    ASSERT_NE(observer.Client(), nullptr);
+    ClearHostMessages();
+    jackfaults::HoldOpens();
+    auto started = std::chrono::steady_clock::now();
+    DriverPtr driver = Start("quom-unanswered");
+    // The driver gives an open 20 s; the rest is slack for a loaded machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 50s);
+    ASSERT_NE(driver, nullptr);
+    EXPECT_TRUE(jackfaults::WaitForHeldOpens(1, 20s));
+    const std::vector<std::string> told = HostMessages();
+    ASSERT_FALSE(told.empty());
+    EXPECT_NE(told.front().find("did not let the client in"), std::string::npos) << told.front();
+
+    jackfaults::ReleaseOpens();
+    EXPECT_TRUE(jackfaults::WaitForFinishedHeldOpens(1, 20s));
+    EXPECT_TRUE(jacktest::WaitUntil([&] {
+        char* uuid = jack_get_uuid_for_client_name(observer.Client(), client_.c_str());
+        jack_free(uuid);
+        return uuid == nullptr;
+    })) << "the late client was never closed";
+
+    // The driver starts again once libjack answers.
+    driver->Initialize(nullptr, &HostCallback);
+    EXPECT_TRUE(WaitForCalls(5));
+    driver->Close();
+}
+
 TEST_F(JackDriver, AsksTheServerAgainAfterATransientFailure) {
     jackfaults::FailOpens(1);
     DriverPtr driver = Start("quom-retry");

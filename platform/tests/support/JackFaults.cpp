@@ -17,6 +17,9 @@ int failedOpens = 0;
 bool holding = false;
 int heldCloses = 0;
 int finishedHeldCloses = 0;
+bool holdingOpens = false;
+int heldOpens = 0;
+int finishedHeldOpens = 0;
 
 template <typename Function>
 Function Real(const char* name) {
@@ -59,6 +62,29 @@ bool WaitForFinishedHeldCloses(int count, std::chrono::milliseconds limit) {
     return changed.wait_for(lock, limit, [&] { return finishedHeldCloses >= count; });
 }
 
+void HoldOpens() {
+    std::lock_guard lock(mutex);
+    holdingOpens = true;
+    heldOpens = 0;
+    finishedHeldOpens = 0;
+}
+
+void ReleaseOpens() {
+    std::lock_guard lock(mutex);
+    holdingOpens = false;
+    changed.notify_all();
+}
+
+bool WaitForHeldOpens(int count, std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, limit, [&] { return heldOpens >= count; });
+}
+
+bool WaitForFinishedHeldOpens(int count, std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, limit, [&] { return finishedHeldOpens >= count; });
+}
+
 }  // namespace jackfaults
 
 using namespace jackfaults;
@@ -70,8 +96,15 @@ extern "C" QUOM_TEST_EXPORT jack_client_t* jack_client_open(const char* name, ja
                                                              jack_status_t* status, ...) {
     using Open = jack_client_t* (*)(const char*, jack_options_t, jack_status_t*, ...);
     static const auto real = Real<Open>("jack_client_open");
+    bool held = false;
     {
-        std::lock_guard lock(mutex);
+        std::unique_lock lock(mutex);
+        if (holdingOpens) {
+            held = true;
+            ++heldOpens;
+            changed.notify_all();
+            changed.wait(lock, [] { return !holdingOpens; });
+        }
         if (opensToFail > 0) {
             --opensToFail;
             ++failedOpens;
@@ -82,14 +115,22 @@ extern "C" QUOM_TEST_EXPORT jack_client_t* jack_client_open(const char* name, ja
         }
     }
     // The one optional argument there is: the server's name.
+    jack_client_t* client = nullptr;
     if ((options & JackServerName) != 0) {
         va_list rest;
         va_start(rest, status);
         const char* server = va_arg(rest, const char*);
         va_end(rest);
-        return real(name, options, status, server);
+        client = real(name, options, status, server);
+    } else {
+        client = real(name, options, status);
     }
-    return real(name, options, status);
+    if (held) {
+        std::lock_guard lock(mutex);
+        ++finishedHeldOpens;
+        changed.notify_all();
+    }
+    return client;
 }
 
 extern "C" QUOM_TEST_EXPORT int jack_client_close(jack_client_t* client) {

@@ -23,4 +23,15 @@ bool WaitForHeldCloses(int count, std::chrono::milliseconds limit);
 // from libjack's close; false after the limit.
 bool WaitForFinishedHeldCloses(int count, std::chrono::milliseconds limit);
 
+// While held, every jack_client_open waits inside, as behind the open lock
+// of a libjack whose close never returned; Release lets them go on.
+void HoldOpens();
+void ReleaseOpens();
+// Waits until `count` opens have been held since HoldOpens; false after the
+// limit.
+bool WaitForHeldOpens(int count, std::chrono::milliseconds limit);
+// Waits until `count` of the opens held since HoldOpens have returned from
+// libjack's open; false after the limit.
+bool WaitForFinishedHeldOpens(int count, std::chrono::milliseconds limit);
+
 }  // namespace jackfaults
