@@ -14,12 +14,50 @@ std::mutex mutex;
 std::condition_variable changed;
 int opensToFail = 0;
 int failedOpens = 0;
-bool holding = false;
-int heldCloses = 0;
-int finishedHeldCloses = 0;
-bool holdingOpens = false;
-int heldOpens = 0;
-int finishedHeldOpens = 0;
+
+// Calls of one kind that wait inside while held: how many were held, and
+// how many of those have returned from libjack's own since Hold.
+struct Gate {
+    bool holding = false;
+    int held = 0;
+    int finished = 0;
+
+    void Hold() {
+        std::lock_guard lock(mutex);
+        holding = true;
+        held = 0;
+        finished = 0;
+    }
+    void Release() {
+        std::lock_guard lock(mutex);
+        holding = false;
+        changed.notify_all();
+    }
+    bool WaitForHeld(int count, std::chrono::milliseconds limit) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, limit, [&] { return held >= count; });
+    }
+    bool WaitForFinished(int count, std::chrono::milliseconds limit) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, limit, [&] { return finished >= count; });
+    }
+    // Called with the lock held; true when this call was held.
+    bool PassLocked(std::unique_lock<std::mutex>& lock) {
+        if (!holding) return false;
+        ++held;
+        changed.notify_all();
+        changed.wait(lock, [this] { return !holding; });
+        return true;
+    }
+    void Finished() {
+        std::lock_guard lock(mutex);
+        ++finished;
+        changed.notify_all();
+    }
+};
+
+Gate opens;
+Gate closes;
 
 template <typename Function>
 Function Real(const char* name) {
@@ -39,50 +77,18 @@ int FailedOpens() {
     return failedOpens;
 }
 
-void HoldCloses() {
-    std::lock_guard lock(mutex);
-    holding = true;
-    heldCloses = 0;
-    finishedHeldCloses = 0;
-}
-
-void ReleaseCloses() {
-    std::lock_guard lock(mutex);
-    holding = false;
-    changed.notify_all();
-}
-
-bool WaitForHeldCloses(int count, std::chrono::milliseconds limit) {
-    std::unique_lock lock(mutex);
-    return changed.wait_for(lock, limit, [&] { return heldCloses >= count; });
-}
-
+void HoldCloses() { closes.Hold(); }
+void ReleaseCloses() { closes.Release(); }
+bool WaitForHeldCloses(int count, std::chrono::milliseconds limit) { return closes.WaitForHeld(count, limit); }
 bool WaitForFinishedHeldCloses(int count, std::chrono::milliseconds limit) {
-    std::unique_lock lock(mutex);
-    return changed.wait_for(lock, limit, [&] { return finishedHeldCloses >= count; });
+    return closes.WaitForFinished(count, limit);
 }
 
-void HoldOpens() {
-    std::lock_guard lock(mutex);
-    holdingOpens = true;
-    heldOpens = 0;
-    finishedHeldOpens = 0;
-}
-
-void ReleaseOpens() {
-    std::lock_guard lock(mutex);
-    holdingOpens = false;
-    changed.notify_all();
-}
-
-bool WaitForHeldOpens(int count, std::chrono::milliseconds limit) {
-    std::unique_lock lock(mutex);
-    return changed.wait_for(lock, limit, [&] { return heldOpens >= count; });
-}
-
+void HoldOpens() { opens.Hold(); }
+void ReleaseOpens() { opens.Release(); }
+bool WaitForHeldOpens(int count, std::chrono::milliseconds limit) { return opens.WaitForHeld(count, limit); }
 bool WaitForFinishedHeldOpens(int count, std::chrono::milliseconds limit) {
-    std::unique_lock lock(mutex);
-    return changed.wait_for(lock, limit, [&] { return finishedHeldOpens >= count; });
+    return opens.WaitForFinished(count, limit);
 }
 
 }  // namespace jackfaults
@@ -99,12 +105,7 @@ extern "C" QUOM_TEST_EXPORT jack_client_t* jack_client_open(const char* name, ja
     bool held = false;
     {
         std::unique_lock lock(mutex);
-        if (holdingOpens) {
-            held = true;
-            ++heldOpens;
-            changed.notify_all();
-            changed.wait(lock, [] { return !holdingOpens; });
-        }
+        held = opens.PassLocked(lock);
         if (opensToFail > 0) {
             --opensToFail;
             ++failedOpens;
@@ -125,11 +126,7 @@ extern "C" QUOM_TEST_EXPORT jack_client_t* jack_client_open(const char* name, ja
     } else {
         client = real(name, options, status);
     }
-    if (held) {
-        std::lock_guard lock(mutex);
-        ++finishedHeldOpens;
-        changed.notify_all();
-    }
+    if (held) opens.Finished();
     return client;
 }
 
@@ -139,18 +136,9 @@ extern "C" QUOM_TEST_EXPORT int jack_client_close(jack_client_t* client) {
     bool held = false;
     {
         std::unique_lock lock(mutex);
-        if (holding) {
-            held = true;
-            ++heldCloses;
-            changed.notify_all();
-            changed.wait(lock, [] { return !holding; });
-        }
+        held = closes.PassLocked(lock);
     }
     const int result = real(client);
-    if (held) {
-        std::lock_guard lock(mutex);
-        ++finishedHeldCloses;
-        changed.notify_all();
-    }
+    if (held) closes.Finished();
     return result;
 }
