@@ -104,11 +104,9 @@ void CEnvelopePanel::ShowEnvelope()
     CEnvelopeEdits& edits = session.Envelopes();
     int index = EnvelopeIndex();
     ShowDisabled();
-    if (!edits.HasWave(slot) || index < 0) {
-        ClearEnvelopeDisplay();
-        return;
-    }
-    const std::optional<CWaveEnvelope> envelope = edits.EnvelopeCopy(slot, index);
+    // No wave, no such envelope or no lock: nothing to show.
+    const std::optional<CWaveEnvelope> envelope =
+        index >= 0 ? edits.EnvelopeCopy(slot, index) : std::optional<CWaveEnvelope>();
     if (!envelope) {
         ClearEnvelopeDisplay();
         return;
