@@ -223,13 +223,31 @@ TEST_F(Converting, MidiFilesAtTheEdges) {
     EXPECT_THROW(convertMidi(smfFile(0, 0, {smpte})), RunFatal);
     EXPECT_NE(log.drawn.find("division of 0"), std::string::npos);
 
-    // A song ends after 112 patterns; later notes are dropped.
+    // A file longer than 112 patterns of the chosen rows gets longer
+    // patterns and keeps its last note: 502 beats of 16 rows.
     SmfTrack longSong;
     longSong.on(0, 0, 60).off(96, 0, 60).on(96 * 500, 0, 62).off(96, 0, 62).end();
     convertMidi(smfFile(0, 96, {longSong}));
+    EXPECT_EQ(conv->patterns[0].rows, 8032 / 112 + 1);
+    EXPECT_LE(conv->patternCount, 112);
+    EXPECT_EQ(conv->songLength, conv->patternCount);
+    const int lastOn = 501 * 16;
+    EXPECT_EQ(row(1, lastOn / conv->patterns[0].rows, 0, lastOn % conv->patterns[0].rows)[0], 0x53);
+    EXPECT_NE(log.drawn.find("Patterns lengthened to 72 rows, so that the whole file fits in 112 patterns"),
+              std::string::npos) << log.drawn;
+    EXPECT_EQ(log.drawn.find("restricted pattern number"), std::string::npos);
+
+    // Only a file that even the longest patterns cannot hold is cut, and the
+    // log says what it keeps: 70000 beats at 16 rows are 1120000 rows, more
+    // than a song's 2^20 positions.
+    log.drawn.clear();
+    SmfTrack endless;
+    endless.on(0, 0, 60).off(96, 0, 60).on(96 * 70000, 0, 62).off(96, 0, 62).end();
+    convertMidi(smfFile(0, 96, {endless}));
     EXPECT_EQ(conv->patternCount, 112);
-    EXPECT_EQ(conv->songLength, 112);
+    EXPECT_EQ(conv->patterns[0].rows, (1 << 20) / 112);
     EXPECT_NE(log.drawn.find("restricted pattern number to 112"), std::string::npos);
+    EXPECT_NE(log.drawn.find("The song is cut: 546:07 min of the file kept, 37:14 min lost"), std::string::npos) << log.drawn;
 
     // Beyond the master's highest tempo more ticks a beat keep the pace.
     SmfTrack fast;

@@ -264,24 +264,25 @@ TEST_F(Converting, PatternBreakStartsTheNextPatternInItsMiddle) {
     mod.order(1, 2);
     mod.order(2, 1);
     mod.order(3, 2);
-    mod.cell(0, 40, 0, 0, 0, 13, 0x20); // to row 32 of pattern 2
+    mod.cell(0, 40, 0, 0, 0, 13, 0x20); // to row 20 of pattern 2: decimal digits
     mod.cell(0, 40, 1, 0, 0, 13, 0x10); // same row, other channel: ignored
     mod.cell(2, 0, 0, 428, 1, 0, 0);
-    mod.cell(2, 32, 0, 428, 1, 0, 0);
-    mod.cell(1, 5, 0, 0, 0, 13, 0x70); // beyond the rows of the next pattern
+    mod.cell(2, 20, 0, 428, 1, 0, 0);
+    mod.cell(1, 5, 0, 0, 0, 13, 0x70); // beyond the rows of the next pattern: its row 0
     const std::vector<std::uint8_t> song = convert(mod.file(), withSplit(0));
     EXPECT_EQ(conv->patterns[0].playedRows, 41);
-    EXPECT_EQ(conv->patterns[2].startRow, 0x20);
-    EXPECT_EQ(conv->orders[1].startRow, 0x20);
+    EXPECT_EQ(conv->patterns[2].startRow, 20);
+    EXPECT_EQ(conv->orders[1].startRow, 20);
     EXPECT_EQ(conv->patterns[1].playedRows, 6);
+    EXPECT_EQ(conv->orders[3].startRow, 0);
     EXPECT_EQ(log.drawn.find("only one pattern break"), std::string::npos);
-    EXPECT_NE(log.drawn.find("ignored"), std::string::npos);
+    EXPECT_EQ(log.drawn.find("Warning"), std::string::npos);
 
     SongFileView view(song);
     ASSERT_EQ(view.problem, "");
-    // Machine 1 plays patterns 0 and 2, then the copy of 2 from row 32.
+    // Machine 1 plays patterns 0 and 2, then the copy of 2 from row 20.
     std::size_t at = view.find("SEQU")->offset;
-    EXPECT_EQ(view.u32(at), 41u + 32u + 6u + 64u) << "song end";
+    EXPECT_EQ(view.u32(at), 41u + 44u + 6u + 64u) << "song end";
     const int tracks = view.u16(at + 12);
     at += 14;
     bool found = false;
@@ -291,11 +292,11 @@ TEST_F(Converting, PatternBreakStartsTheNextPatternInItsMiddle) {
         at += 8;
         if (machine == 1) {
             found = true;
-            // Machine 1 plays only pattern 2: its copy from row 32, then all of it.
+            // Machine 1 plays only pattern 2: its copy from row 20, then all of it.
             ASSERT_EQ(events, 2u);
             EXPECT_EQ(view.u16(at), 41);
             EXPECT_EQ(song[at + 2], 0x10 + 1) << "the copy follows the one saved pattern";
-            EXPECT_EQ(view.u16(at + 3), 41 + 32 + 6);
+            EXPECT_EQ(view.u16(at + 3), 41 + 44 + 6);
             EXPECT_EQ(song[at + 5], 0x10);
         }
         at += events * 3;

@@ -309,17 +309,42 @@ TEST(SongTransforming, WhatABlowUpOrRepeatCannotHoldIsRefused) {
     }
 }
 
-TEST(SongTransforming, BlownUpTempoStaysAValueAndIsToldWhenTooFast) {
-    RunSettings settings;
-    settings.options.blow_up = 4;
-    SongBuild song = songI();
-    song.machines[0] = master(0x8000);
-    const Merged m = merge(song, nullptr, settings);
-    ASSERT_EQ(m.failure, "") << m.log;
-    EXPECT_EQ(m.back.machines.machines[0].state[2] | m.back.machines.machines[0].state[3] << 8, 0xFFFE);
-    EXPECT_NE(m.log.find("\nWarning: the blown-up song asks for 65534 beats per minute; the studio plays at most 512"),
-              std::string::npos)
-        << m.log;
+TEST(SongTransforming, BlownUpTempoPastTheMastersRangeKeepsItsPaceOrIsTold) {
+    struct Case {
+        const char* name;
+        int bpm, factor;
+        int wantBpm, wantTicks;
+        const char* warning; // nullptr: none
+    };
+    const Case cases[] = {
+        {"in range: BPM times the factor", 125, 2, 250, 4, nullptr},
+        {"past 512: more ticks a beat", 200, 4, 400, 8, nullptr},
+        {"past what any pair plays", 0x8000, 4, 512, 32,
+         "\nWarning: the master cannot play 524288.0 rows a minute; the song plays 16384 there (512 BPM at 32 ticks "
+         "a beat)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunSettings settings;
+        settings.options.blow_up = c.factor;
+        SongBuild song = songI();
+        song.machines[0] = master(static_cast<std::uint16_t>(c.bpm));
+        // A tempo row in the master's pattern that names no ticks a beat.
+        song.patterns[0].patterns[0].global[2] = static_cast<std::uint8_t>(c.bpm);
+        song.patterns[0].patterns[0].global[3] = static_cast<std::uint8_t>(c.bpm >> 8);
+        const Merged m = merge(song, nullptr, settings);
+        ASSERT_EQ(m.failure, "") << m.log;
+        const std::vector<std::uint8_t>& state = m.back.machines.machines[0].state;
+        EXPECT_EQ(state[2] | state[3] << 8, c.wantBpm);
+        EXPECT_EQ(state[4], c.wantTicks);
+        const PatternRecord& mp = m.back.patterns.machines[0].patterns[0];
+        EXPECT_EQ(mp.global[2] | mp.global[3] << 8, c.wantBpm);
+        EXPECT_EQ(mp.global[4], c.wantTicks);
+        if (c.warning)
+            EXPECT_NE(m.log.find(c.warning), std::string::npos) << m.log;
+        else
+            EXPECT_EQ(m.log.find("Warning"), std::string::npos) << m.log;
+    }
 }
 
 TEST(SongTransforming, CloneOfATrackerPlaysItsNotesWithAnotherWave) {

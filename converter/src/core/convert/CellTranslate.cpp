@@ -1,5 +1,6 @@
 #include "core/convert/CellTranslate.h"
 
+#include "core/MasterTempo.h"
 #include "core/convert/ModuleReader.h"
 #include "core/convert/SongWriter.h"
 #include "core/convert/TrackerCodes.h"
@@ -14,9 +15,19 @@ void setMasterTempo(Conversion& c) {
     ConvMachine& master = c.machines[0];
     auto& global = master.globalData[static_cast<std::size_t>(c.curPattern)];
     const std::size_t at = static_cast<std::size_t>(c.curRow) * 5;
-    const int tempo = static_cast<int>(c.tempo);
-    global[at + 2] = static_cast<std::uint8_t>(tempo);
-    global[at + 3] = static_cast<std::uint8_t>(tempo >> 8);
+    const int own = c.songTicksPerBeat();
+    const MasterTempo tempo = masterTempoFor(c.tempo, own);
+    global[at + 2] = static_cast<std::uint8_t>(tempo.bpm);
+    global[at + 3] = static_cast<std::uint8_t>(tempo.bpm >> 8);
+    if (tempo.remapped(own)) {
+        global[at + 4] = static_cast<std::uint8_t>(tempo.ticksPerBeat);
+        c.tempoPairs = true;
+    }
+    if (!tempo.kept) {
+        logTempoNotKept(c.ctx.log, tempo);
+        c.ctx.log.force = 1;
+        c.ctx.log.printf(" (pattern: %x line: %x)", c.curPattern, c.curRow);
+    }
     master.used[static_cast<std::size_t>(c.curPattern)] = 1;
 }
 
@@ -43,7 +54,11 @@ void warnPlace(Conversion& c) {
     c.ctx.log.printf("\n(pattern: %x track: %x line: %x)", c.curPattern, c.curChannel, c.curRow);
 }
 
-void patternBreak(Conversion& c, int v) {
+// The row a pattern break goes to: MOD and XM write it as two decimal
+// digits, D20 being row 20.
+int breakTargetRow(int parameter) { return 10 * (parameter >> 4) + (parameter & 0x0F); }
+
+void patternBreak(Conversion& c, int parameter) {
     ConvPattern& here = c.patterns[static_cast<std::size_t>(c.curPattern)];
     if (here.playedRows != here.rows) {
         if (here.playedRows != c.curRow + 1) {
@@ -55,27 +70,25 @@ void patternBreak(Conversion& c, int v) {
         return;
     }
     here.playedRows = c.curRow + 1;
-    if (v == 0)
+    const int target = breakTargetRow(parameter);
+    if (target == 0)
         return;
     for (int e = 0; e + 1 < c.songLength; ++e) {
         if (c.orders[static_cast<std::size_t>(e)].pattern != c.curPattern)
             continue;
         ConvOrder& next = c.orders[static_cast<std::size_t>(e + 1)];
-        // A start row the next pattern does not have, or a pattern that is
-        // not converted, would point past the rows written for it.
-        if (next.pattern < 0 || next.pattern >= c.patternCount ||
-            v >= c.patterns[static_cast<std::size_t>(next.pattern)].rows) {
-            c.ctx.log.force = 1;
-            c.ctx.log.printf("\nWarning: pattern break to line %x ignored", v);
-            warnPlace(c);
+        // A pattern that is not converted has no rows to start in.
+        if (next.pattern < 0 || next.pattern >= c.patternCount)
             continue;
-        }
         ConvPattern& q = c.patterns[static_cast<std::size_t>(next.pattern)];
-        next.startRow = v;
+        // Past the next pattern's last row, players start it at its first.
+        if (target >= q.rows)
+            continue;
+        next.startRow = target;
         if (q.startRow == 0) {
-            q.startRow = v;
+            q.startRow = target;
             ++c.breakPatterns;
-        } else if (q.startRow != v) {
+        } else if (q.startRow != target) {
             c.ctx.log.force = 2;
             c.ctx.log.printf("\nWarning: only one offset per pattern allowed!");
             c.ctx.log.printf("\n");

@@ -5,6 +5,7 @@
 #include "core/MachineCatalog.h"
 #include "core/RunContext.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -15,6 +16,9 @@ namespace m2quom {
 // Patterns beyond this are read but not converted.
 constexpr int kMaxConvPatterns = 112;
 constexpr int kOrderEntries = 256;
+// The studio's longest pattern, and the sequence positions a song may use.
+constexpr int kMaxPatternRows = 65535;
+constexpr long kMaxSongRows = 1L << 20;
 
 struct ConvSample {
     std::uint32_t length = 0;     // bytes of the source file
@@ -54,6 +58,10 @@ struct ConvPattern {
     int rows = 64;
     int playedRows = 64;
     int startRow = 0;
+
+    // Rows an order entry plays when it starts at `from`: up to the break,
+    // or to the end when the break lies before the start and is never met.
+    int rowsFrom(int from) const { return playedRows > from ? playedRows - from : std::max(rows - from, 0); }
 };
 
 struct ConvOrder {
@@ -110,6 +118,11 @@ struct Conversion {
     int trackLimit = 0;
     // The last tempo a speed or tempo command computed.
     float tempo = 125.0f;
+    // A tempo of the song is played with other ticks a beat than the
+    // song's own (see MasterTempo.h).
+    bool tempoPairs = false;
+    // Ticks a beat the master gets unless a tempo needs others.
+    int songTicksPerBeat() const { return ticksPerBeat * ticksPerBeatFactor; }
 
     // Passes: 0 counting, 1 converting; `counting` marks the extra read that
     // maps instruments to tracks.

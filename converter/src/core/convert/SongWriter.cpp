@@ -1,5 +1,6 @@
 #include "core/convert/SongWriter.h"
 
+#include "core/MasterTempo.h"
 #include "core/convert/InstrumentFiles.h"
 #include "core/convert/MachineEntry.h"
 #include "core/convert/ModuleReader.h"
@@ -44,9 +45,29 @@ void put_pattern_cell(Conversion& conv, std::uint8_t note, std::uint8_t wave, st
 
 namespace {
 
-// The master's tempo range in the studio.
-constexpr int kMaxMasterBpm = 0x200;
-constexpr int kMaxMasterTicksPerBeat = 0x20;
+// The song's first tempo: BPM * 6 / speed of a module (its BPM at speed
+// 0), a MIDI song's rows a beat, in the master's range.
+MasterTempo initialMasterTempo(const Conversion& c) {
+    const double bpm = c.initialSpeed != 0 ? static_cast<int>(c.initialBpm * 6.0 / c.initialSpeed) : c.initialBpm;
+    return masterTempoFor(bpm, c.songTicksPerBeat());
+}
+
+// Once any tempo is played with other ticks a beat than the song's own,
+// every tempo row says its ticks a beat, so that a later tempo in range
+// does not keep the ticks of an earlier remapped one.
+void settleTicksPerBeat(Conversion& c, const MasterTempo& first) {
+    const int own = c.songTicksPerBeat();
+    if (!c.tempoPairs && !first.remapped(own))
+        return;
+    if (c.machines.empty())
+        return;
+    for (auto& global : c.machines[0].globalData)
+        for (std::size_t at = 0; at + 5 <= global.size(); at += 5) {
+            const bool tempoRow = global[at + 2] != 0xFF || global[at + 3] != 0xFF;
+            if (tempoRow && global[at + 4] == 0xFF)
+                global[at + 4] = static_cast<std::uint8_t>(own);
+        }
+}
 
 const char* const kSectionIds[7] = {"MACH", "CONN", "WAVT", "PATT", "SEQU", "BLAH", "WAVE"};
 
@@ -158,16 +179,9 @@ private:
         out_.u32(0);
         out_.u16(0);
         out_.u16(3003);
-        int bpm = c_.initialSpeed != 0 ? static_cast<int>(c_.initialBpm * 6.0 / c_.initialSpeed) : c_.initialBpm;
-        int ticksPerBeat = c_.ticksPerBeat * c_.ticksPerBeatFactor;
-        // A MIDI song plays a row a tick at whatever tempo its file has: above
-        // the master's highest tempo, more ticks a beat keep the rows' pace.
-        while (c_.midiRead && bpm > kMaxMasterBpm && ticksPerBeat * 2 <= kMaxMasterTicksPerBeat) {
-            bpm /= 2;
-            ticksPerBeat *= 2;
-        }
-        out_.u16(static_cast<std::uint16_t>(bpm));
-        out_.u8(static_cast<std::uint8_t>(ticksPerBeat));
+        const MasterTempo tempo = initialMasterTempo(c_);
+        out_.u16(static_cast<std::uint16_t>(tempo.bpm));
+        out_.u8(static_cast<std::uint8_t>(tempo.ticksPerBeat));
         out_.u16(0);
         for (int k = 1; k < c_.machineCount; ++k) {
             const MachineCatalogEntry& g = *c_.generator;
@@ -423,7 +437,7 @@ private:
     }
 
     struct Event {
-        std::uint16_t position;
+        std::uint32_t position;
         std::uint8_t value;
     };
 
@@ -438,7 +452,7 @@ private:
             const ConvPattern& pat = c_.patterns[o.pattern];
             const bool fromBreak = o.startRow > 0 && o.startRow == pat.startRow;
             const int copy = fromBreak ? breakCopy(k, o.pattern) : -1;
-            if (m.used[o.pattern] && position <= 0xFFFF) {
+            if (m.used[o.pattern] && position < static_cast<std::uint32_t>(kMaxSongRows)) {
                 int index = 0;
                 if (copy >= 0) {
                     index = m.savedPatternCount + copy;
@@ -446,10 +460,9 @@ private:
                     for (int q = 0; q < o.pattern; ++q)
                         index += m.used[q] ? 1 : 0;
                 }
-                list.push_back({static_cast<std::uint16_t>(position), static_cast<std::uint8_t>(0x10 + index)});
+                list.push_back({position, static_cast<std::uint8_t>(0x10 + index)});
             }
-            const int step = fromBreak ? pat.playedRows - pat.startRow : pat.playedRows;
-            position += static_cast<std::uint32_t>(std::max(0, step));
+            position += static_cast<std::uint32_t>(pat.rowsFrom(fromBreak ? pat.startRow : 0));
         }
         end = position;
         return list;
@@ -476,16 +489,21 @@ private:
         out_.u32(0);
         out_.u32(songEnd);
         out_.u16(static_cast<std::uint16_t>(c_.machineCount - layout_.silentMachines));
+        // Two bytes a position, four for a song longer than they count.
+        const int width = songEnd > 0xFFFF ? 4 : 2;
         for (int k = 0; k < c_.machineCount; ++k) {
             const auto& list = all[static_cast<std::size_t>(k)];
             if (list.empty())
                 continue;
             out_.u16(static_cast<std::uint16_t>(k));
             out_.u32(static_cast<std::uint32_t>(list.size()));
-            out_.u8(2);
+            out_.u8(static_cast<std::uint8_t>(width));
             out_.u8(1);
             for (const Event& ev : list) {
-                out_.u16(ev.position);
+                if (width == 4)
+                    out_.u32(ev.position);
+                else
+                    out_.u16(static_cast<std::uint16_t>(ev.position));
                 out_.u8(ev.value);
             }
         }
@@ -528,6 +546,10 @@ private:
 } // namespace
 
 std::vector<std::uint8_t> write_song(Conversion& conv) {
+    const MasterTempo first = initialMasterTempo(conv);
+    if (!first.kept)
+        logTempoNotKept(conv.ctx.log, first);
+    settleTicksPerBeat(conv, first);
     Layout layout;
     SongOut counter(nullptr);
     Writer(conv, counter, layout, false).run();

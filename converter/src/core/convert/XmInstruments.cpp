@@ -218,19 +218,42 @@ private:
             const std::size_t at = 96 + 4 * static_cast<std::size_t>(p);
             ins.envelopeX[static_cast<std::size_t>(p)] = u16At(body_, at);
             ins.envelopeLevel[static_cast<std::size_t>(p)] = u16At(body_, at + 2);
-            log_.printf("(%4x,%4x)", ins.envelopeX[static_cast<std::size_t>(p)],
-                        ins.envelopeLevel[static_cast<std::size_t>(p)]);
         }
+        listPoints(96);
+        log_.printf("\npanning_envelope:");
+        listPoints(144);
         const int points = body_[192];
         if (points <= kEnvelopePoints)
             ins.envelopePoints = points;
         ins.sustainPoint = body_[194];
         ins.envelopeFlags = body_[200];
         ins.fadeout = u16At(body_, 206);
-        log_.printf("\nVolPts:%x  PanPts:%x  Volsus:%x  (loop:%x %x)", points, body_[193], body_[194], body_[195],
-                    body_[196]);
-        log_.printf("\nvoltype:%2x pantype:%2x vibtype:%2x", body_[200], body_[201], body_[202]);
-        log_.printf("\nvolfade:%x reserved %x", ins.fadeout, u16At(body_, 208));
+        log_.printf("\nVolPts:%x ", points);
+        log_.printf("  PanPts:%x ", body_[193]);
+        log_.printf(" Volsus:%x ", body_[194]);
+        log_.printf(" (loop:%x", body_[195]);
+        log_.printf(" %x)", body_[196]);
+        log_.printf(" Pansus:%x ", body_[197]);
+        log_.printf(" (loop:%x", body_[198]);
+        log_.printf(" %x)", body_[199]);
+        log_.printf("\nvoltype:%2x", body_[200]);
+        log_.printf(" pantype:%2x", body_[201]);
+        log_.printf(" vibtype:%2x", body_[202]);
+        log_.printf("  sweep:%2x", body_[203]);
+        log_.printf(" depth:%2x", body_[204]);
+        log_.printf(" rate:%2x", body_[205]);
+        log_.printf("\nvolfade:%x", ins.fadeout);
+        log_.printf(" reserved %x", u16At(body_, 208));
+    }
+
+    // The 12 points of an envelope from a byte of the body on, six a line.
+    void listPoints(std::size_t from) {
+        for (int p = 0; p < kEnvelopePoints; ++p) {
+            const std::size_t at = from + 4 * static_cast<std::size_t>(p);
+            log_.printf("(%4x,%4x)", u16At(body_, at), u16At(body_, at + 2));
+            if (p == 5)
+                log_.printf("\n");
+        }
     }
 
     void readSamples(ConvInstrument& ins, int i) {

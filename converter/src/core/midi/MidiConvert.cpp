@@ -145,10 +145,8 @@ public:
         firstNoteTime_ = std::max(firstNoteTime_, 0L);
 
         const long double rows = rowAt(lastNoteTime_);
-        double patterns = static_cast<double>(std::trunc(std::min(rows / c_.options.blines + 1, 1e6L)));
-        if (!(patterns >= 1))
-            patterns = 1;
         const double length = tempoMap_.minutes(lastNoteTime_);
+        double patterns = fitPatterns(rows, length);
         log_.printf("\nSonglength: %d patterns ( %.0f:%02.0f min with midi_res=%f)", static_cast<int>(patterns),
                     std::floor(length), std::floor((length - std::floor(length)) * 60), c_.options.midi_res);
         if (c_.options.do_firstnote0) {
@@ -159,10 +157,7 @@ public:
         log_.printf("\n%d Machines (with Master)", c_.machineCount);
         for (int k = 1; k < c_.machineCount; ++k)
             log_.printf("\n     Machine %2d: polyphonie: %2d", k, trackOfMachine(k).polyphony);
-        if (patterns > kMaxConvPatterns) {
-            patterns = kMaxConvPatterns;
-            log_.printf("\nrestricted pattern number to %d", kMaxConvPatterns);
-        }
+        logFit(static_cast<int>(patterns), length);
         c_.patternCount = c_.songLength = static_cast<int>(patterns);
         setUpInstruments();
 
@@ -186,8 +181,54 @@ public:
         c_.machineTracks.assign(static_cast<std::size_t>(c_.machineCount), 0);
         for (int k = 1; k < c_.machineCount; ++k)
             c_.machineTracks[static_cast<std::size_t>(k)] = trackOfMachine(k).polyphony;
-        c_.patterns.assign(static_cast<std::size_t>(c_.patternCount),
-                           ConvPattern{c_.options.blines, c_.options.blines, 0});
+        c_.patterns.assign(static_cast<std::size_t>(c_.patternCount), ConvPattern{rows_, rows_, 0});
+    }
+
+    // The pattern count for the whole file at the chosen rows a pattern;
+    // a file that would need more patterns than a song holds gets longer
+    // patterns, and only one that even the longest cannot hold is cut.
+    double fitPatterns(long double rows, double minutes) {
+        rows_ = c_.options.blines;
+        lengthened_ = false;
+        keptMinutes_ = -1.0;
+        auto patternsOf = [&](long double per) {
+            const double n = static_cast<double>(std::trunc(std::min(rows / per + 1, 1e7L)));
+            return n >= 1 ? n : 1.0;
+        };
+        double patterns = patternsOf(rows_);
+        if (patterns <= kMaxConvPatterns)
+            return patterns;
+        const long longest = std::min<long>(kMaxPatternRows, kMaxSongRows / kMaxConvPatterns);
+        const long double needed = std::floor(rows / kMaxConvPatterns) + 1;
+        if (needed <= longest) {
+            rows_ = static_cast<int>(needed);
+            lengthened_ = true;
+            return patternsOf(rows_);
+        }
+        rows_ = static_cast<int>(longest);
+        keptMinutes_ = minutes * std::min(1.0, static_cast<double>(kMaxConvPatterns * longest / rows));
+        return kMaxConvPatterns;
+    }
+
+    // What fitPatterns did to the chosen rows, said after the song's length.
+    void logFit(int patterns, double minutes) {
+        if (lengthened_) {
+            log_.force = 1;
+            log_.printf("\nPatterns lengthened to %d rows, so that the whole file fits in %d patterns", rows_,
+                        patterns);
+        }
+        if (keptMinutes_ < 0)
+            return;
+        auto minSec = [](double m, int& whole, int& seconds) {
+            whole = static_cast<int>(std::floor(m));
+            seconds = static_cast<int>(std::floor((m - whole) * 60));
+        };
+        int km, ks, lm, ls;
+        minSec(keptMinutes_, km, ks);
+        minSec(minutes - keptMinutes_, lm, ls);
+        log_.force = 2;
+        log_.printf("\nrestricted pattern number to %d", kMaxConvPatterns);
+        log_.printf("\nThe song is cut: %d:%02d min of the file kept, %d:%02d min lost", km, ks, lm, ls);
     }
 
     int getByte() override { return in_.remaining() > 0 ? in_.u8() : -1; }
@@ -375,7 +416,7 @@ private:
         const long double r = rowAt(tick);
         if (!(r >= 0))
             return std::nullopt;
-        const int rows = c_.options.blines;
+        const int rows = rows_;
         Place at;
         const long double pattern = std::floor(r / rows);
         if (pattern >= c_.patternCount) {
@@ -479,8 +520,8 @@ private:
             // The note keeps its row and ends at the start of the next one,
             // so that it is heard.
             at.index += 1;
-            at.pattern = static_cast<int>(at.index / c_.options.blines);
-            at.row = static_cast<int>(at.index % c_.options.blines);
+            at.pattern = static_cast<int>(at.index / rows_);
+            at.row = static_cast<int>(at.index % rows_);
             at.delay = 0;
         }
         if (stage_ == Stage::Store && at.pattern < c_.patternCount)
@@ -547,6 +588,10 @@ private:
     Stage stage_ = Stage::Measure;
     TempoMap tempoMap_;
     int division_ = 120;
+    // Rows a pattern: the chosen ones, or more for a long file.
+    int rows_ = 64;
+    bool lengthened_ = false;
+    double keptMinutes_ = -1.0; // a file cut short: the time it keeps
     int currentTrack_ = 0;
     int machinesFound_ = 0;
     int machineCursor_ = 1;

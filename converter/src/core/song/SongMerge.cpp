@@ -17,7 +17,6 @@ constexpr int kWaveSlots = 200;
 // The studio loads no sequence event at or past this position.
 constexpr std::uint64_t kSequencePositions = std::uint64_t{1} << 20;
 // The studio plays at most this many beats per minute.
-constexpr int kFastestTempo = 0x200;
 constexpr std::uint32_t kHeaderBytes = 8 + 31 * 12;
 constexpr int kDotBytes = 100000;
 // Input II's comment follows input I's after this line.
@@ -88,7 +87,11 @@ struct SongMerge::Sections {
     int cloneMachine = -1;
     int cloneTracks = 0;
     MachinePatterns clonePatterns;
-    int fastestTempo = 0;
+    // The master's ticks a beat before the blow-up; tempo rows the blown-up
+    // song cannot keep the pace of, and the last of them.
+    int ticksPerBeat = 4;
+    int tempoRowsNotKept = 0;
+    MasterTempo lastNotKept;
 
     int waveCount = 0;
     std::uint64_t waveBytes = 2;
@@ -122,6 +125,7 @@ private:
     int shifted(int machine) const { return input_ == 2 ? machine + out_.machineShift : machine; }
     void cloneEntry(const MachineSection& s);
     void blowUp(PatternRecord& p, int tracks, const RowShape& shape);
+    void blowUpFirstTempo(std::vector<std::uint8_t>& state);
 
     RunContext& ctx_;
     SongMerge::Sections& out_;
@@ -166,14 +170,8 @@ void InputTaker::take(MachineSection& s) {
                 m.x = (m.x + 1.0f) / 2.0f;
                 m.y = (m.y + 1.0f) / 2.0f;
             }
-            if (input_ == 1 && k == 0 && plan().blowUp > 1 && m.state.size() >= kMasterTempoOffset + 2) {
-                std::uint8_t* word = m.state.data() + kMasterTempoOffset;
-                const std::uint16_t tempo = scaledTempo(static_cast<std::uint16_t>(word[0] | word[1] << 8),
-                                                        plan().blowUp);
-                word[0] = static_cast<std::uint8_t>(tempo);
-                word[1] = static_cast<std::uint8_t>(tempo >> 8);
-                out_.fastestTempo = std::max<int>(out_.fastestTempo, tempo);
-            }
+            if (input_ == 1 && k == 0 && plan().blowUp > 1 && m.state.size() > kMasterTicksOffset)
+                blowUpFirstTempo(m.state);
             bytes.machine(m);
             ++out_.machines;
         }
@@ -221,13 +219,32 @@ void InputTaker::take(std::vector<WaveHeaderRecord>& headers) {
     checkU16(ctx_.log, static_cast<std::size_t>(out_.waveHeaders), "waves");
 }
 
+// The master's own tempo, factor times as fast: past the master's range as
+// a pair of BPM and ticks a beat.
+void InputTaker::blowUpFirstTempo(std::vector<std::uint8_t>& state) {
+    std::uint8_t* word = state.data() + kMasterTempoOffset;
+    const int bpm = word[0] | word[1] << 8;
+    const int ticks = state[kMasterTicksOffset];
+    out_.ticksPerBeat = ticks;
+    if (bpm == 0xFFFF)
+        return;
+    const MasterTempo tempo = blownTempo(bpm, ticks, plan().blowUp);
+    word[0] = static_cast<std::uint8_t>(tempo.bpm);
+    word[1] = static_cast<std::uint8_t>(tempo.bpm >> 8);
+    state[kMasterTicksOffset] = static_cast<std::uint8_t>(tempo.ticksPerBeat);
+    if (!tempo.kept)
+        logTempoNotKept(ctx_.log, tempo);
+}
+
 void InputTaker::blowUp(PatternRecord& p, int tracks, const RowShape& shape) {
     if (plan().blowUp <= 1)
         return;
     if (std::uint64_t{p.rows} * static_cast<std::uint64_t>(plan().blowUp) > 0xFFFF)
         ctx_.log.fatal("Pattern too long after blow-up (" + std::to_string(p.rows) + " rows times " +
                        std::to_string(plan().blowUp) + ")");
-    out_.fastestTempo = std::max(out_.fastestTempo, blowUpPattern(p, tracks, plan().blowUp, shape));
+    RowShape withTicks = shape;
+    withTicks.ticksPerBeat = out_.ticksPerBeat;
+    out_.tempoRowsNotKept += blowUpPattern(p, tracks, plan().blowUp, withTicks, &out_.lastNotKept);
 }
 
 void InputTaker::take(PatternSection& s) {
@@ -446,10 +463,10 @@ void SongMerge::prepare() {
         log.printf("\nThe second song's machines that fed its master are not connected: connect them");
     if (out.plan.clone())
         log.printf("\nThe clone is not connected: connect it");
-    if (out.fastestTempo > kFastestTempo) {
+    if (out.tempoRowsNotKept > 0) {
+        logTempoNotKept(log, out.lastNotKept);
         log.force = 1;
-        log.printf("\nWarning: the blown-up song asks for %d beats per minute; the studio plays at most %d",
-                   out.fastestTempo, kFastestTempo);
+        log.printf(" (%d tempo rows of the patterns)", out.tempoRowsNotKept);
     }
 }
 

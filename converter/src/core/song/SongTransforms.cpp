@@ -73,20 +73,42 @@ RowShape rowShapeOf(const MachineCatalogEntry& entry, bool master) {
     return shape;
 }
 
-int blowUpPattern(PatternRecord& pattern, int tracks, int factor, const RowShape& shape) {
+MasterTempo blownTempo(int bpm, int ticksPerBeat, int factor) {
+    return masterTempoFor(static_cast<double>(bpm) * factor, ticksPerBeat);
+}
+
+int blowUpPattern(PatternRecord& pattern, int tracks, int factor, const RowShape& shape, MasterTempo* notKept) {
     const std::size_t rows = pattern.rows;
-    int fastest = 0;
-    if (shape.master && shape.globalBytes >= kMasterTempoOffset + 2)
+    int lost = 0;
+    const bool ticks = shape.globalBytes > kMasterTicksOffset;
+    if (factor > 1 && shape.master && shape.globalBytes >= kMasterTempoOffset + 2) {
+        // The ticks a beat in effect: the pattern's last, else the master's.
+        int inEffect = shape.ticksPerBeat;
         for (std::size_t r = 0; r < rows; ++r) {
-            std::uint8_t* word = pattern.global.data() + r * static_cast<std::size_t>(shape.globalBytes) +
-                                 kMasterTempoOffset;
-            const std::uint16_t tempo = scaledTempo(getU16(word), factor);
-            putU16(word, tempo);
-            if (tempo != 0xFFFF)
-                fastest = std::max<int>(fastest, tempo);
+            std::uint8_t* row = pattern.global.data() + r * static_cast<std::size_t>(shape.globalBytes);
+            if (ticks && row[kMasterTicksOffset] != 0xFF)
+                inEffect = row[kMasterTicksOffset];
+            const std::uint16_t bpm = getU16(row + kMasterTempoOffset);
+            if (bpm == 0xFFFF)
+                continue;
+            if (!ticks) {
+                putU16(row + kMasterTempoOffset, scaledTempo(bpm, factor));
+                continue;
+            }
+            // Every tempo row names its ticks a beat: a later one in range
+            // must not keep the ticks of an earlier one that was remapped.
+            const MasterTempo tempo = blownTempo(bpm, inEffect, factor);
+            putU16(row + kMasterTempoOffset, static_cast<std::uint16_t>(tempo.bpm));
+            row[kMasterTicksOffset] = static_cast<std::uint8_t>(tempo.ticksPerBeat);
+            if (!tempo.kept) {
+                ++lost;
+                if (notKept)
+                    *notKept = tempo;
+            }
         }
+    }
     if (factor <= 1)
-        return fastest;
+        return lost;
     for (InputColumnRecord& column : pattern.inputs)
         column.cells = expandRows(column.cells.data(), rows, 4, factor, nullptr);
     const std::uint8_t* emptyGlobal = shape.emptyRow ? shape.emptyRow->data() : nullptr;
@@ -104,7 +126,7 @@ int blowUpPattern(PatternRecord& pattern, int tracks, int factor, const RowShape
         pattern.tracks = std::move(blown);
     }
     pattern.rows = static_cast<std::uint16_t>(rows * static_cast<std::size_t>(factor));
-    return fastest;
+    return lost;
 }
 
 void transposeNotes(PatternRecord& pattern, int tracks, const MachineCatalogEntry& entry, int semitones) {

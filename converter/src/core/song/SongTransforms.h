@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/MachineCatalog.h"
+#include "core/MasterTempo.h"
 #include "core/song/SongRecords.h"
 
 #include <cstdint>
@@ -19,8 +20,10 @@ std::uint8_t transpose_note(std::uint8_t note, int semitones);
 // which itself stays.
 std::uint16_t scaledTempo(std::uint16_t bpm, int factor);
 
-// The master's global row keeps its beats per minute as the u16 at this byte.
+// The master's global row keeps its beats per minute as the u16 at this
+// byte, and its ticks a beat in the byte after it (0xFF: no value).
 constexpr int kMasterTempoOffset = 2;
+constexpr int kMasterTicksOffset = 4;
 
 // The row layout of a machine as its catalogue entry gives it.
 struct RowShape {
@@ -29,14 +32,22 @@ struct RowShape {
     bool generator = false; // added rows are the entry's empty row
     bool master = false;    // the tempo word is scaled
     const std::vector<std::uint8_t>* emptyRow = nullptr; // global bytes, then track bytes
+    int ticksPerBeat = 4;   // the master's, for tempo rows that name none
 };
 RowShape rowShapeOf(const MachineCatalogEntry& entry, bool master);
 
 // After each row factor - 1 more: input cells and the rows of masters and
 // effects repeat, a generator's added rows are its empty row; the master's
-// tempo is scaled. The caller has checked that rows * factor fits 16 bits.
-// Answers the highest tempo the master's rows now hold (0 when none).
-int blowUpPattern(PatternRecord& pattern, int tracks, int factor, const RowShape& shape);
+// tempo rows play factor times as many rows a minute, as a tempo pair
+// (see blownTempo). The caller has checked that rows * factor fits 16 bits.
+// Answers how many tempo rows no pair keeps the pace of; *notKept gets the
+// last of them.
+int blowUpPattern(PatternRecord& pattern, int tracks, int factor, const RowShape& shape, MasterTempo* notKept);
+
+// A tempo (BPM at ticks a beat) blown up by factor: factor times its rows a
+// minute. BPM times factor while that lies in the master's range, as the
+// song had it; past the range a pair of BPM and ticks a beat.
+MasterTempo blownTempo(int bpm, int ticksPerBeat, int factor);
 
 // The note byte (at the entry's note position) of every track row moved.
 void transposeNotes(PatternRecord& pattern, int tracks, const MachineCatalogEntry& entry, int semitones);
