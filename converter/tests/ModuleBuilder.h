@@ -101,22 +101,33 @@ inline void putText(std::vector<std::uint8_t>& b, const std::string& s, std::siz
 struct InstrumentBody {
     std::vector<std::uint8_t> keyMap = std::vector<std::uint8_t>(96, 0);
     std::vector<std::pair<int, int>> volumePoints; // (x, level)
+    std::vector<std::pair<int, int>> panningPoints;
     int sustainPoint = 0;
-    int volumeType = 0;
+    int volumeLoopStart = 0, volumeLoopEnd = 0;
+    int panningSustain = 0, panningLoopStart = 0, panningLoopEnd = 0;
+    int volumeType = 0, panningType = 0;
+    int vibratoType = 0, vibratoSweep = 0, vibratoDepth = 0, vibratoRate = 0;
     int fadeout = 0;
+    int reserved = 0;
+    static void putPoints(std::vector<std::uint8_t>& b, const std::vector<std::pair<int, int>>& points) {
+        for (int p = 0; p < 12; ++p) {
+            const bool has = p < static_cast<int>(points.size());
+            putLe(b, has ? static_cast<std::uint32_t>(points[static_cast<std::size_t>(p)].first) : 0, 2);
+            putLe(b, has ? static_cast<std::uint32_t>(points[static_cast<std::size_t>(p)].second) : 0, 2);
+        }
+    }
     void put(std::vector<std::uint8_t>& b) const {
         b.insert(b.end(), keyMap.begin(), keyMap.end());
-        for (int p = 0; p < 12; ++p) {
-            const bool has = p < static_cast<int>(volumePoints.size());
-            putLe(b, has ? static_cast<std::uint32_t>(volumePoints[static_cast<std::size_t>(p)].first) : 0, 2);
-            putLe(b, has ? static_cast<std::uint32_t>(volumePoints[static_cast<std::size_t>(p)].second) : 0, 2);
-        }
-        b.insert(b.end(), 48, 0); // panning envelope
-        const std::uint8_t bytes[14] = {static_cast<std::uint8_t>(volumePoints.size()), 0, static_cast<std::uint8_t>(sustainPoint),
-                                        0, 0, 0, 0, 0, static_cast<std::uint8_t>(volumeType), 0, 0, 0, 0, 0};
-        b.insert(b.end(), bytes, bytes + 14);
+        putPoints(b, volumePoints);
+        putPoints(b, panningPoints);
+        const int bytes[14] = {static_cast<int>(volumePoints.size()), static_cast<int>(panningPoints.size()),
+                               sustainPoint, volumeLoopStart, volumeLoopEnd, panningSustain, panningLoopStart,
+                               panningLoopEnd, volumeType, panningType, vibratoType, vibratoSweep, vibratoDepth,
+                               vibratoRate};
+        for (int v : bytes)
+            b.push_back(static_cast<std::uint8_t>(v));
         putLe(b, static_cast<std::uint32_t>(fadeout), 2);
-        putLe(b, 0, 2);
+        putLe(b, static_cast<std::uint32_t>(reserved), 2);
     }
 };
 

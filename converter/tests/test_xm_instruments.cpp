@@ -2,6 +2,7 @@
 // lengths, loops and tuning; a song without waves gets one XI file per
 // instrument; an XI input becomes a song of its one wave.
 #include "ConversionFixture.h"
+#include "GoldenText.h"
 #include "ModuleBuilder.h"
 #include "SongFileView.h"
 
@@ -123,6 +124,46 @@ TEST_F(Converting, KeyMapGivesEachSampleItsFirstNoteAndRoot) {
         EXPECT_EQ(layer.root, roots[l]);
         EXPECT_EQ(layer.rate, static_cast<std::uint32_t>(8363.0 * std::pow(2.0, (samples[static_cast<std::size_t>(l)].firstNote - 49) / 12.0)));
     }
+}
+
+// The detailed listing of an instrument shows every field of its header:
+// both envelopes with their points, sustain and loops, their types, the
+// vibrato, the fade-out and the samples.
+TEST_F(Converting, XmInstrumentListingShowsEveryHeaderField) {
+    InstrumentBody body;
+    for (int k = 0; k < 96; ++k)
+        body.keyMap[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(k < 48 ? 0 : 1);
+    body.volumePoints = {{0, 0}, {4, 64}, {16, 40}, {40, 32}, {80, 8}, {120, 4}, {200, 0}};
+    body.panningPoints = {{0, 32}, {10, 60}, {30, 4}, {50, 32}};
+    body.sustainPoint = 2;
+    body.volumeLoopStart = 3;
+    body.volumeLoopEnd = 5;
+    body.panningSustain = 1;
+    body.panningLoopStart = 1;
+    body.panningLoopEnd = 3;
+    body.volumeType = 7;
+    body.panningType = 5;
+    body.vibratoType = 2;
+    body.vibratoSweep = 0x40;
+    body.vibratoDepth = 0x0C;
+    body.vibratoRate = 0x21;
+    body.fadeout = 0x300;
+    body.reserved = 0xBEEF;
+    XmSample low = looped(XmSample::of8({0x10, 0x20, 0x30, 0x40}), 1, 2);
+    low.name = "low";
+    XmSample high = XmSample::of16({100, -100, 200, -200});
+    high.relativeNote = -12;
+    high.finetune = -3;
+    high.name = "high";
+    const XmBuilder xm = xmWith({{"all fields", {low, high}}}, body);
+    ConverterOptions o;
+    o.dolist = 1;
+    convert(xm.bytes, o, true);
+    const std::size_t from = log.drawn.find("\nInstruments:");
+    ASSERT_NE(from, std::string::npos) << log.drawn;
+    const std::size_t to = log.drawn.find("\npos=", from);
+    ASSERT_NE(to, std::string::npos) << log.drawn;
+    expectGolden(fs::path(CONVERSION_GOLDEN) / "xm-instrument-listing.txt", log.drawn.substr(from, to - from) + "\n");
 }
 
 TEST_F(Converting, DamagedXmInstruments) {
