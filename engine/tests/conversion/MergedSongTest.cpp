@@ -207,7 +207,7 @@ TEST_F(MergedSong, BlowUpAndRepeatGiveTheRowsAndPositionsAsked)
     if (first.empty())
         GTEST_SKIP() << "tecnoballz-data is not installed";
     const Shape a = ShapeOf(first);
-    const int bpm = Playback().timing.info.beatsPerMinute;
+    const int rowsPerMinute = Playback().timing.info.beatsPerMinute * Playback().timing.info.ticksPerBeat;
     m2quom::RunSettings settings;
     settings.options.blow_up = 2;
     settings.options.song_repeat = 3;
@@ -231,7 +231,9 @@ TEST_F(MergedSong, BlowUpAndRepeatGiveTheRowsAndPositionsAsked)
     }
     StartPlaying();
     Play(256);
-    EXPECT_EQ(Playback().timing.info.beatsPerMinute, std::min(2 * bpm, 0x200));
+    // Twice the rows a minute, past 512 BPM with more ticks a beat.
+    EXPECT_NEAR(Playback().timing.info.beatsPerMinute * Playback().timing.info.ticksPerBeat, 2 * rowsPerMinute,
+                0.005 * 2 * rowsPerMinute);
 }
 
 TEST_F(MergedSong, ACloneSoundsLikeItsSource)
