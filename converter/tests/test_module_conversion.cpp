@@ -304,6 +304,20 @@ TEST_F(Converting, PatternBreakStartsTheNextPatternInItsMiddle) {
     EXPECT_TRUE(found);
 }
 
+TEST_F(Converting, ABreakCopyWithoutRoomIsTold) {
+    // A machine that plays 112 patterns has no sequence value left for the
+    // copy of pattern 1 from row 10.
+    ModBuilder mod(112);
+    for (int p = 0; p < 112; ++p)
+        mod.cell(p, 0, 0, 428, 1, 0, 0);
+    mod.cell(0, 0, 1, 0, 0, 13, 0x10);
+    convert(mod.file(), withSplit(0));
+    EXPECT_EQ(conv->orders[1].startRow, 10);
+    EXPECT_NE(log.drawn.find("\nWarning: machine 1 has no room for pattern 1 from line 10; it plays from line 0"),
+              std::string::npos)
+        << log.drawn;
+}
+
 TEST_F(Converting, VolumeAloneDoesNotMakeAPatternPlay) {
     ModBuilder mod(2);
     mod.cell(0, 0, 0, 0, 0, 12, 0x20);

@@ -52,6 +52,31 @@ MasterTempo initialMasterTempo(const Conversion& c) {
     return masterTempoFor(bpm, c.songTicksPerBeat());
 }
 
+// A machine's break copies stop where its sequence values would reach the
+// loop bit; an entry that starts in such a pattern then plays it from its
+// first row, and the log says so.
+void warnMissingBreakCopies(Conversion& c) {
+    RunLog& log = c.ctx.log;
+    for (std::size_t k = 0; k < c.machines.size(); ++k) {
+        const ConvMachine& m = c.machines[k];
+        int saved = 0;
+        for (int p = 0; p < c.patternCount; ++p)
+            saved += m.used[static_cast<std::size_t>(p)] ? 1 : 0;
+        int copies = 0;
+        for (int p = 0; p < c.patternCount; ++p) {
+            const ConvPattern& pat = c.patterns[static_cast<std::size_t>(p)];
+            if (!m.used[static_cast<std::size_t>(p)] || pat.startRow == 0)
+                continue;
+            if (saved + copies >= kMaxConvPatterns) {
+                log.force = 1;
+                log.printf("\nWarning: machine %d has no room for pattern %x from line %d; it plays from line 0",
+                           static_cast<int>(k), p, pat.startRow);
+            }
+            ++copies;
+        }
+    }
+}
+
 // Once any tempo is played with other ticks a beat than the song's own,
 // every tempo row says its ticks a beat, so that a later tempo in range
 // does not keep the ticks of an earlier remapped one.
@@ -550,6 +575,7 @@ std::vector<std::uint8_t> write_song(Conversion& conv) {
     if (!first.kept)
         logTempoNotKept(conv.ctx.log, first);
     settleTicksPerBeat(conv, first);
+    warnMissingBreakCopies(conv);
     Layout layout;
     SongOut counter(nullptr);
     Writer(conv, counter, layout, false).run();
