@@ -249,6 +249,27 @@ TEST_F(Converting, MidiFilesAtTheEdges) {
     EXPECT_NE(log.drawn.find("restricted pattern number to 112"), std::string::npos);
     EXPECT_NE(log.drawn.find("The song is cut: 546:07 min of the file kept, 37:14 min lost"), std::string::npos) << log.drawn;
 
+    // A long file of many voices is cut where its patterns would outgrow
+    // what the converter holds: 25 tracks of 16 voices for 5001 beats.
+    log.drawn.clear();
+    std::vector<SmfTrack> crowd(25);
+    for (SmfTrack& t : crowd) {
+        for (int v = 0; v < 16; ++v)
+            t.on(0, 0, 40 + v);
+        for (int v = 0; v < 16; ++v)
+            t.off(v == 0 ? 96 : 0, 0, 40 + v);
+    }
+    crowd[0].on(96 * 5000, 0, 60).off(96, 0, 60);
+    for (SmfTrack& t : crowd)
+        t.end();
+    convertMidi(smfFile(1, 96, crowd));
+    EXPECT_LT(conv->patternCount, 112);
+    EXPECT_EQ(conv->songLength, conv->patternCount);
+    EXPECT_NE(log.drawn.find("The song is cut to " + std::to_string(conv->patternCount) +
+                             " patterns, as many as the converter holds of its voices"),
+              std::string::npos)
+        << log.drawn;
+
     // Beyond the master's highest tempo more ticks a beat keep the pace.
     SmfTrack fast;
     fast.tempo(0, 400000).on(0, 0, 60).off(96, 0, 60).end();

@@ -97,6 +97,13 @@ void setUpModel(Conversion& c) {
                             m.globalData[p][r * m.globalBytes + b] =
                                 static_cast<std::size_t>(b) < g.secondDefaults.size() ? g.secondDefaults[b] : 0;
             }
+            if (!c.alternateGenerator() && m.rowBytes == 5) {
+                // The tracker's empty row is 00 00 FF 00 00: only its volume is set.
+                auto& data = m.trackData[p];
+                for (std::size_t at = 2; at < data.size(); at += 5)
+                    data[at] = 0xFF;
+                continue;
+            }
             c.curMachine = k;
             c.curPattern = static_cast<int>(p);
             for (int t = 0; t < m.tracks; ++t)

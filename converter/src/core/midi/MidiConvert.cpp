@@ -25,6 +25,9 @@ constexpr int kExtraVoices = 32;
 constexpr int kRowsPerBeat = 4;
 constexpr int kDrumChannel = 9;
 constexpr int kPrograms = 128;
+// The most a MIDI song's patterns may take in memory: a long file of many
+// voices is cut there.
+constexpr std::size_t kMidiModelBytes = std::size_t{128} << 20;
 // Rows of a MIDI song have Subdiv 15: a note delay counts 15 steps a row.
 constexpr int kDelaySteps = 15;
 
@@ -181,6 +184,7 @@ public:
         c_.machineTracks.assign(static_cast<std::size_t>(c_.machineCount), 0);
         for (int k = 1; k < c_.machineCount; ++k)
             c_.machineTracks[static_cast<std::size_t>(k)] = trackOfMachine(k).polyphony;
+        keepWithinBudget(rows, length);
         c_.patterns.assign(static_cast<std::size_t>(c_.patternCount), ConvPattern{rows_, rows_, 0});
     }
 
@@ -190,6 +194,7 @@ public:
     double fitPatterns(long double rows, double minutes) {
         rows_ = c_.options.blines;
         lengthened_ = false;
+        cut_ = false;
         keptMinutes_ = -1.0;
         auto patternsOf = [&](long double per) {
             const double n = static_cast<double>(std::trunc(std::min(rows / per + 1, 1e7L)));
@@ -210,6 +215,34 @@ public:
         return kMaxConvPatterns;
     }
 
+    // A song of many voices over a very long file would make a model larger
+    // than the converter holds: it keeps the patterns that fit and says what
+    // it cut.
+    void keepWithinBudget(long double rows, double minutes) {
+        std::size_t perRow = 5 + 4 * static_cast<std::size_t>(c_.machineCount - 1);
+        for (int k = 1; k < c_.machineCount; ++k)
+            perRow += 5 * static_cast<std::size_t>(trackOfMachine(k).polyphony) + 2;
+        const std::size_t fit = kMidiModelBytes / perRow / static_cast<std::size_t>(rows_);
+        if (fit >= static_cast<std::size_t>(c_.patternCount))
+            return;
+        c_.patternCount = c_.songLength = static_cast<int>(std::max<std::size_t>(fit, 1));
+        cut_ = true;
+        const double kept =
+            minutes * std::min(1.0, static_cast<double>(c_.patternCount) * rows_ / static_cast<double>(rows));
+        int km, ks, lm, ls;
+        minutesAndSeconds(kept, km, ks);
+        minutesAndSeconds(minutes - kept, lm, ls);
+        log_.force = 1;
+        log_.printf("\nThe song is cut to %d patterns, as many as the converter holds of its voices: %d:%02d min of "
+                    "the file kept, %d:%02d min lost",
+                    c_.patternCount, km, ks, lm, ls);
+    }
+
+    static void minutesAndSeconds(double m, int& whole, int& seconds) {
+        whole = static_cast<int>(std::floor(m));
+        seconds = static_cast<int>(std::floor((m - whole) * 60));
+    }
+
     // What fitPatterns did to the chosen rows, said after the song's length.
     void logFit(int patterns, double minutes) {
         if (lengthened_) {
@@ -219,13 +252,9 @@ public:
         }
         if (keptMinutes_ < 0)
             return;
-        auto minSec = [](double m, int& whole, int& seconds) {
-            whole = static_cast<int>(std::floor(m));
-            seconds = static_cast<int>(std::floor((m - whole) * 60));
-        };
         int km, ks, lm, ls;
-        minSec(keptMinutes_, km, ks);
-        minSec(minutes - keptMinutes_, lm, ls);
+        minutesAndSeconds(keptMinutes_, km, ks);
+        minutesAndSeconds(minutes - keptMinutes_, lm, ls);
         log_.force = 2;
         log_.printf("\nrestricted pattern number to %d", kMaxConvPatterns);
         log_.printf("\nThe song is cut: %d:%02d min of the file kept, %d:%02d min lost", km, ks, lm, ls);
@@ -420,7 +449,7 @@ private:
         Place at;
         const long double pattern = std::floor(r / rows);
         if (pattern >= c_.patternCount) {
-            if (c_.patternCount >= kMaxConvPatterns)
+            if (c_.patternCount >= kMaxConvPatterns || cut_)
                 return std::nullopt;
             log_.force = 1;
             log_.printf("\nPosition error (%d=pat>=bpatts=%d)!!!!\n", static_cast<int>(std::min(pattern, 1e9L)),
@@ -591,6 +620,7 @@ private:
     // Rows a pattern: the chosen ones, or more for a long file.
     int rows_ = 64;
     bool lengthened_ = false;
+    bool cut_ = false; // the song ends before the file: later notes are dropped
     double keptMinutes_ = -1.0; // a file cut short: the time it keeps
     int currentTrack_ = 0;
     int machinesFound_ = 0;
