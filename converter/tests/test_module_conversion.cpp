@@ -257,6 +257,31 @@ TEST_F(Converting, SpeedAndTempoCommandsSetSubdivAndMasterTempo) {
     EXPECT_EQ(conv->machines[0].used[0], 1);
 }
 
+TEST_F(Converting, TemposOutsideTheMastersRangeBecomePairsOrAreTold) {
+    ModBuilder mod(1);
+    // Speed 1 at 125 BPM asks 750 BPM; speed 6 is back in range; BPM 32 at
+    // speed 31 asks 6.2 BPM, which no pair plays within half a percent.
+    const int commands[] = {0x01, 0x06, 0x20, 0x1F};
+    for (int r = 0; r < 4; ++r)
+        mod.cell(0, r, 0, 0, 0, 15, commands[r]);
+    convert(mod.file(), withSplit(0));
+    const struct {
+        int row, bpm, ticks;
+    } expected[] = {{0, 375, 8}, {1, 125, 4}, {2, 32, 4}, {3, 25, 1}};
+    const auto& global = conv->machines[0].globalData[0];
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.row);
+        EXPECT_EQ(masterBpm(0, e.row), e.bpm);
+        EXPECT_EQ(global[static_cast<std::size_t>(e.row) * 5 + 4], e.ticks) << "every tempo row names its ticks";
+    }
+    EXPECT_EQ(global[4 * 5 + 4], 0xFF) << "a row without a tempo names none";
+    EXPECT_NE(log.drawn.find("\nWarning: the master cannot play 24.8 rows a minute; the song plays 25 there (25 BPM at "
+                             "1 ticks a beat) (pattern: 0 line: 3)"),
+              std::string::npos)
+        << log.drawn;
+    EXPECT_EQ(log.drawn.find("cannot play 3000"), std::string::npos) << "a pair keeps 750 BPM";
+}
+
 TEST_F(Converting, PatternBreakStartsTheNextPatternInItsMiddle) {
     ModBuilder mod(3);
     mod.songLength(4);

@@ -48,7 +48,7 @@ namespace {
 // The song's first tempo: BPM * 6 / speed of a module (its BPM at speed
 // 0), a MIDI song's rows a beat, in the master's range.
 MasterTempo initialMasterTempo(const Conversion& c) {
-    const double bpm = c.initialSpeed != 0 ? static_cast<int>(c.initialBpm * 6.0 / c.initialSpeed) : c.initialBpm;
+    const double bpm = c.initialSpeed != 0 ? c.initialBpm * 6.0 / c.initialSpeed : c.initialBpm;
     return masterTempoFor(bpm, c.songTicksPerBeat());
 }
 
