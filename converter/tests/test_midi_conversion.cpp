@@ -243,9 +243,15 @@ TEST_F(Converting, MidiFilesAtTheEdges) {
     log.drawn.clear();
     SmfTrack endless;
     endless.on(0, 0, 60).off(96, 0, 60).on(96 * 70000, 0, 62).off(96, 0, 62).end();
-    convertMidi(smfFile(0, 96, {endless}));
+    const std::vector<std::uint8_t> endlessSong = convertMidi(smfFile(0, 96, {endless}));
     EXPECT_EQ(conv->patternCount, 112);
     EXPECT_EQ(conv->patterns[0].rows, (1 << 20) / 112);
+    // Its positions pass what two bytes count.
+    SongFileView view(endlessSong);
+    ASSERT_EQ(view.problem, "");
+    const std::size_t sequ = view.find("SEQU")->offset;
+    EXPECT_EQ(view.u32(sequ), 112u * ((1 << 20) / 112));
+    EXPECT_EQ(endlessSong[sequ + 14 + 6], 4) << "position width";
     EXPECT_NE(log.drawn.find("restricted pattern number to 112"), std::string::npos);
     EXPECT_NE(log.drawn.find("The song is cut: 546:07 min of the file kept, 37:14 min lost"), std::string::npos) << log.drawn;
 

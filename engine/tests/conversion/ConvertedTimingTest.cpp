@@ -315,4 +315,26 @@ TEST_F(ConvertedTiming, ATwentyMinuteMidiFilePlaysToItsLastNote)
     EXPECT_NEAR(lastNote, Beats * 0.5, Beats * 0.5 * 0.01);
 }
 
+// A file past what the longest patterns hold is cut after 112 patterns; its
+// song, longer than two-byte positions count, opens with all its positions.
+TEST_F(ConvertedTiming, AMidiFileCutAtTheLongestPatternsOpensWithItsPositions)
+{
+    SmfTrack notes;
+    notes.on(0, 0, 60).off(96, 0, 60).on(96 * 70000, 0, 62).off(96, 0, 62).end();
+    std::string log;
+    const fs::path file = ConvertBytes(smfFile(0, 96, {notes}), "endless.mid", log);
+    ASSERT_FALSE(file.empty()) << log;
+    EXPECT_NE(log.find("The song is cut"), std::string::npos) << log;
+    ASSERT_TRUE(Open(file)) << ui.messages;
+    EXPECT_EQ(ui.messages, "");
+    constexpr int Rows = (1 << 20) / 112;
+    EXPECT_EQ(song->songEnd.load(), 112 * Rows);
+    CSeqTrack* track = TrackOf(song->Machines()[1]);
+    ASSERT_NE(track, nullptr);
+    // The tracker plays its first pattern and nothing after.
+    EXPECT_NE(track->GetEvent(0), nullptr);
+    ASSERT_NE(TrackOf(song->Machines()[0]), nullptr);
+    EXPECT_NE(TrackOf(song->Machines()[0])->GetEvent(111 * Rows), nullptr) << "the master's last pattern";
+}
+
 }  // namespace
