@@ -126,15 +126,21 @@ uint64_t NameHash(const std::string& name) {
 
 std::string AtomicFile::TemporaryPrefix(const std::string& name) {
     const size_t longestStem = NameLimit - LongestTail - 2;  // the two dots
-    if (name.size() <= longestStem)
-        return "." + name + ".";
-    char mark[24];
-    std::snprintf(mark, sizeof mark, "~%016" PRIx64, NameHash(name));
-    size_t keep = longestStem - std::strlen(mark);
-    // Never half a character of a UTF-8 name.
-    while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
-        --keep;
-    return "." + name.substr(0, keep) + mark + ".";
+    std::string prefix(1, '.');
+    if (name.size() <= longestStem) {
+        prefix.append(name);
+    } else {
+        char mark[24];
+        std::snprintf(mark, sizeof mark, "~%016" PRIx64, NameHash(name));
+        size_t keep = longestStem - std::strlen(mark);
+        // Never half a character of a UTF-8 name.
+        while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
+            --keep;
+        prefix.append(name, 0, keep);
+        prefix.append(mark);
+    }
+    prefix.push_back('.');
+    return prefix;
 }
 
 std::string AtomicFile::Reason() const {
