@@ -27,18 +27,31 @@ inline constexpr std::string_view kCatalog = "version=2.5\n"
 
 enum class Input { Module, S3m, Midi, Xi };
 
+// The run every input converts in: made once, as the dialog makes one run
+// for many conversions, so an input pays for its conversion alone. Each
+// conversion starts with the log reset and takes its options from its own
+// copy (Conversion::options).
+inline m2quom::RunContext& sharedRun() {
+    static m2quom::CancelToken cancel;
+    static Discard sink;
+    static m2quom::RunContext* ctx = [] {
+        auto* made = new m2quom::RunContext(m2quom::RunSettings{}, m2quom::ConverterPaths::inFolder("/nonexistent"),
+                                            cancel);
+        made->log.setSink(&sink);
+        made->catalog.parse(kCatalog, made->log);
+        return made;
+    }();
+    return *ctx;
+}
+
 inline void convert(std::vector<std::uint8_t> bytes, Input input) {
-    m2quom::CancelToken cancel;
-    m2quom::RunSettings settings;
-    // Vary the options that change how the readers walk their input.
-    settings.options.dotsplit = static_cast<int>(bytes.size() % 3);
-    settings.options.dopchange = static_cast<int>(bytes.size() / 3 % 2);
-    settings.options.use_notedels = static_cast<int>(bytes.size() / 6 % 2);
-    m2quom::RunContext ctx(settings, m2quom::ConverterPaths::inFolder("/nonexistent"), cancel);
-    Discard sink;
-    ctx.log.setSink(&sink);
-    ctx.catalog.parse(kCatalog, ctx.log);
+    m2quom::RunContext& ctx = sharedRun();
+    ctx.resetRunState();
     m2quom::Conversion conv(ctx);
+    // Vary the options that change how the readers walk their input.
+    conv.options.dotsplit = static_cast<int>(bytes.size() % 3);
+    conv.options.dopchange = static_cast<int>(bytes.size() / 3 % 2);
+    conv.options.use_notedels = static_cast<int>(bytes.size() / 6 % 2);
     conv.s3m = input == Input::S3m;
     conv.inputName = "fuzz";
     conv.sourceName = "fuzz";

@@ -64,8 +64,18 @@ struct Run {
     Discard sink;
 };
 
+// The run of each choice, made once: an input pays for its reading and its
+// merge alone. Each use starts with the log reset, as a run does.
+Run& runOf(std::uint8_t choice) {
+    static Run* runs[256] = {};
+    if (runs[choice] == nullptr)
+        runs[choice] = new Run(choice);
+    runs[choice]->ctx.resetRunState();
+    return *runs[choice];
+}
+
 bool readsBack(const std::vector<std::uint8_t>& song) {
-    Run run(0);
+    Run& run = runOf(0);
     auto source = m2quom::SongSource::openMemory(song.data(), song.size(), nullptr);
     m2quom::SongReader reader(run.ctx, *source);
     try {
@@ -85,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t* song = data + 1;
     const std::size_t songSize = size - 1;
     {
-        Run run(choice);
+        Run& run = runOf(choice);
         auto source = m2quom::SongSource::openMemory(song, songSize, nullptr);
         m2quom::SongReader reader(run.ctx, *source);
         try {
@@ -93,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } catch (const m2quom::RunFatal&) {
         }
     }
-    Run run(choice);
+    Run& run = runOf(choice);
     auto first = m2quom::SongSource::openMemory(song, songSize, nullptr);
     auto second = m2quom::SongSource::openMemory(song, songSize, nullptr);
     VectorSink out;

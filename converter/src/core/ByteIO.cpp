@@ -2,11 +2,6 @@
 
 #include "core/RunLog.h"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <string>
-#include <system_error>
-#include <unistd.h>
 #include <utility>
 
 namespace m2quom {
@@ -70,68 +65,17 @@ std::uint32_t ByteReader::read_u32le() {
     return low | (static_cast<std::uint32_t>(read_u16le()) << 16);
 }
 
-ByteWriter::ByteWriter(const std::filesystem::path& path, const CancelToken* cancel) : path_(path), cancel_(cancel) {
-    // ".<name>.<pid>.<n>.tmp" in the output's folder, so that the rename in
-    // keep() stays on one file system; a name that is taken is never reused.
-    const std::string stem = "." + path.filename().string() + "." + std::to_string(::getpid()) + ".";
-    for (int n = 0; n < 100; ++n) {
-        std::filesystem::path temporary = path;
-        temporary.replace_filename(stem + std::to_string(n) + ".tmp");
-        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            if (errno == EEXIST)
-                continue;
-            return;
-        }
-        file_ = ::fdopen(fd, "wb");
-        if (!file_) {
-            ::close(fd);
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            return;
-        }
-        temporary_ = std::move(temporary);
-        return;
-    }
+ByteWriter::ByteWriter(const std::filesystem::path& path, const CancelToken* cancel) : cancel_(cancel) {
+    file_.Create(path.string());
 }
 
-ByteWriter::~ByteWriter() { discard(); }
-
-void ByteWriter::discard() {
-    if (!file_)
-        return;
-    std::fclose(file_);
-    file_ = nullptr;
-    std::error_code ignored;
-    std::filesystem::remove(temporary_, ignored);
-}
-
-bool ByteWriter::keep() {
-    if (!file_)
-        return false;
-    // On the disk before it takes the output's name.
-    bool ok = !failed_ && std::fflush(file_) == 0 && ::fsync(::fileno(file_)) == 0;
-    if (std::fclose(file_) != 0)
-        ok = false;
-    file_ = nullptr;
-    std::error_code error;
-    if (ok)
-        std::filesystem::rename(temporary_, path_, error);
-    if (!ok || error) {
-        failed_ = true;
-        std::filesystem::remove(temporary_, error);
-        return false;
-    }
-    return true;
-}
-
-long ByteWriter::position() const { return file_ ? std::ftell(file_) : -1; }
+bool ByteWriter::keep() { return file_.IsOpen() && file_.Commit(); }
 
 void ByteWriter::write_bytes(const void* data, std::size_t size) {
     if (cancel_)
         cancel_->check();
-    if (file_ && size > 0 && std::fwrite(data, 1, size, file_) != size)
-        failed_ = true;
+    if (file_.IsOpen() && size > 0 && file_.Write(data, size))
+        written_ += static_cast<long>(size);
 }
 
 void ByteWriter::write_u8(std::uint8_t value) { write_bytes(&value, 1); }

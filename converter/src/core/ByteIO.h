@@ -1,9 +1,13 @@
 // Byte-order readers and writers on files a run opens. Both close their file
 // when they go away, so a run that ends early leaves no file open. An output
-// is written to a temporary beside it and takes the output's name only when
-// it is kept, so a failed or cancelled run leaves the previous output as it
-// was and no half-written file behind.
+// is written by the studio's own writer of song files: to a temporary beside
+// it that takes the output's name only when it is kept, so a failed or
+// cancelled run leaves the previous output as it was and no half-written
+// file behind, and with the same refusals (a protected file, a directory, a
+// device, a FIFO, links in a circle).
 #pragma once
+
+#include <platform/AtomicFile.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -51,18 +55,21 @@ public:
     // Creates a new temporary beside path for binary writing; path itself is
     // not touched until keep().
     explicit ByteWriter(const std::filesystem::path& path, const CancelToken* cancel = nullptr);
-    // Closes and removes the temporary unless keep() was called.
-    ~ByteWriter();
+    // Removes the temporary unless keep() was called.
+    ~ByteWriter() = default;
     ByteWriter(const ByteWriter&) = delete;
     ByteWriter& operator=(const ByteWriter&) = delete;
 
-    bool isOpen() const { return file_ != nullptr; }
-    // The file is complete: it replaces whatever path held. Answers false
-    // when a write, the close or the rename failed (the temporary is then
-    // removed and path stays as it was).
+    bool isOpen() const { return file_.IsOpen(); }
+    // The file is complete: it replaces what path held (through a link, the
+    // file the link names). Answers false when a write, the close or the
+    // rename failed (the temporary is then removed and path stays as it
+    // was).
     bool keep();
-    long position() const;
-    bool failed() const { return failed_; }
+    long position() const { return written_; }
+    bool failed() const { return file_.Failed(); }
+    // Why the output did not open or was not written, in the system's words.
+    std::string reason() const { return file_.Reason(); }
 
     void write_u8(std::uint8_t value);
     void write_u16le(std::uint16_t value);
@@ -70,13 +77,9 @@ public:
     void write_bytes(const void* data, std::size_t size);
 
 private:
-    void discard();
-
-    std::FILE* file_ = nullptr;
-    std::filesystem::path path_;
-    std::filesystem::path temporary_;
+    platform::AtomicFile file_;
     const CancelToken* cancel_ = nullptr;
-    bool failed_ = false;
+    long written_ = 0;
 };
 
 } // namespace m2quom

@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 namespace m2quom {
 
@@ -16,25 +17,27 @@ int RunLog::printf(const char* format, ...) {
         return -1;
     }
 
-    std::string_view fmt(format);
-    const bool leadingBreak = !fmt.empty() && fmt.front() == '\n';
-    if (leadingBreak)
-        fmt.remove_prefix(1);
-    const bool trailingBreak = !fmt.empty() && fmt.back() == '\n';
-    if (trailingBreak)
-        fmt.remove_suffix(1);
-    const std::string middle(fmt);
+    // The breaks at either end are the sink's; the text between them is
+    // formatted straight from the format, one byte kept for the trailing
+    // break, so that no copy of the format is made.
+    const bool leadingBreak = format[0] == '\n';
+    const char* body = format + (leadingBreak ? 1 : 0);
+    const std::size_t bodyLength = std::strlen(body);
+    const bool trailingBreak = bodyLength > 0 && body[bodyLength - 1] == '\n';
 
-    char buffer[256];
+    char buffer[257];
     va_list args;
     va_start(args, format);
-    int length = std::vsnprintf(buffer, sizeof buffer, middle.c_str(), args);
+    int length = std::vsnprintf(buffer, sizeof buffer, body, args);
     va_end(args);
     if (length < 0) {
         buffer[0] = '\0';
         length = 0;
-    } else if (length > 255) {
-        length = 255;
+    } else {
+        if (trailingBreak)
+            --length;
+        if (length > 255)
+            length = 255;
     }
 
     if (sink_) {
@@ -54,6 +57,17 @@ void RunLog::fatal(const std::string& text) {
     force = 1;
     if (text.empty() || text.front() != ' ')
         printf("Error: %s\n", text.c_str());
+    throw RunFatal(text);
+}
+
+void RunLog::fatal(const std::string& text, const std::string& reason) {
+    force = 1;
+    if (text.empty() || text.front() != ' ')
+        printf("Error: %s\n", text.c_str());
+    if (!reason.empty()) {
+        force = 1;
+        printf("%s\n", reason.c_str());
+    }
     throw RunFatal(text);
 }
 

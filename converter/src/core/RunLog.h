@@ -72,6 +72,9 @@ public:
     // Logs "Error: <text>" (forced) unless the text begins with a blank, and
     // ends the run.
     [[noreturn]] void fatal(const std::string& text);
+    // The same, with the system's reason for it (when there is one) forced
+    // on the line after the error.
+    [[noreturn]] void fatal(const std::string& text, const std::string& reason);
 
     // Start of a conversion: log on, nothing forced, no progress dots.
     void reset() {

@@ -20,6 +20,11 @@ void PutU32(uint8_t* p, uint32_t v) {
     p[3] = static_cast<uint8_t>(v >> 24);
 }
 
+// "<text>", and the system's reason on the line after it when there is one.
+std::string WithReason(const std::string& text, const std::string& reason) {
+    return reason.empty() ? text : text + "\n" + reason;
+}
+
 uint32_t GetU32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
            static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
@@ -53,9 +58,16 @@ bool CSectionFile::Open(const char* path, bool write) {
 
     m_fd = open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat st {};
-    if (m_fd < 0 || fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    std::string reason;
+    if (m_fd < 0 || fstat(m_fd, &st) != 0)
+        reason = std::strerror(errno);
+    else if (S_ISDIR(st.st_mode))
+        reason = std::strerror(EISDIR);
+    else if (!S_ISREG(st.st_mode))
+        reason = "Not a regular file";
+    if (!reason.empty()) {
         Reset();
-        m_message = "Can't open '" + std::string(path != nullptr ? path : "") + "'";
+        m_message = WithReason("Can't open '" + std::string(path != nullptr ? path : "") + "'", reason);
         return false;
     }
     m_size = static_cast<uint64_t>(st.st_size);
@@ -75,8 +87,9 @@ bool CSectionFile::OpenMemory(const void* data, size_t size) {
 bool CSectionFile::OpenForWriting(const char* path) {
     if (!m_out.Create(path)) {
         const std::string shown = path;
+        const std::string reason = m_out.Reason();
         Reset();
-        m_message = "Can't open '" + shown + "'";
+        m_message = WithReason("Can't open '" + shown + "'", reason);
         return false;
     }
     m_writing = true;
@@ -174,8 +187,10 @@ bool CSectionFile::WriteHeader() {
 }
 
 void CSectionFile::FailWrite() {
+    // A write the system refused says why; a broken-off section has no
+    // reason to give.
     if (!m_failed)
-        m_message = "Can't write '" + m_path + "'";
+        m_message = WithReason("Can't write '" + m_path + "'", m_out.Reason());
     m_failed = true;
 }
 

@@ -18,7 +18,7 @@
 // keeps every read inside the section it belongs to.
 #pragma once
 
-#include "song/AtomicFile.h"
+#include <platform/AtomicFile.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -85,7 +85,7 @@ private:
 
     uint32_t m_sectionCount = 0;
     CSectionEntry m_directory[MaxSections] = {};
-    CAtomicFile m_out;
+    platform::AtomicFile m_out;
     int m_fd = -1;                       // file being read
     const uint8_t* m_memory = nullptr;   // or memory being read
     uint64_t m_size = 0;                 // of what is read

@@ -1,6 +1,6 @@
 // Saving replaces a song file whole or not at all.
 #include "container_test_support.h"
-#include "song/CheckedFile.h"
+#include <platform/CheckedFile.h>
 #include "song/SectionFile.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +19,7 @@ namespace {
 const Bytes OldContents = {'o', 'l', 'd', ' ', 's', 'o', 'n', 'g'};
 
 TEST(AtomicSave, WritesToAFullDeviceFailAtTheLatestOnClose) {
-    CCheckedFile file;
+    platform::CheckedFile file;
     ASSERT_TRUE(file.OpenExisting("/dev/full"));
     const Bytes block = Payload(1000, 1);
     // Buffered writes may seem to succeed; the flush in Close must not.
@@ -42,7 +42,7 @@ bool SaveOnAFullDisk(const std::string& path) {
         ok = file.Write(big.data() + i * 10000, 10000);
     ok = ok && file.EndSection();
     const bool closed = file.Close();
-    return !closed && file.Message() == "Can't write '" + path + "'";
+    return !closed && file.Message() == "Can't write '" + path + "'\nFile too large";
 }
 
 TEST(AtomicSave, AFullDiskKeepsThePreviousFile) {
@@ -223,7 +223,7 @@ TEST(AtomicSave, AFileTheUserProtectedIsNotReplaced) {
 
     std::string message;
     EXPECT_FALSE(SaveSmallFile(path, &message));
-    EXPECT_EQ(message, "Can't open '" + path + "'");
+    EXPECT_EQ(message, "Can't open '" + path + "'\nPermission denied");
     EXPECT_EQ(ReadWholeFile(path), OldContents);
     EXPECT_EQ(folder.Entries(), std::vector<std::string>{"song.qsx"});
     struct stat st {};
@@ -246,11 +246,12 @@ TEST(AtomicSave, ADanglingLinkIsSavedThroughAndALinkCircleRefused) {
     ASSERT_EQ(symlink("gone/new.qsx", folder.File("lost.qsx").c_str()), 0);
     ASSERT_EQ(symlink("b.qsx", folder.File("a.qsx").c_str()), 0);
     ASSERT_EQ(symlink("a.qsx", folder.File("b.qsx").c_str()), 0);
-    for (const char* name : {"lost.qsx", "a.qsx"}) {
+    for (const auto& [name, reason] : {std::pair{"lost.qsx", "No such file or directory"},
+                                       std::pair{"a.qsx", "Too many levels of symbolic links"}}) {
         SCOPED_TRACE(name);
         std::string message;
         EXPECT_FALSE(SaveSmallFile(folder.File(name), &message));
-        EXPECT_EQ(message, "Can't open '" + folder.File(name) + "'");
+        EXPECT_EQ(message, "Can't open '" + folder.File(name) + "'\n" + reason);
     }
     EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"a.qsx", "b.qsx", "link.qsx", "lost.qsx", "new.qsx"}));
 }

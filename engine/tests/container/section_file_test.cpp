@@ -151,19 +151,23 @@ TEST(SectionFile, AnIdStandingTwiceGivesTheFirstEntry) {
     EXPECT_EQ(c, '1');
 }
 
-TEST(SectionFile, OpenFailuresNameThePath) {
+TEST(SectionFile, OpenFailuresNameThePathAndTheReason) {
     ScratchFolder folder;
     const std::string missingFolder = folder.File("no/such/folder/song.qsx");
     const std::string missingFile = folder.File("missing.qsx");
     const struct {
         std::string path;
         bool write;
-    } cases[] = {{missingFolder, true}, {missingFile, false}, {folder.Path(), false}, {folder.Path(), true}};
+        const char* reason;
+    } cases[] = {{missingFolder, true, "No such file or directory"},
+                 {missingFile, false, "No such file or directory"},
+                 {folder.Path(), false, "Is a directory"},
+                 {folder.Path(), true, "Is a directory"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path + (c.write ? " (write)" : " (read)"));
         CSectionFile file;
         EXPECT_FALSE(file.Open(c.path.c_str(), c.write));
-        EXPECT_EQ(file.Message(), "Can't open '" + c.path + "'");
+        EXPECT_EQ(file.Message(), "Can't open '" + c.path + "'\n" + c.reason);
         EXPECT_FALSE(file.IsOpen());
     }
     EXPECT_EQ(folder.Entries(), std::vector<std::string>{});

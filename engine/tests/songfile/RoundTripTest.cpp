@@ -3,6 +3,7 @@
 // the same song; a song without waves gets its samples from their files;
 // an unknown machine type stops the load with its message.
 #include "support/SongFileTestKit.h"
+#include "OutputKinds.h"
 
 #include "pattern/Pattern.h"
 #include "song/SongFileName.h"
@@ -294,9 +295,9 @@ TEST(SongRoundTrip, AFailedSaveKeepsTheFileThatWasThere)
 
 // In a child process: saves a song of 200 KB of samples over a small song
 // file into a folder that cannot take it. Returns what went wrong, empty
-// when the save failed as it should: false, the message shown, the old
-// file kept, no temporary left.
-std::string SaveIntoTooLittleRoom(const std::string& folder)
+// when the save failed as it should: false, the message shown with the
+// system's reason, the old file kept, no temporary left.
+std::string SaveIntoTooLittleRoom(const std::string& folder, const std::string& reason)
 {
     const std::string path = folder + "/keep.qsx";
     Song old;
@@ -314,7 +315,7 @@ std::string SaveIntoTooLittleRoom(const std::string& folder)
     RecordingUi failing;
     if (SaveSongDocument(big.song, path, failing))
         return "the save succeeded";
-    if (failing.messages != std::vector<std::string>{"Can't write '" + path + "'"})
+    if (failing.messages != std::vector<std::string>{"Can't write '" + path + "'\n" + reason})
         return failing.messages.empty() ? "no message" : "message: " + failing.messages[0];
     if (ReadFile(path) != before)
         return "the old file changed";
@@ -356,7 +357,7 @@ TEST(SongRoundTrip, ASaveThatRunsOutOfRoomSaysSoAndKeepsTheOldFile)
                   signal(SIGXFSZ, SIG_IGN);
                   const rlimit limit{64 * 1024, 64 * 1024};
                   setrlimit(RLIMIT_FSIZE, &limit);
-                  return Report(SaveIntoTooLittleRoom(dir.path));
+                  return Report(SaveIntoTooLittleRoom(dir.path, "File too large"));
               }),
               0);
 
@@ -369,11 +370,43 @@ TEST(SongRoundTrip, ASaveThatRunsOutOfRoomSaysSoAndKeepsTheOldFile)
         if (unshare(spaces) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
             mount("tmpfs", room.c_str(), "tmpfs", 0, "size=64k") != 0)
             return NoRoomHere;
-        return Report(SaveIntoTooLittleRoom(room));
+        return Report(SaveIntoTooLittleRoom(room, "No space left on device"));
     });
     if (full == NoRoomHere)
         GTEST_SKIP() << "no memory file system can be mounted here; the file-size limit was tested";
     EXPECT_EQ(full, 0);
+}
+
+// Whatever the path holds, a save either goes through without touching
+// anything but the file it lands in, or is refused with the system's reason
+// and leaves the folder as it was (no temporary either).
+TEST(SongRoundTrip, ASaveOverWhatThePathHoldsGoesThroughOrSaysWhyNot)
+{
+    for (const outputkinds::Kind& kind : outputkinds::Kinds(".qsx")) {
+        SCOPED_TRACE(kind.what);
+        TempDir dir;
+        if (!kind.make(dir.path)) {
+            std::printf("skipped, cannot be made here: %s\n", kind.what);
+            continue;
+        }
+        std::map<std::string, std::string> before = outputkinds::Snapshot(dir.path);
+        Song song;
+        RecordingUi ui;
+        const std::string path = dir.File(kind.name);
+        const bool saved = SaveSongDocument(song.song, path, ui);
+        std::map<std::string, std::string> after = outputkinds::Snapshot(dir.path);
+        if (kind.reason.empty()) {
+            EXPECT_TRUE(saved);
+            EXPECT_EQ(ui.messages, std::vector<std::string>{});
+            EXPECT_EQ(outputkinds::ReadText(dir.File(kind.landsIn)).substr(0, 4), "Quom");
+            before.erase(kind.landsIn);
+            after.erase(kind.landsIn);
+        } else {
+            EXPECT_FALSE(saved);
+            EXPECT_EQ(ui.messages, std::vector<std::string>{"Can't open '" + path + "'\n" + kind.reason});
+        }
+        EXPECT_EQ(after, before);
+    }
 }
 
 }  // namespace

@@ -248,7 +248,7 @@ bool convert_file(RunContext& ctx, const std::string& input, const std::string& 
     if (!c.s3m) {
         out.emplace(output, &ctx.cancel);
         if (!out->isOpen())
-            c.fatal("Can't open outputfile");
+            c.ctx.log.fatal("Can't open outputfile", out->reason());
     }
     const std::vector<std::uint8_t> song = c.xi                          ? convertXiBytes(c, std::move(bytes))
                                            : c.midi && !c.options.domidi_ext ? convertMidiBytes(c, std::move(bytes))
@@ -259,7 +259,7 @@ bool convert_file(RunContext& ctx, const std::string& input, const std::string& 
         return false;
     out->write_bytes(song.data(), song.size());
     if (!out->keep())
-        c.fatal("Can't write outputfile");
+        c.ctx.log.fatal("Can't write outputfile", out->reason());
     return true;
 }
 

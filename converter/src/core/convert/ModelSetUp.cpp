@@ -3,6 +3,7 @@
 #include "core/convert/SongWriter.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace m2quom {
 
@@ -106,12 +107,19 @@ void setUpModel(Conversion& c) {
             }
             c.curMachine = k;
             c.curPattern = static_cast<int>(p);
-            for (int t = 0; t < m.tracks; ++t)
-                for (std::size_t r = 0; r < rows; ++r) {
-                    c.curTrack = t;
-                    c.curRow = static_cast<int>(r);
-                    put_pattern_cell(c, 0, 0, 0xFF, 0, 0);
-                }
+            // Every cell starts empty: the first is made as any cell is, the
+            // others are copies of it.
+            if (m.tracks > 0 && rows > 0) {
+                c.curTrack = 0;
+                c.curRow = 0;
+                put_pattern_cell(c, 0, 0, 0xFF, 0, 0);
+                std::vector<std::uint8_t>& cells = m.trackData[p];
+                const std::size_t cell = static_cast<std::size_t>(std::max(m.rowBytes, 0));
+                for (std::size_t at = cell; cell > 0 && at + cell <= cells.size(); at += cell)
+                    std::memcpy(cells.data() + at, cells.data(), cell);
+                c.curTrack = m.tracks - 1;
+                c.curRow = static_cast<int>(rows) - 1;
+            }
         }
     }
 }

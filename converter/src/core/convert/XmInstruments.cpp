@@ -401,6 +401,10 @@ private:
         }
         log_.force = 1;
         log_.printf("\nCould not create XI-file %s!!", path.c_str());
+        if (const std::string why = out.reason(); !why.empty()) {
+            log_.force = 1;
+            log_.printf("\n%s", why.c_str());
+        }
     }
 
     Conversion& c_;

@@ -268,7 +268,9 @@ public:
             division_ = division;
             if (c_.options.do_firstnote0)
                 firstNoteTime_ = -1;
-            tracks_.assign(static_cast<std::size_t>(tracks), MidiTrack{});
+            // Tracks are added as their chunks come (trackStart): a header
+            // may announce 65535 of them in a file that holds one.
+            tracks_.clear();
         } else {
             int most = 1;
             for (const MidiTrack& t : tracks_)

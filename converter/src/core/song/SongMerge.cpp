@@ -569,6 +569,8 @@ bool merge_songs(RunContext& ctx, const std::string& inputI, const std::string& 
     ByteWriter file(output, &ctx.cancel);
     if (!file.isOpen()) {
         log.printf("\nCould not open outputfile: %s", output.c_str());
+        if (const std::string why = file.reason(); !why.empty())
+            log.printf("\n%s", why.c_str());
         log.fatal(" could not open the output");
     }
     struct FileSink : ByteSink {
@@ -578,7 +580,7 @@ bool merge_songs(RunContext& ctx, const std::string& inputI, const std::string& 
     } sink(file);
     merge.write(sink, output);
     if (!file.keep())
-        log.fatal("Could not write outputfile: " + output);
+        log.fatal("Could not write outputfile: " + output, file.reason());
     log.printf(merging ? "\nMerging finished" : "\nTransformation finished");
     return merging;
 }

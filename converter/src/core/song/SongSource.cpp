@@ -53,6 +53,9 @@ std::unique_ptr<SongSource> SongSource::openMemory(const std::uint8_t* data, std
     // the source shows none.
     static std::uint8_t nothing = 0;
     std::FILE* file = size > 0 ? fmemopen(const_cast<std::uint8_t*>(data), size, "rb") : fmemopen(&nothing, 1, "rb");
+    // The bytes are in memory already: no buffer to copy them through.
+    if (file)
+        std::setvbuf(file, nullptr, _IONBF, 0);
     return adopt(file, size, cancel);
 }
 

@@ -1,4 +1,4 @@
-#include "song/AtomicFile.h"
+#include <platform/AtomicFile.h>
 
 #include <atomic>
 #include <cctype>
@@ -7,12 +7,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cinttypes>
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace platform {
 namespace {
 
 std::string FolderOf(const std::string& path) {
@@ -81,11 +83,10 @@ bool TemporaryPid(const char* rest, pid_t& pid) {
 // temporary behind; the next save of the same file removes it. Only
 // temporaries of processes that no longer exist go: another program may be
 // saving the same file right now.
-void RemoveDeadTemporaries(const std::string& folder, const std::string& base) {
+void RemoveDeadTemporaries(const std::string& folder, const std::string& prefix) {
     DIR* dir = opendir(folder.c_str());
     if (dir == nullptr)
         return;
-    const std::string prefix = "." + base + ".";
     while (const dirent* entry = readdir(dir)) {
         if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) != 0)
             continue;
@@ -106,13 +107,55 @@ void SyncFolder(const std::string& folder) {
     close(fd);
 }
 
+// The longest "<pid>.<n>.tmp": a pid and a counter of ten digits each.
+constexpr size_t LongestTail = 10 + 1 + 10 + 4;
+// The longest name a folder takes.
+constexpr size_t NameLimit = 255;
+
+// FNV-1a: the same name gives the same mark in every process.
+uint64_t NameHash(const std::string& name) {
+    uint64_t hash = 14695981039346656037ull;
+    for (const unsigned char c : name) {
+        hash ^= c;
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
 }  // namespace
 
-CAtomicFile::~CAtomicFile() { Discard(); }
+std::string AtomicFile::TemporaryPrefix(const std::string& name) {
+    const size_t longestStem = NameLimit - LongestTail - 2;  // the two dots
+    std::string prefix(1, '.');
+    if (name.size() <= longestStem) {
+        prefix.append(name);
+    } else {
+        char mark[24];
+        std::snprintf(mark, sizeof mark, "~%016" PRIx64, NameHash(name));
+        size_t keep = longestStem - std::strlen(mark);
+        // Never half a character of a UTF-8 name.
+        while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
+            --keep;
+        prefix.append(name, 0, keep);
+        prefix.append(mark);
+    }
+    prefix.push_back('.');
+    return prefix;
+}
 
-bool CAtomicFile::Create(const std::string& target) {
+std::string AtomicFile::Reason() const {
+    if (m_special)
+        return "Not a regular file";
+    const int error = Error();
+    return error != 0 ? std::strerror(error) : std::string();
+}
+
+AtomicFile::~AtomicFile() { Discard(); }
+
+bool AtomicFile::Create(const std::string& target) {
     Discard();
     m_error = 0;
+    m_special = false;
     if (target.empty() || target.back() == '/') {
         m_error = EINVAL;
         return false;
@@ -129,18 +172,21 @@ bool CAtomicFile::Create(const std::string& target) {
     struct stat existing {};
     const bool exists = stat(m_target.c_str(), &existing) == 0;
     if (exists && !S_ISREG(existing.st_mode)) {
-        m_error = EISDIR;
+        // A device or a FIFO would be replaced by a plain file.
+        m_special = !S_ISDIR(existing.st_mode);
+        m_error = m_special ? EINVAL : EISDIR;
         return false;
     }
     if (exists && IsWriteProtected(m_target, existing)) {
         m_error = EACCES;
         return false;
     }
-    RemoveDeadTemporaries(folder, base);
+    const std::string prefix = TemporaryPrefix(base);
+    RemoveDeadTemporaries(folder, prefix);
 
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = folder + "/." + base + "." + std::to_string(getpid()) + "." +
+        const std::string name = folder + "/" + prefix + std::to_string(getpid()) + "." +
                                  std::to_string(++counter) + ".tmp";
         const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) {
@@ -163,7 +209,7 @@ bool CAtomicFile::Create(const std::string& target) {
     return false;
 }
 
-bool CAtomicFile::Commit() {
+bool AtomicFile::Commit() {
     if (m_tempPath.empty()) {
         if (m_error == 0)
             m_error = EBADF;
@@ -182,10 +228,12 @@ bool CAtomicFile::Commit() {
     return true;
 }
 
-void CAtomicFile::Discard() {
+void AtomicFile::Discard() {
     if (m_tempPath.empty())
         return;
     m_file.Abandon();
     unlink(m_tempPath.c_str());
     m_tempPath.clear();
 }
+
+}  // namespace platform

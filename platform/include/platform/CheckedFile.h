@@ -10,12 +10,14 @@
 #include <cstdint>
 #include <cstdio>
 
-class CCheckedFile {
+namespace platform {
+
+class CheckedFile {
 public:
-    CCheckedFile() = default;
-    ~CCheckedFile();
-    CCheckedFile(const CCheckedFile&) = delete;
-    CCheckedFile& operator=(const CCheckedFile&) = delete;
+    CheckedFile() = default;
+    ~CheckedFile();
+    CheckedFile(const CheckedFile&) = delete;
+    CheckedFile& operator=(const CheckedFile&) = delete;
 
     // Takes over an open, writable descriptor.
     bool Adopt(int fd);
@@ -43,3 +45,5 @@ private:
     FILE* m_stream = nullptr;
     int m_error = 0;
 };
+
+}  // namespace platform

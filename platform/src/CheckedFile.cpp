@@ -1,4 +1,4 @@
-#include "song/CheckedFile.h"
+#include <platform/CheckedFile.h>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -6,14 +6,16 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-CCheckedFile::~CCheckedFile() { Abandon(); }
+namespace platform {
 
-void CCheckedFile::Fail(int error) {
+CheckedFile::~CheckedFile() { Abandon(); }
+
+void CheckedFile::Fail(int error) {
     if (m_error == 0)
         m_error = error != 0 ? error : EIO;
 }
 
-bool CCheckedFile::Adopt(int fd) {
+bool CheckedFile::Adopt(int fd) {
     Abandon();
     m_error = 0;
     m_stream = fdopen(fd, "wb");
@@ -25,7 +27,7 @@ bool CCheckedFile::Adopt(int fd) {
     return true;
 }
 
-bool CCheckedFile::OpenExisting(const char* path) {
+bool CheckedFile::OpenExisting(const char* path) {
     const int fd = open(path, O_WRONLY | O_CLOEXEC);
     if (fd < 0) {
         Abandon();
@@ -35,7 +37,7 @@ bool CCheckedFile::OpenExisting(const char* path) {
     return Adopt(fd);
 }
 
-bool CCheckedFile::Write(const void* data, size_t n) {
+bool CheckedFile::Write(const void* data, size_t n) {
     if (m_stream == nullptr) {
         Fail(EBADF);
         return false;
@@ -52,7 +54,7 @@ bool CCheckedFile::Write(const void* data, size_t n) {
     return true;
 }
 
-bool CCheckedFile::Seek(uint64_t position) {
+bool CheckedFile::Seek(uint64_t position) {
     if (m_stream == nullptr) {
         Fail(EBADF);
         return false;
@@ -71,7 +73,7 @@ bool CCheckedFile::Seek(uint64_t position) {
     return true;
 }
 
-bool CCheckedFile::SeekToEnd() {
+bool CheckedFile::SeekToEnd() {
     if (m_stream == nullptr) {
         Fail(EBADF);
         return false;
@@ -86,7 +88,7 @@ bool CCheckedFile::SeekToEnd() {
     return true;
 }
 
-bool CCheckedFile::Close() {
+bool CheckedFile::Close() {
     if (m_stream == nullptr) {
         Fail(EBADF);
         return false;
@@ -105,9 +107,11 @@ bool CCheckedFile::Close() {
     return !Failed();
 }
 
-void CCheckedFile::Abandon() {
+void CheckedFile::Abandon() {
     if (m_stream == nullptr)
         return;
     fclose(m_stream);
     m_stream = nullptr;
 }
+
+}  // namespace platform
