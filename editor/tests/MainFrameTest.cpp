@@ -218,8 +218,8 @@ TEST_F(MainFrameTest, ScreenshotsOfTheMainWindow)
     frame->OnTimer();
     QImage shot = frame->grab().toImage();
     ASSERT_FALSE(shot.isNull());
-    EXPECT_TRUE(shot.save("quom-main-window.png"));
-    EXPECT_TRUE(frame->MasterBar()->grab().save("quom-master-bar.png"));
+    EXPECT_TRUE(shot.save(ScreenshotPath("quom-main-window.png")));
+    EXPECT_TRUE(frame->MasterBar()->grab().save(ScreenshotPath("quom-master-bar.png")));
 }
 
 TEST_F(MainFrameTest, BarLayoutIsKeptInTheSettings)
