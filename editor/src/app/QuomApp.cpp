@@ -8,6 +8,7 @@
 #include "core/session/SongSession.h"
 #include "ui/CommandIds.h"
 #include "ui/MainFrame.h"
+#include "ui/SongFrame.h"
 #include "ui/envelope/WaveTableEnvelope.h"
 #include "ui/params/ParametersDialogs.h"
 #include "ui/machines/MachinesFrame.h"
@@ -119,6 +120,11 @@ bool CQuomApp::InitInstance(const QStringList& arguments)
     CSplashWindow::SetStatus("Loading Machines...");
     session->LoadMachineTypes(programDirectory);
     LendFileDialogToMachines(prompts);
+    // Before the named song: its waves are looked for in the tree.
+    CSplashWindow::SetStatus("Reading Wave Tree...");
+    if (CSongFrame* window = frame->Window(SongWindow::WaveTable))
+        if (auto* waveTable = dynamic_cast<CWaveTableView*>(window->widget()))
+            waveTable->RefreshWaveDirs();
     // The song was made just now: no save question before it is replaced.
     if (!file.empty()) {
         if (Open(file, false) != OpenResult::Loaded) {

@@ -56,6 +56,9 @@ public:
 
     CWaveTableModel& Model() { return model; }
 
+    // Reads the wave folders' tree again and shows its top in the browser.
+    void RefreshWaveDirs();
+
     // The window became active: the slot list takes the keys and the
     // machine list is filled again.
     void Activated();
