@@ -94,6 +94,8 @@ CWaveTableView::CWaveTableView(CSongSession& session, CCommandRouter& router, IU
     ShowMachines();
 }
 
+std::vector<QWidget*> CWaveTableView::Panes() const { return {slotList, levels, browser}; }
+
 void CWaveTableView::RefreshWaveDirs()
 {
     model.RefreshWaveDirs();
