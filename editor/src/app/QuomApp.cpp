@@ -36,6 +36,14 @@
 #include <QFileInfo>
 #include <QUrl>
 
+QString SongArgument(const QStringList& arguments)
+{
+    for (int i = 1; i < arguments.size(); ++i)
+        if (!arguments[i].startsWith('-'))
+            return arguments[i];
+    return {};
+}
+
 CQuomApp::CQuomApp(QuomAppSetup setup)
     : programDirectory(std::move(setup.programDirectory)), settings(std::move(setup.settings)),
       midiIn(std::move(setup.midiIn)),
@@ -106,12 +114,8 @@ bool CQuomApp::InitInstance(const QStringList& arguments)
 
     // A song named on the command line is loaded into a song that is made
     // first, with its windows, as the first File New does.
-    std::string file;
-    for (int i = 1; i < arguments.size(); ++i)
-        if (!arguments[i].startsWith('-')) {
-            file = QFileInfo(arguments[i]).absoluteFilePath().toStdString();
-            break;
-        }
+    const QString named = SongArgument(arguments);
+    const std::string file = named.isEmpty() ? std::string() : QFileInfo(named).absoluteFilePath().toStdString();
     OnFileNew();
     frame->showMaximized();
 
@@ -277,6 +281,18 @@ void CQuomApp::OnFileOpen()
 CSong* CQuomApp::OpenDocumentFile(const std::string& path)
 {
     return Open(path) == OpenResult::Loaded ? Song() : nullptr;
+}
+
+void CQuomApp::OnShellOpen(const std::string& path)
+{
+    if (!frame)
+        return;
+    if (frame->isMinimized())
+        frame->showMaximized();
+    frame->raise();
+    frame->activateWindow();
+    if (!path.empty())
+        OpenDocumentFile(path);
 }
 
 SongFileView CQuomApp::FileView()
