@@ -9,6 +9,7 @@
 
 #include <song/Song.h>
 
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -139,6 +140,22 @@ TEST_F(SingleInstanceTest, AKilledStudioLeavesNothingThatStopsTheNextOne)
     Start(later, {});
     EXPECT_EQ(Finish(later), 0);
     EXPECT_TRUE(TestStudio::RunUntil([&] { return requests == 1; }));
+
+    // While a modal window is up, as File Open would, a request waits for it.
+    {
+        QDialog modal;
+        modal.setWindowModality(Qt::ApplicationModal);
+        modal.show();
+        ASSERT_EQ(QApplication::activeModalWidget(), &modal);
+        QProcess waiting;
+        Start(waiting, {});
+        EXPECT_EQ(Finish(waiting), 0);
+        // The answer came, so the request is in: its delivery runs now.
+        QApplication::processEvents();
+        QApplication::processEvents();
+        EXPECT_EQ(requests, 1) << "taken while the modal window was up";
+    }
+    EXPECT_TRUE(TestStudio::RunUntil([&] { return requests == 2; }));
 
     // While one answers, a second cannot take the socket from it.
     CSingleInstance rival(Name());

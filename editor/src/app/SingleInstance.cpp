@@ -1,7 +1,7 @@
 #include "app/SingleInstance.h"
 
+#include <QApplication>
 #include <QDir>
-#include <QGuiApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
@@ -18,12 +18,14 @@ constexpr char RaiseWord[] = "raise";
 constexpr int AnswerWaitMs = 10000;
 // A local socket connects at once or not at all.
 constexpr int ConnectWaitMs = 2000;
+// How often a request that waits for a modal window looks again.
+constexpr int ModalRetryMs = 250;
 // Longer lines are no request of ours.
 constexpr qint64 MaxRequestBytes = 64 * 1024;
 
 QString DisplayOfPlatform()
 {
-    const QString platform = QGuiApplication::platformName();
+    const QString platform = QApplication::platformName();
     if (platform.startsWith("wayland"))
         return "wayland-" + qEnvironmentVariable("WAYLAND_DISPLAY", "wayland-0");
     if (platform == "xcb")
@@ -50,7 +52,12 @@ QString CSingleInstance::DefaultName()
     return NameFor(runtime, static_cast<unsigned>(::getuid()), DisplayOfPlatform());
 }
 
-CSingleInstance::CSingleInstance(QString name) : name(std::move(name)) {}
+CSingleInstance::CSingleInstance(QString name) : name(std::move(name))
+{
+    retry.setSingleShot(true);
+    retry.setInterval(ModalRetryMs);
+    connect(&retry, &QTimer::timeout, this, [this] { Deliver(); });
+}
 
 CSingleInstance::~CSingleInstance()
 {
@@ -146,10 +153,19 @@ void CSingleInstance::Deliver()
     // A request's questions run the event loop; later requests wait for it.
     if (delivering)
         return;
+    // As File Open, not while a modal window is up: the request waits for
+    // it to close.
+    if (QApplication::activeModalWidget()) {
+        if (!retry.isActive())
+            retry.start();
+        return;
+    }
     delivering = true;
     while (handler && !pending.isEmpty()) {
         const QString path = pending.takeFirst();
-        handler(path);
+        // A copy: the handler may be replaced while it runs.
+        auto take = handler;
+        take(path);
     }
     delivering = false;
 }

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <functional>
 
@@ -32,8 +33,8 @@ public:
     bool Listen();
     bool Listening() const;
     // Who takes each request (a path, or empty: come to the front), one at
-    // a time from the event loop. Requests that came before are kept and
-    // delivered once a handler is set.
+    // a time from the event loop and never while a modal window is up.
+    // Requests that came before are kept and delivered once a handler is set.
     void SetHandler(std::function<void(const QString& path)> handler);
 
     const QString& Name() const { return name; }
@@ -47,5 +48,6 @@ private:
     QLocalServer* server = nullptr;
     std::function<void(const QString&)> handler;
     QStringList pending;
+    QTimer retry;
     bool delivering = false;
 };
