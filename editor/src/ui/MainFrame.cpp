@@ -301,8 +301,11 @@ void CMainFrame::BuildMenus()
     help->addAction(Action(cmd::TipOfTheDay));
     help->addSeparator();
     help->addAction(Action(cmd::AppAbout));
-    for (QMenu* menu : {file, edit, view, help})
+    for (QMenu* menu : {file, edit, view, help}) {
         connect(menu, &QMenu::aboutToShow, this, [this] { UpdateCommandStates(); });
+        // The last item's prompt goes with the menu.
+        connect(menu, &QMenu::aboutToHide, this, [this] { statusBar()->showMessage(IdleText); });
+    }
     SetRecentFiles({});
 }
 
