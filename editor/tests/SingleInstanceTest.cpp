@@ -82,7 +82,7 @@ TEST_F(SingleInstanceTest, ASecondStartHandsItsSongOrOnlyRaisesTheRunningStudio)
     QTemporaryDir songs;
     ASSERT_TRUE(songs.isValid());
     app.Song()->infoText = "handed over";
-    studio.prompts.saveName = QDir(songs.path()).filePath("tune.qsx").toStdString();
+    studio.prompts.saveName = QDir(songs.path()).filePath("my tune.qsx").toStdString();
     ASSERT_TRUE(app.OnFileSaveAs());
     studio.prompts.saveAnswers = {SaveAnswer::No};
     app.OnFileNew();
@@ -95,13 +95,13 @@ TEST_F(SingleInstanceTest, ASecondStartHandsItsSongOrOnlyRaisesTheRunningStudio)
     ASSERT_TRUE(instance.Listen());
     instance.SetHandler([&](const QString& path) { app.OnShellOpen(path.toStdString()); });
 
-    // A path relative to the second start's folder.
+    // A path relative to the second start's folder, with a blank in it.
     QProcess second;
-    Start(second, {"tune.qsx"}, songs.path());
+    Start(second, {"my tune.qsx"}, songs.path());
     EXPECT_EQ(Finish(second), 0);
     EXPECT_TRUE(TestStudio::RunUntil([&] { return app.Song()->infoText == "handed over"; }));
     EXPECT_EQ(studio.prompts.saveQuestions, std::vector<std::string>{"Untitled"}) << "asked as File Open asks";
-    EXPECT_EQ(frame->windowTitle(), "tune - Quom");
+    EXPECT_EQ(frame->windowTitle(), "my tune - Quom");
 
     // Without a song: the running studio's window comes to the front.
     QWidget other;

@@ -10,7 +10,8 @@
 
 namespace {
 
-// One request a line: "open <path>" or "raise"; the studio answers "ok".
+// One request a line: "open <percent-encoded path>" or "raise"; the studio
+// answers "ok".
 constexpr char OpenWord[] = "open ";
 constexpr char RaiseWord[] = "raise";
 // Enough for a studio that is busy loading a song to take the request; a
@@ -71,7 +72,9 @@ bool CSingleInstance::HandOver(const QString& path)
     socket.connectToServer(name);
     if (!socket.waitForConnected(ConnectWaitMs))
         return false;
-    const QByteArray request = (path.isEmpty() ? QByteArray(RaiseWord) : OpenWord + path.toUtf8()) + '\n';
+    // Percent-encoded: a path may hold line breaks and trailing blanks.
+    const QByteArray request =
+        (path.isEmpty() ? QByteArray(RaiseWord) : OpenWord + path.toUtf8().toPercentEncoding("/")) + '\n';
     socket.write(request);
     if (!socket.waitForBytesWritten(ConnectWaitMs))
         return false;
@@ -126,12 +129,14 @@ void CSingleInstance::ReadRequests(QLocalSocket* socket)
 {
     bool took = false;
     while (socket->canReadLine()) {
-        QByteArray line = socket->readLine(MaxRequestBytes).trimmed();
+        QByteArray line = socket->readLine(MaxRequestBytes);
+        if (line.endsWith('\n'))
+            line.chop(1);
         if (line == RaiseWord) {
             pending.append(QString());
             took = true;
         } else if (line.startsWith(OpenWord) && line.size() > qsizetype(sizeof(OpenWord) - 1)) {
-            pending.append(QString::fromUtf8(line.mid(sizeof(OpenWord) - 1)));
+            pending.append(QString::fromUtf8(QByteArray::fromPercentEncoding(line.mid(sizeof(OpenWord) - 1))));
             took = true;
         }
     }
