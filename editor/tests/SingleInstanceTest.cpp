@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -128,7 +129,21 @@ TEST_F(SingleInstanceTest, AKilledStudioLeavesNothingThatStopsTheNextOne)
     ASSERT_TRUE(first.waitForFinished(30000));
     ASSERT_TRUE(QFileInfo::exists(Name())) << "the dead studio's socket is left";
 
-    // The next studio finds nobody on it, takes it over and serves later starts.
+    // The next start finds nobody on it: it does not hand over and end, it
+    // starts and answers on the socket itself.
+    QProcess second;
+    Start(second, {});
+    auto answered = [&] {
+        QLocalSocket probe;
+        probe.connectToServer(Name());
+        return probe.waitForConnected(1000);
+    };
+    ASSERT_TRUE(TestStudio::RunUntil(answered, 60000));
+    EXPECT_EQ(second.state(), QProcess::Running);
+    ::kill(static_cast<pid_t>(second.processId()), SIGKILL);
+    ASSERT_TRUE(second.waitForFinished(30000));
+
+    // So does a studio here, which then serves later starts.
     CSingleInstance next(Name());
     ASSERT_TRUE(next.Listen());
     int requests = 0;
