@@ -7,6 +7,9 @@
 #include "ui/MasterBar.h"
 #include "ui/SongFrame.h"
 #include "ui/TimeBar.h"
+#include "ui/startup/SplashWindow.h"
+
+#include "core/session/SongSession.h"
 
 #include <driverhost/AudioDriverHost.h>
 #include <graph/HostMachine.h>
@@ -91,6 +94,31 @@ TEST(QuomApp, StartsWithOneSongPlaysThroughTheSilentDriverAndAsksBeforeClosing)
     EXPECT_TRUE(frame.close());
     EXPECT_EQ(studio.prompts.saveQuestions, (std::vector<std::string>{"Untitled", "Untitled"}));
     EXPECT_EQ(app.ExitInstance(), 0);
+}
+
+// The splash names each step as it begins: the wave folders are read under
+// "Reading Wave Tree...", after the machines and before the rest.
+TEST(QuomApp, TheSplashShowsTheStartUpStepsInOrder)
+{
+    QTemporaryDir waves;
+    ASSERT_TRUE(waves.isValid());
+    QFile kick(waves.path() + "/kick.wav");
+    ASSERT_TRUE(kick.open(QIODevice::WriteOnly));
+    kick.close();
+    TestStudio studio("[Settings]\nnumWaveDirs=1\nWaveDir0=" + waves.path().toStdString() + "\n");
+    std::vector<std::pair<std::string, bool>> steps;
+    CSplashWindow::WatchStatus([&](const QString& text) {
+        steps.emplace_back(text.toStdString(), !studio.app->Session().WaveDirTree().FindWaveFile("kick.wav").empty());
+    });
+    const bool started = studio.Start();
+    CSplashWindow::WatchStatus(nullptr);
+    ASSERT_TRUE(started);
+    const std::vector<std::pair<std::string, bool>> expected = {{"Loading Machines...", false},
+                                                                {"Reading Wave Tree...", false},
+                                                                {"Initializing...", true},
+                                                                {"Initializing MIDI input...", true},
+                                                                {"Initializing Oscillators...", true}};
+    EXPECT_EQ(steps, expected) << "(step, the wave tree read when it began)";
 }
 
 TEST(QuomApp, EndsStartUpWhenTheNamedSongDoesNotLoad)

@@ -165,7 +165,7 @@ TEST(EnvelopeEditor, PointsDrawnWithTheMouseShapeWhatTheTrackerRenders)
     int mark = s.panel.Control()->PlayPosition();
     ASSERT_GT(mark, 0);
     QImage shot = s.panel.grab().toImage();
-    ASSERT_TRUE(shot.save("envelope-editor.png"));
+    ASSERT_TRUE(shot.save(ScreenshotPath("envelope-editor.png")));
     QPoint origin = s.panel.Control()->pos();
     int markX = origin.x() + s.panel.Control()->Model().PixelX(mark);
     QPoint start = origin + s.Pixel(s.panel.Control()->Shape().points[0]);
@@ -238,7 +238,7 @@ TEST(EnvelopeEditor, TheAdsrDialogBuildsItsPointsIntoTheShownEnvelope)
         EXPECT_EQ(e.points[i].y, expected[i].y) << i;
     }
     QImage shot = dialog->grab().toImage();
-    ASSERT_TRUE(shot.save("adsr-editor.png"));
+    ASSERT_TRUE(shot.save(ScreenshotPath("adsr-editor.png")));
     EXPECT_GT(shot.width(), 200);
 
     // Escape only hides it. Another wave's envelope from a damaged song

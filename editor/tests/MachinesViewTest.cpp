@@ -261,7 +261,7 @@ TEST_F(MachinesViewTest, FiveMachinesInAPicture)
 
     const QImage shot = Picture();
     ASSERT_FALSE(shot.isNull());
-    EXPECT_TRUE(shot.save("quom-machines-view.png"));
+    EXPECT_TRUE(shot.save(ScreenshotPath("quom-machines-view.png")));
     EXPECT_EQ(shot.pixelColor(3, 3), Colour(GraphBackground));
     EXPECT_EQ(shot.pixelColor(view->width() - 3, view->height() / 2), Colour(GraphBackground));
     // Box fills in a corner, away from the texts; black outlines.

@@ -8,6 +8,9 @@
 #include "ui/MasterBar.h"
 #include "ui/SongFrame.h"
 #include "ui/TimeBar.h"
+#include "ui/sequence/SeqEditorView.h"
+#include "ui/sequence/SeqFrame.h"
+#include "ui/wavetable/WaveTableView.h"
 
 #include <graph/HostMachine.h>
 #include <player/Playback.h>
@@ -16,8 +19,16 @@
 #include <QAction>
 #include <QFocusEvent>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QSlider>
+#include <QStatusBar>
+#include <QTest>
+#include <QToolBar>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -198,6 +209,142 @@ TEST_F(MainFrameTest, KeysAndTooltipsOfTheToolbarCommands)
     EXPECT_EQ(frame->Action(cmd::FreeAudioDevice)->statusTip(), "Free wave output device for other applications");
 }
 
+// The pointer on a menu item or a toolbar button puts the command's prompt
+// on the status bar; off it, the idle text comes back.
+TEST_F(MainFrameTest, PromptsOfMenuItemsAndToolbarButtonsUnderThePointer)
+{
+    frame->resize(1024, 700);
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    QStatusBar* status = frame->statusBar();
+    EXPECT_EQ(status->currentMessage(), "Ready to rok");
+    struct Case {
+        int command;
+        const char* prompt;
+    } menuItems[] = {
+        {cmd::FileNew, "Create a new song"},
+        {cmd::FileOpen, "Open an existing song"},
+        {cmd::FileSave, "Save the active song"},
+        {cmd::FileSaveAs, "Save the active song with a new name"},
+        {cmd::ViewCpuMonitor, "Show or hide CPU Monitor"},
+        {cmd::ViewRecorder, "Show or hide Hard Disk Recorder"},
+        {cmd::ViewMaster, "Show or hide Master"},
+        {cmd::ViewTime, "Show or hide Time"},
+        {cmd::ViewPreferences, "View preferences"},
+        {cmd::TipOfTheDay, "Displays a Tip of the Day."},
+    };
+    QMenuBar* bar = frame->menuBar();
+    for (const Case& c : menuItems) {
+        QAction* action = frame->Action(c.command);
+        ASSERT_NE(action, nullptr) << c.command;
+        QMenu* menu = nullptr;
+        for (QAction* top : bar->actions())
+            if (top->menu() && top->menu()->actions().contains(action))
+                menu = top->menu();
+        ASSERT_NE(menu, nullptr) << c.command;
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+        ASSERT_TRUE(TestStudio::RunUntil([&] { return menu->isVisible(); }, 5000)) << c.command;
+        QTest::mouseMove(menu, menu->actionGeometry(action).center());
+        EXPECT_TRUE(TestStudio::RunUntil([&] { return status->currentMessage() == c.prompt; }, 5000))
+            << c.command << ": " << status->currentMessage().toStdString();
+        menu->hide();
+        QApplication::processEvents();
+    }
+
+    const Case buttons[] = {
+        {cmd::FileNew, "Create a new song"},
+        {cmd::FileOpen, "Open an existing song"},
+        {cmd::FileSave, "Save the active song"},
+        {cmd::ViewPatterns, "View pattern editor"},
+        {cmd::ViewMachines, "View machines"},
+        {cmd::ViewSequence, "View sequence editor"},
+        {cmd::Play, "Play"},
+        {cmd::Pause, "Pause"},
+        {cmd::ViewWaveTable, "View wavetable"},
+        {cmd::ViewInfo, "View info"},
+        {cmd::FreeAudioDevice, "Free wave output device for other applications"},
+    };
+    auto* toolbar = frame->findChild<QToolBar*>("Toolbar");
+    ASSERT_NE(toolbar, nullptr);
+    for (const Case& c : buttons) {
+        QWidget* button = toolbar->widgetForAction(frame->Action(c.command));
+        ASSERT_NE(button, nullptr) << c.command;
+        QTest::mouseMove(button, button->rect().center());
+        EXPECT_TRUE(TestStudio::RunUntil([&] { return status->currentMessage() == c.prompt; }, 5000))
+            << c.command << ": " << status->currentMessage().toStdString();
+        // Off the button: the idle text again.
+        QTest::mouseMove(frame->Window(SongWindow::Info)->widget(), {20, 20});
+        EXPECT_TRUE(TestStudio::RunUntil([&] { return status->currentMessage() == "Ready to rok"; }, 5000))
+            << c.command << ": " << status->currentMessage().toStdString();
+    }
+}
+
+// Without an X server's keyboard extension (here the offscreen platform)
+// the lock panes are there, after the message pane, and never lit.
+TEST_F(MainFrameTest, KeyLockPanesStayUnlitWhereTheLocksCannotBeRead)
+{
+    EXPECT_FALSE(frame->KeyLocksReadable());
+    const char* texts[] = {"CAP", "NUM", "SCRL"};
+    int lastX = -1;
+    for (int pane = 0; pane < 3; ++pane) {
+        QLabel* label = frame->KeyLockPane(pane);
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), texts[pane]);
+        EXPECT_EQ(label->parentWidget(), frame->statusBar());
+        frame->OnTimer();
+        EXPECT_FALSE(label->isEnabled()) << texts[pane];
+        EXPECT_GT(label->x(), lastX) << texts[pane];
+        lastX = label->x();
+    }
+}
+
+// F6 and Shift+F6 go round the panes of the active song window; a window
+// of one pane keeps the focus where it is.
+TEST_F(MainFrameTest, F6AndShiftF6MoveTheFocusBetweenTheActiveWindowsPanes)
+{
+    frame->resize(1024, 700);
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    auto press = [](Qt::KeyboardModifiers modifiers) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, Qt::Key_F6, modifiers);
+    };
+    auto* sequence = dynamic_cast<CSeqFrame*>(frame->Window(SongWindow::Sequence)->widget());
+    ASSERT_NE(sequence, nullptr);
+    frame->Action(cmd::ViewSequence)->trigger();
+    sequence->EditorView()->setFocus();
+    ASSERT_TRUE(TestStudio::RunUntil([&] { return QApplication::focusWidget() == sequence->EditorView(); }, 5000));
+    press(Qt::NoModifier);
+    EXPECT_EQ(QApplication::focusWidget(), sequence->PatternList());
+    press(Qt::NoModifier);
+    EXPECT_EQ(QApplication::focusWidget(), sequence->EditorView());
+    press(Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), sequence->PatternList());
+
+    auto* waves = dynamic_cast<CWaveTableView*>(frame->Window(SongWindow::WaveTable)->widget());
+    ASSERT_NE(waves, nullptr);
+    frame->Action(cmd::ViewWaveTable)->trigger();
+    waves->SlotList()->setFocus();
+    ASSERT_TRUE(TestStudio::RunUntil([&] { return QApplication::focusWidget() == waves->SlotList(); }, 5000));
+    const std::pair<Qt::KeyboardModifiers, QWidget*> steps[] = {
+        {Qt::NoModifier, waves->LevelList()}, {Qt::NoModifier, waves->Browser()},
+        {Qt::NoModifier, waves->SlotList()},  {Qt::ShiftModifier, waves->Browser()},
+        {Qt::ShiftModifier, waves->LevelList()},
+    };
+    for (auto [modifiers, expected] : steps) {
+        press(modifiers);
+        EXPECT_EQ(QApplication::focusWidget(), expected) << expected->metaObject()->className();
+    }
+
+    frame->Action(cmd::ViewInfo)->trigger();
+    QWidget* info = frame->Window(SongWindow::Info)->widget();
+    info->setFocus();
+    ASSERT_TRUE(TestStudio::RunUntil([&] { return QApplication::focusWidget() == info; }, 5000));
+    press(Qt::NoModifier);
+    EXPECT_EQ(QApplication::focusWidget(), info);
+}
+
 TEST_F(MainFrameTest, PauseStopsTheSongAndPlayResumesIt)
 {
     CSong& song = *studio.app->Song();
@@ -218,8 +365,8 @@ TEST_F(MainFrameTest, ScreenshotsOfTheMainWindow)
     frame->OnTimer();
     QImage shot = frame->grab().toImage();
     ASSERT_FALSE(shot.isNull());
-    EXPECT_TRUE(shot.save("quom-main-window.png"));
-    EXPECT_TRUE(frame->MasterBar()->grab().save("quom-master-bar.png"));
+    EXPECT_TRUE(shot.save(ScreenshotPath("quom-main-window.png")));
+    EXPECT_TRUE(frame->MasterBar()->grab().save(ScreenshotPath("quom-master-bar.png")));
 }
 
 TEST_F(MainFrameTest, BarLayoutIsKeptInTheSettings)

@@ -111,7 +111,7 @@ TEST_F(ParametersDialogTest, SliderMovesReachThePluginAtTheNextTick)
 
     QImage shot = dialog->grab().toImage();
     EXPECT_EQ(shot.size(), QSize(394, 56));
-    EXPECT_TRUE(shot.save("parameters-dialog.png"));
+    EXPECT_TRUE(shot.save(ScreenshotPath("parameters-dialog.png")));
 }
 
 TEST_F(ParametersDialogTest, RefreshesShowOtherWritersValuesAndWriteNothingBack)

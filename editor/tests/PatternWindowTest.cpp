@@ -312,7 +312,7 @@ TEST_F(PatternWindowTest, ScreenshotOfATrackerPatternShowsNotesBeatsAndBars)
     // The band and the picture come from the same state: read, then grab.
     const int band = Editor().PlayLineY();
     QImage shot = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    EXPECT_TRUE(shot.save("quom-pattern-editor.png"));
+    EXPECT_TRUE(shot.save(ScreenshotPath("quom-pattern-editor.png")));
 
     auto underBand = [&](int y) { return y >= band && y < band + pg::PlayBandHeight; };
     auto colour = [&](int x, int y) {

@@ -212,7 +212,7 @@ TEST_F(PreferencesTest, TheViewMenuOpensFourPagesAndCancelLeavesEverythingAsItWa
     for (int i = 0; i < 4; ++i) {
         ShowTab(dialog, i);
         ASSERT_EQ(dialog->Tabs()->currentIndex(), i);
-        EXPECT_TRUE(dialog->grab().save(shots[i]));
+        EXPECT_TRUE(dialog->grab().save(ScreenshotPath(shots[i])));
     }
     // The output list's place on its page, in pixels.
     QListWidget* outputs = dialog->MidiOutPage()->Devices();
@@ -274,7 +274,7 @@ TEST_F(PreferencesTest, DriversSwitchWhileTheSongPlaysAndTheNewRateCountsAtTheNe
             ASSERT_TRUE(qobject_cast<QSpinBox*>(config->Field("PeriodFrames")));
             ASSERT_TRUE(qobject_cast<QSpinBox*>(config->Field("BufferFrames")));
             TypeInto(rate, "48000");
-            EXPECT_TRUE(config->grab().save("preferences-alsa-settings.png"));
+            EXPECT_TRUE(config->grab().save(ScreenshotPath("preferences-alsa-settings.png")));
             QTest::mouseClick(config->OkButton(), Qt::LeftButton);
             EXPECT_EQ(App().Settings().GetInt("ALSA", "SampleRate", 0), 48000);
             EXPECT_TRUE(RateAtTick(48000)) << ProbeOf("Test Probe").rate;
@@ -288,7 +288,7 @@ TEST_F(PreferencesTest, DriversSwitchWhileTheSongPlaysAndTheNewRateCountsAtTheNe
             auto* client = qobject_cast<QLineEdit*>(config->Field("ClientName"));
             ASSERT_TRUE(client);
             EXPECT_EQ(client->text().toStdString(), "quom-prefs-" + Pid());
-            EXPECT_TRUE(config->grab().save("preferences-jack-settings.png"));
+            EXPECT_TRUE(config->grab().save(ScreenshotPath("preferences-jack-settings.png")));
             QPointer<CDriverConfigDlg> gone = config;
             QTest::keyClick(config, Qt::Key_Escape);
             EXPECT_TRUE(WaitFor([&] { return gone.isNull(); }));
@@ -361,7 +361,7 @@ TEST_F(PreferencesTest, WaveDirectoriesAreAddedSortedRemovedAndStored)
     QTest::mouseClick(page->List()->viewport(), Qt::LeftButton, {}, page->List()->visualItemRect(choir).center());
     QTest::mouseClick(page->RemoveButton(), Qt::LeftButton);
     EXPECT_EQ(page->List()->count(), 2);
-    EXPECT_TRUE(page->grab().save("preferences-wavetable-filled.png"));
+    EXPECT_TRUE(page->grab().save(ScreenshotPath("preferences-wavetable-filled.png")));
 
     // The wave table's list changes only with OK (or Apply).
     EXPECT_TRUE(Session().WaveDirectories().Paths().empty());
@@ -411,7 +411,7 @@ TEST_F(PreferencesTest, TheMidiInputPageOpensAJackPortAndKeepsTheBindingsOfTheOp
     EXPECT_EQ(devices->currentIndex(), -1);
     ChooseWithKeys(devices, entry);
     QTest::mouseClick(dialog->ApplyButton(), Qt::LeftButton);
-    EXPECT_TRUE(dialog->MidiPage()->grab().save("preferences-midi-input-jack.png"));
+    EXPECT_TRUE(dialog->MidiPage()->grab().save(ScreenshotPath("preferences-midi-input-jack.png")));
     ASSERT_TRUE(midi->IsOpen()) << midi->LastError();
     EXPECT_NE(midi->OpenDeviceName().find(port), std::string::npos);
     EXPECT_EQ(App().Settings().GetInt("Settings", "MidiInputDevice", -1), entry);
@@ -516,7 +516,7 @@ TEST_F(ControllerPreferencesTest, NamesAreEditedInPlaceAddedAndRemovedAndWhatCan
     ASSERT_TRUE(learn->OkButton()->isEnabled());
     QTest::mouseClick(learn->OkButton(), Qt::LeftButton);
     EXPECT_EQ(Rows(dialog), (std::vector<std::string>{"Amp 0 7", "pan 1 10", "Reso 4 71"}));
-    EXPECT_TRUE(dialog->MidiPage()->grab().save("preferences-midi-controllers.png"));
+    EXPECT_TRUE(dialog->MidiPage()->grab().save(ScreenshotPath("preferences-midi-controllers.png")));
 
     EXPECT_TRUE(PressOk(dialog));
     const auto& entries = Session().MidiControllers().Entries();
@@ -601,7 +601,7 @@ TEST_F(PreferencesTest, CheckedOutputDevicesAreOpenedAndThoseThatFailAreTold)
     }
     EXPECT_EQ(list->item(2)->checkState(), Qt::Checked);
     EXPECT_TRUE(dialog->ApplyButton()->isEnabled());
-    EXPECT_TRUE(dialog->MidiOutPage()->grab().save("preferences-midi-output-checked.png"));
+    EXPECT_TRUE(dialog->MidiOutPage()->grab().save(ScreenshotPath("preferences-midi-output-checked.png")));
     messages.clear();
     QTest::mouseClick(dialog->ApplyButton(), Qt::LeftButton);
     // The unlisted device keeps its flag, and is told again.

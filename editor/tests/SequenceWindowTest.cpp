@@ -277,7 +277,7 @@ TEST_F(SequenceWindowTest, ScreenshotOfTracksLoopMarkersCursorAndPlayLine)
     ASSERT_TRUE(TestStudio::RunUntil([&] { return s.Editor().PlayLineY() == 43; }));
 
     QImage shot = s.view->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    EXPECT_TRUE(shot.save("quom-sequence-editor.png"));
+    EXPECT_TRUE(shot.save(ScreenshotPath("quom-sequence-editor.png")));
     ASSERT_GE(shot.width(), sg::ColumnLineX(4));
     ASSERT_GE(shot.height(), sg::RowY(8));
     auto colour = [&](int x, int y) {

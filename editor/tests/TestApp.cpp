@@ -4,6 +4,7 @@
 #include <platform/Settings.h>
 
 #include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QThread>
 
@@ -25,6 +26,15 @@ std::string TestProgramDirectory()
 {
     const char* bin = std::getenv("QUOM_TEST_BIN");
     return bin ? bin : "";
+}
+
+QString ScreenshotPath(const QString& name)
+{
+    QString folder = qEnvironmentVariable("QUOM_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        folder = QDir::tempPath() + "/quom-screenshots";
+    QDir().mkpath(folder);
+    return folder + "/" + name;
 }
 
 TestStudio::TestStudio(std::string settingsText, std::string programDirectory, std::unique_ptr<platform::MidiIn> midiIn,

@@ -93,6 +93,10 @@ public:
 QApplication& TestQtApplication();
 // Gear/ and WaveOutput/ of the build.
 std::string TestProgramDirectory();
+// Where a test's screenshot of that name goes: the folder QUOM_SCREENSHOT_DIR
+// names (the build folder under ctest), else the temp folder; never the
+// folder the test was started from, which may be the source tree.
+QString ScreenshotPath(const QString& name);
 
 // Who answers the machine window's questions: the test's script, or the
 // studio's own dialogs.

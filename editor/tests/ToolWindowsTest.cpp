@@ -128,7 +128,7 @@ TEST_F(ToolWindowsTest, TheRecorderWindowRecordsWhatPlaysIntoAWaveFileThatSoxRea
     frame->OnTimer();
     EXPECT_EQ(window->TimeText()->text().toStdString(), RecordedTimeText(frames, 44100));
     EXPECT_EQ(window->SizeText()->text().toStdString(), RecordedSizeText(frames));
-    window->grab().save("recorder-window.png");
+    window->grab().save(ScreenshotPath("recorder-window.png"));
 
     using recordertest::Soxi;
     EXPECT_EQ(Soxi("-r", path), "44100");
@@ -214,7 +214,7 @@ TEST_F(ToolWindowsTest, TheCpuMonitorListsTheMachinesAndTheirShares)
     monitor->resize(300, 200);
     EXPECT_EQ(list->geometry(), QRect(0, 0, 300, 180));
     EXPECT_EQ(monitor->ResetButton()->pos(), QPoint(252, 183));
-    monitor->grab().save("cpu-monitor.png");
+    monitor->grab().save(ScreenshotPath("cpu-monitor.png"));
 
     ASSERT_TRUE(Session().Machines().RemoveMachine(light));
     EXPECT_EQ(list->topLevelItemCount(), 2);
@@ -242,7 +242,7 @@ TEST_F(ToolWindowsTest, TheSignalAnalysisFollowsTheMachinesOutput)
     QImage picture = window->Scope()->grab().toImage();
     EXPECT_EQ(picture.pixelColor(100, 77), QColor(0, 200, 0));
     EXPECT_EQ(picture.pixelColor(100, 20), QColor(0, 0, 0));
-    window->grab().save("signal-analysis.png");
+    window->grab().save(ScreenshotPath("signal-analysis.png"));
 
     Session().Parameters().SetValue(probe, ParameterGroupGlobal, 0, 1, 0x20);
     ASSERT_TRUE(PumpUntil([&] { return flatAt(65 + 6); }));
@@ -292,7 +292,7 @@ TEST_F(ToolWindowsTest, TheSpectrumOfASinePeaksInItsBand)
         return top->x() == 10;
     };
     ASSERT_TRUE(PumpUntil([&] { return window->Pictures() >= 3 && peakAtBand5(); }));
-    window->grab().save("signal-analysis-sine.png");
+    window->grab().save(ScreenshotPath("signal-analysis-sine.png"));
     // A second window replaces the first.
     QPointer<CSignalAnalysisDlg> first = window;
     OpenSignalAnalysis(Session(), Session().Song().Machines().front(), "Signal Analysis (Master)", frame)->reject();
@@ -332,7 +332,7 @@ TEST_F(ToolWindowsTest, TheInfoWindowEditsTheSongsText)
     EXPECT_TRUE(frame->Action(cmd::EditUndo)->isEnabled());
     studio.app->Commands().Execute(cmd::EditUndo);
     EXPECT_EQ(Session().InfoText().Text(), "Title\r\ncaf\xE9 ?");
-    frame->grab().save("info-window.png");
+    frame->grab().save(ScreenshotPath("info-window.png"));
 
     // Another road to the text shows in the view; File New empties it.
     Session().InfoText().SetText("From\r\nthe song");
@@ -374,7 +374,7 @@ TEST_F(ToolWindowsTest, TheSplashShowsTheStepAndGoesAtTheFirstPress)
     CSplashWindow::SetStatus("Loading Machines...");
     EXPECT_EQ(splash->Status(), "Loading Machines...");
     const QImage picture = splash->grab().toImage();
-    picture.save("splash.png");
+    picture.save(ScreenshotPath("splash.png"));
     EXPECT_EQ(picture.size(), QSize(515, 158));
 
     QLineEdit* bpm = frame->MasterBar()->BpmEdit();
@@ -409,7 +409,7 @@ TEST_F(ToolWindowsTest, TheTipOfTheDayAtStartUpAndFromTheHelpMenu)
         EXPECT_EQ(tips.TipText()->text(), "First tip");
         QTest::mouseClick(tips.NextButton(), Qt::LeftButton);
         EXPECT_EQ(tips.TipText()->text(), "Second tip");
-        tips.grab().save("tip-of-the-day.png");
+        tips.grab().save(ScreenshotPath("tip-of-the-day.png"));
         QTest::mouseClick(tips.StartupBox(), Qt::LeftButton, {}, QPoint(6, tips.StartupBox()->height() / 2));
         QTest::mouseClick(tips.CloseButton(), Qt::LeftButton);
     }
@@ -436,7 +436,7 @@ TEST_F(ToolWindowsTest, TheTipOfTheDayAtStartUpAndFromTheHelpMenu)
         lines << label->text();
     EXPECT_TRUE(lines.contains("quom - version1.0 "));
     EXPECT_TRUE(lines.contains("Many thanks to people who have helped."));
-    about.grab().save("about.png");
+    about.grab().save(ScreenshotPath("about.png"));
 }
 
 // The progress window while a song opens: its caption and each step, each
@@ -474,7 +474,7 @@ TEST_F(ToolWindowsTest, OpeningASongShowsItsProgress)
 
     COpeningSongDlg shown("Opening demo", frame);
     shown.SetText("Loading Patterns...");
-    shown.grab().save("opening-song.png");
+    shown.grab().save(ScreenshotPath("opening-song.png"));
 }
 
 }  // namespace

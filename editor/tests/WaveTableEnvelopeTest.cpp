@@ -92,7 +92,7 @@ TEST(WaveTableEnvelope, ThePanelSitsInTheFormAndFollowsItsSlotAndMachine)
         studio.Pump();
         return control->PlayPosition() > 0;
     }));
-    ASSERT_TRUE(view->grab().save("wave-table-envelope.png"));
+    ASSERT_TRUE(view->grab().save(ScreenshotPath("wave-table-envelope.png")));
     QTest::mouseClick(view->Button(WaveButton::Stop), Qt::LeftButton);
     EXPECT_TRUE(WaitFor([&] {
         studio.Pump();

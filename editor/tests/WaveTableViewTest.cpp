@@ -406,7 +406,7 @@ TEST_F(WaveTableViewTest, LaysOutTheFormOpensItsHelpAndIsPictured)
               std::string::npos);
 
     const QImage shot = view->grab().toImage();
-    EXPECT_TRUE(shot.save("wavetable.png"));
+    EXPECT_TRUE(shot.save(ScreenshotPath("wavetable.png")));
     // The selected slot's row is drawn in the highlight colour.
     const QRect row = view->SlotList()->visualItemRect(view->SlotList()->item(0));
     const QPoint inRow = view->SlotList()->viewport()->mapTo(view, row.center() + QPoint(row.width() / 3, 0));

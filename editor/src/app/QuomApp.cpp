@@ -8,6 +8,7 @@
 #include "core/session/SongSession.h"
 #include "ui/CommandIds.h"
 #include "ui/MainFrame.h"
+#include "ui/SongFrame.h"
 #include "ui/envelope/WaveTableEnvelope.h"
 #include "ui/params/ParametersDialogs.h"
 #include "ui/machines/MachinesFrame.h"
@@ -34,6 +35,14 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>
+
+QString SongArgument(const QStringList& arguments)
+{
+    for (int i = 1; i < arguments.size(); ++i)
+        if (!arguments[i].startsWith('-'))
+            return arguments[i];
+    return {};
+}
 
 CQuomApp::CQuomApp(QuomAppSetup setup)
     : programDirectory(std::move(setup.programDirectory)), settings(std::move(setup.settings)),
@@ -105,12 +114,8 @@ bool CQuomApp::InitInstance(const QStringList& arguments)
 
     // A song named on the command line is loaded into a song that is made
     // first, with its windows, as the first File New does.
-    std::string file;
-    for (int i = 1; i < arguments.size(); ++i)
-        if (!arguments[i].startsWith('-')) {
-            file = QFileInfo(arguments[i]).absoluteFilePath().toStdString();
-            break;
-        }
+    const QString named = SongArgument(arguments);
+    const std::string file = named.isEmpty() ? std::string() : QFileInfo(named).absoluteFilePath().toStdString();
     OnFileNew();
     frame->showMaximized();
 
@@ -119,6 +124,11 @@ bool CQuomApp::InitInstance(const QStringList& arguments)
     CSplashWindow::SetStatus("Loading Machines...");
     session->LoadMachineTypes(programDirectory);
     LendFileDialogToMachines(prompts);
+    // Before the named song: its waves are looked for in the tree.
+    CSplashWindow::SetStatus("Reading Wave Tree...");
+    if (CSongFrame* window = frame->Window(SongWindow::WaveTable))
+        if (auto* waveTable = dynamic_cast<CWaveTableView*>(window->widget()))
+            waveTable->RefreshWaveDirs();
     // The song was made just now: no save question before it is replaced.
     if (!file.empty()) {
         if (Open(file, false) != OpenResult::Loaded) {
@@ -271,6 +281,18 @@ void CQuomApp::OnFileOpen()
 CSong* CQuomApp::OpenDocumentFile(const std::string& path)
 {
     return Open(path) == OpenResult::Loaded ? Song() : nullptr;
+}
+
+void CQuomApp::OnShellOpen(const std::string& path)
+{
+    if (!frame)
+        return;
+    if (frame->isMinimized())
+        frame->showMaximized();
+    frame->raise();
+    frame->activateWindow();
+    if (!path.empty())
+        OpenDocumentFile(path);
 }
 
 SongFileView CQuomApp::FileView()

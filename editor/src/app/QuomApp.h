@@ -34,6 +34,10 @@ class Settings;
 
 inline constexpr const char* HelpBrowserFailedText = "Can't start web browser";
 
+// The song a command line names (its first argument that is no option), or
+// empty.
+QString SongArgument(const QStringList& arguments);
+
 struct QuomAppSetup {
     // Holds Gear/ and WaveOutput/; the running program's folder when empty.
     std::string programDirectory;
@@ -66,6 +70,10 @@ public:
     void OnRecentFile(const std::string& path);
     // Loads a song file into the one song; null when cancelled or failed.
     CSong* OpenDocumentFile(const std::string& path);
+    // A later start of the studio handed this one its song: the main window
+    // comes to the front and the song, unless path is empty, is opened as
+    // File Open does (the save question first).
+    void OnShellOpen(const std::string& path);
     void OnAppAbout();
     void OnTipOfTheDay();
     // Makes the tip dialog (which moves on by one tip) and shows it when its

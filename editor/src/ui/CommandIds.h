@@ -50,4 +50,7 @@ inline constexpr int ViewTime = 127;
 inline constexpr int EditUndo = 57643;
 inline constexpr int ViewCpuMonitor = 108;
 inline constexpr int ViewRecorder = 32826;
+// F6 / Shift+F6: the next or previous pane of the active song window.
+inline constexpr int NextPane = 57680;
+inline constexpr int PreviousPane = 57681;
 }  // namespace cmd

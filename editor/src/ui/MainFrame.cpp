@@ -10,6 +10,7 @@
 #include "ui/LevelMeter.h"
 #include "ui/MasterBar.h"
 #include "ui/SongFrame.h"
+#include "ui/SongWindowPanes.h"
 #include "ui/TimeBar.h"
 #include "ui/tools/CpuMonitorDlg.h"
 #include "ui/tools/HardDiskRecorderDlg.h"
@@ -36,6 +37,7 @@
 #include <QSlider>
 #include <QSocketNotifier>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QStyle>
 #include <QToolBar>
 
@@ -56,6 +58,8 @@ const WindowInfo SongWindows[] = {
     {SongWindow::Info, "Info", cmd::ViewInfo},
 };
 
+const char* const IdleText = "Ready to rok";
+
 }  // namespace
 
 CMainFrame::CMainFrame(CSongSession& session, CCommandRouter& router, platform::Settings& settings)
@@ -71,7 +75,8 @@ CMainFrame::CMainFrame(CSongSession& session, CCommandRouter& router, platform::
     BuildMenus();
     BuildToolBar();
     BuildBars();
-    statusBar()->showMessage("Ready to rok");
+    BuildKeyLockPanes();
+    statusBar()->showMessage(IdleText);
     RestoreDockState();
     setAcceptDrops(true);
     router.AddTarget(this);
@@ -182,6 +187,8 @@ void CMainFrame::AddAccelerators()
     accelerators.Add({vkey::Insert, true, false, false}, cmd::EditCopy);
     accelerators.Add({vkey::Insert, false, true, false}, cmd::EditPaste);
     accelerators.Add({vkey::F1}, cmd::ContextHelp);
+    accelerators.Add({vkey::Function(6)}, cmd::NextPane);
+    accelerators.Add({vkey::Function(6), false, true, false}, cmd::PreviousPane);
     // The pattern window's commands.
     accelerators.Add({vkey::Return, true, false, false}, cmd::NewPattern);
     accelerators.Add({vkey::KeypadEnter, true, false, false}, cmd::NewPattern);
@@ -218,6 +225,10 @@ bool CMainFrame::OnCommand(int id)
     case cmd::ViewRecorder:
         ToggleRecorder();
         return true;
+    case cmd::NextPane:
+    case cmd::PreviousPane:
+        MovePaneFocus(id == cmd::NextPane ? 1 : -1);
+        return true;
     default:
         break;
     }
@@ -235,6 +246,8 @@ bool CMainFrame::UpdateCommand(int id, CommandState& state)
     bool song = session.HasSong();
     switch (id) {
     case cmd::AppExit:
+    case cmd::NextPane:
+    case cmd::PreviousPane:
         return true;
     case cmd::Play:
         state.enabled = song;
@@ -288,14 +301,75 @@ void CMainFrame::BuildMenus()
     help->addAction(Action(cmd::TipOfTheDay));
     help->addSeparator();
     help->addAction(Action(cmd::AppAbout));
-    for (QMenu* menu : {file, edit, view, help})
+    for (QMenu* menu : {file, edit, view, help}) {
         connect(menu, &QMenu::aboutToShow, this, [this] { UpdateCommandStates(); });
+        // The last item's prompt goes with the menu.
+        connect(menu, &QMenu::aboutToHide, this, [this] { statusBar()->showMessage(IdleText); });
+    }
     SetRecentFiles({});
 }
 
 void CMainFrame::ShowStatus(const std::string& text)
 {
-    statusBar()->showMessage(text.empty() ? QString("Ready to rok") : QString::fromStdString(text));
+    statusBar()->showMessage(text.empty() ? QString(IdleText) : QString::fromStdString(text));
+}
+
+bool CMainFrame::event(QEvent* event)
+{
+    // A command's prompt while the pointer is on its item or button; the
+    // idle text again when it leaves.
+    if (event->type() == QEvent::StatusTip) {
+        const QString tip = static_cast<QStatusTipEvent*>(event)->tip();
+        statusBar()->showMessage(tip.isEmpty() ? QString(IdleText) : tip);
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+void CMainFrame::BuildKeyLockPanes()
+{
+    const char* texts[] = {"CAP", "NUM", "SCRL"};
+    for (size_t i = 0; i < keyLockPanes.size(); ++i) {
+        auto* pane = new QLabel(texts[i], statusBar());
+        pane->setObjectName(texts[i]);
+        pane->setAlignment(Qt::AlignCenter);
+        pane->setFrameShape(QFrame::Panel);
+        pane->setFrameShadow(QFrame::Sunken);
+        // Room for the lit text, so the bar does not move when a lock changes.
+        pane->setMinimumWidth(pane->fontMetrics().horizontalAdvance("SCRL") + 8);
+        statusBar()->addPermanentWidget(pane);
+        keyLockPanes[i] = pane;
+    }
+    ShowKeyLocks();
+}
+
+void CMainFrame::ShowKeyLocks()
+{
+    // Never lit where the desktop does not let a program read the locks.
+    const KeyLocks locks = keyLocks.Read();
+    const bool lit[] = {locks.caps, locks.num, locks.scroll};
+    for (size_t i = 0; i < keyLockPanes.size(); ++i)
+        keyLockPanes[i]->setEnabled(lit[i]);
+}
+
+void CMainFrame::MovePaneFocus(int step)
+{
+    QMdiSubWindow* active = area->activeSubWindow();
+    auto* owner = active ? dynamic_cast<ISongWindowPanes*>(active->widget()) : nullptr;
+    if (!owner)
+        return;
+    const std::vector<QWidget*> panes = owner->Panes();
+    const int count = static_cast<int>(panes.size());
+    if (count < 2)
+        return;
+    QWidget* focus = QApplication::focusWidget();
+    int current = -1;
+    for (int i = 0; i < count && current < 0; ++i)
+        if (focus && (panes[static_cast<size_t>(i)] == focus || panes[static_cast<size_t>(i)]->isAncestorOf(focus)))
+            current = i;
+    // From outside every pane, F6 goes to the first and Shift+F6 to the last.
+    const int next = current < 0 ? (step > 0 ? 0 : count - 1) : ((current + step) % count + count) % count;
+    panes[static_cast<size_t>(next)]->setFocus(Qt::OtherFocusReason);
 }
 
 void CMainFrame::SetRecentFiles(const std::vector<std::string>& files)
@@ -352,9 +426,13 @@ void CMainFrame::BuildBars()
     QMenu* view = menuBar()->findChild<QMenu*>("ViewMenu");
     QAction* master113 = master->toggleViewAction();
     master113->setText("&Master");
+    master113->setStatusTip("Show or hide Master");
+    master113->setToolTip("Toggle Master");
     actions[cmd::ViewMaster] = master113;
     QAction* time127 = time->toggleViewAction();
     time127->setText("T&ime");
+    time127->setStatusTip("Show or hide Time");
+    time127->setToolTip("Toggle Time");
     actions[cmd::ViewTime] = time127;
     QAction* status = view->addAction("&Status Bar");
     status->setCheckable(true);
@@ -581,6 +659,7 @@ void CMainFrame::DrawTimeDisplay()
 void CMainFrame::OnTimer()
 {
     DrawTimeDisplay();
+    ShowKeyLocks();
     if (windows.empty())
         return;
     session.Pump();

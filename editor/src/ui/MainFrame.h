@@ -12,12 +12,14 @@
 
 #include "core/commands/Accelerators.h"
 #include "core/commands/CommandRouter.h"
+#include "ui/KeyLockReader.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
 
+#include <array>
 #include <functional>
 #include <map>
 #include <string>
@@ -32,6 +34,7 @@ class CTimeBar;
 class CSongFrame;
 class CSongSession;
 class QAction;
+class QLabel;
 class QMdiArea;
 class QMenu;
 class QSocketNotifier;
@@ -84,6 +87,12 @@ public:
     CMasterBar* MasterBar() const { return masterBar; }
     CTimeBar* TimeBar() const { return timeBar; }
     QAction* Action(int id) const;
+    // The status bar's "CAP", "NUM" and "SCRL" panes, enabled while lit.
+    QLabel* KeyLockPane(int pane) const { return keyLockPanes[static_cast<size_t>(pane)]; }
+    bool KeyLocksReadable() const { return keyLocks.Readable(); }
+    // F6 (step 1) and Shift+F6 (step -1): the focus goes to the next or
+    // previous pane of the active song window, round.
+    void MovePaneFocus(int step);
     // A chord of a command that has no menu item (views add theirs).
     void AddAccelerator(KeyChord chord, int command) { accelerators.Add(chord, command); }
     // Enabled and checked as the command router says.
@@ -96,6 +105,7 @@ public:
     bool UpdateCommand(int id, CommandState& state) override;
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -111,6 +121,8 @@ private:
     void AddAccelerators();
     void OnChange(const SongChange& change);
     void OnSliderMoved(int position);
+    void BuildKeyLockPanes();
+    void ShowKeyLocks();
 
     CSongSession& session;
     CCommandRouter& router;
@@ -131,6 +143,8 @@ private:
     QPointer<CHardDiskRecorderDlg> recorderWindow;
     IUserPrompts* prompts = nullptr;
     QElapsedTimer playStart;
+    CKeyLockReader keyLocks;
+    std::array<QLabel*, 3> keyLockPanes{};
     QString title = "Quom";
     bool startupFinished = false;
 };

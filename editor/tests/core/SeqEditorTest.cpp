@@ -263,6 +263,8 @@ TEST(SeqEditorCommands, TracksAreAddedAndDeleted)
     f.editor->DeleteTrack();
     EXPECT_FALSE(f.editor->CanDeleteTrack());
     EXPECT_EQ(f.editor->List().Count(), 0);
+    EXPECT_EQ(f.editor->StatusText(0), "Row 166") << "the last track went: no row of it";
+    EXPECT_EQ(f.editor->StatusText(1), "Master") << "the last track went: no machine of it";
     f.editor->DeleteTrack();
     EXPECT_EQ(f.editor->TrackCount(), 0);
 }
@@ -451,7 +453,10 @@ TEST(SeqEditorIndexes, StayValidAfterNewOpenAndAMachinesRemoval)
     EXPECT_EQ(f.editor->List().Items()[2], "0. 00");
     f.editor->AddTrack(f.fx);
     f.Keys("Right ^Down ^Down ^Down");
+    ASSERT_EQ(f.editor->StatusText(1), "fx");
 
+    std::filesystem::path empty = std::filesystem::temp_directory_path() /
+                                  ("quom-sequence-empty-" + std::to_string(::getpid()) + ".qsn");
     std::filesystem::path file = std::filesystem::temp_directory_path() /
                                  ("quom-sequence-editor-" + std::to_string(::getpid()) + ".qsn");
     CSongFileUi ui;
@@ -465,6 +470,19 @@ TEST(SeqEditorIndexes, StayValidAfterNewOpenAndAMachinesRemoval)
     EXPECT_TRUE(f.editor->DrawnTracks().empty());
     f.Keys("Right '0 Space Del ^Right");
     EXPECT_EQ(f.editor->CursorTrack(), 0);
+    EXPECT_EQ(f.editor->StatusText(0), "Row 166");
+    EXPECT_EQ(f.editor->StatusText(1), "Master");
+    ASSERT_TRUE(f.session->SaveSong(empty.string(), ui));
+
+    // File Open of a song without tracks after one with them.
+    ASSERT_TRUE(f.session->LoadSong(file.string(), ui));
+    EXPECT_EQ(f.editor->StatusText(1), "gen");
+    const int told = f.view.statuses;
+    ASSERT_TRUE(f.session->LoadSong(empty.string(), ui));
+    std::filesystem::remove(empty);
+    EXPECT_EQ(f.editor->StatusText(0), "Row 166");
+    EXPECT_EQ(f.editor->StatusText(1), "Master");
+    EXPECT_GT(f.view.statuses, told) << "the view hears of the texts";
 
     // File Open: the list is that of the first track's machine again.
     ASSERT_TRUE(f.session->LoadSong(file.string(), ui));

@@ -131,11 +131,14 @@ void CSeqEditor::UpdatePatternList()
 void CSeqEditor::UpdateStatus()
 {
     CHostMachine* machine = CursorMachine();
-    if (!machine)
-        return;
-    status[0] = "Row " + std::to_string(cursorPosition);
-    status[1] = machine->GetName();
-    if (view)
+    const auto before = status;
+    if (machine) {
+        status[0] = "Row " + std::to_string(cursorPosition);
+        status[1] = machine->GetName();
+    } else {
+        status = {NoTrackStatus[0], NoTrackStatus[1]};
+    }
+    if (view && (machine || status != before))
         view->StatusChanged();
 }
 

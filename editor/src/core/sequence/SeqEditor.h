@@ -173,7 +173,9 @@ private:
     ISeqEditorView* view = nullptr;
     int subscription = 0;
     CSeqPatternList list;
-    std::array<std::string, StatusPanes> status{"Row 166", "Master"};
+    // Also what a song without tracks shows: no machine that may be gone.
+    static constexpr std::array<const char*, StatusPanes> NoTrackStatus{"Row 166", "Master"};
+    std::array<std::string, StatusPanes> status{NoTrackStatus[0], NoTrackStatus[1]};
 
     int playLineY = -1;
     int cursorPosition = 0;

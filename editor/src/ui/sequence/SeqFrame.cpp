@@ -192,3 +192,5 @@ bool CSeqFrame::UpdateCommand(int id, CommandState& state)
     default: return false;
     }
 }
+
+std::vector<QWidget*> CSeqFrame::Panes() const { return {view, list}; }

@@ -7,6 +7,7 @@
 
 #include "core/commands/CommandRouter.h"
 #include "core/sequence/SeqEditor.h"
+#include "ui/SongWindowPanes.h"
 
 #include <QWidget>
 
@@ -33,7 +34,7 @@ inline constexpr const char* SequenceEditorHelpTopic = "SequenceEditor";
 inline constexpr const char* DeleteTrackCaption = "Delete Track?";
 inline constexpr const char* DeleteTrackQuestion = "sure?";
 
-class CSeqFrame : public QWidget, public ICommandTarget, private ISeqEditorView {
+class CSeqFrame : public QWidget, public ICommandTarget, public ISongWindowPanes, private ISeqEditorView {
 public:
     static constexpr int ListWidth = 200;
     static constexpr int StatusRowWidth = 60;
@@ -56,6 +57,8 @@ public:
 
     bool OnCommand(int id) override;
     bool UpdateCommand(int id, CommandState& state) override;
+    // The editor and the pattern list.
+    std::vector<QWidget*> Panes() const override;
 
 private:
     void InvalidateAll() override;

@@ -13,6 +13,7 @@ namespace {
 
 bool enabled = false;
 QPointer<CSplashWindow> splash;
+std::function<void(const QString&)> statusWatcher;
 
 constexpr int Width = 515;
 constexpr int Height = 158;
@@ -44,7 +45,11 @@ void CSplashWindow::SetStatus(const QString& text)
         return;
     splash->status = text;
     splash->repaint();
+    if (statusWatcher)
+        statusWatcher(text);
 }
+
+void CSplashWindow::WatchStatus(std::function<void(const QString& text)> watcher) { statusWatcher = std::move(watcher); }
 
 void CSplashWindow::HideSplash()
 {

@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
+
 class CSplashWindow : public QWidget {
 public:
     static constexpr int TimeoutMs = 30000;
@@ -20,6 +22,8 @@ public:
     static void ShowSplash(QWidget* owner);
     // The step shown; nothing (not even kept) without a splash.
     static void SetStatus(const QString& text);
+    // Hears of every step the splash shows (tests follow start-up with it).
+    static void WatchStatus(std::function<void(const QString& text)> watcher);
     static void HideSplash();
     // The splash while it is shown.
     static CSplashWindow* Current();

@@ -88,10 +88,18 @@ CWaveTableView::CWaveTableView(CSongSession& session, CCommandRouter& router, IU
     Build();
     Connect();
     subscription = session.Changes().Subscribe([this](const SongChange& change) { OnChange(change); });
-    model.RefreshWaveDirs();
+    // The wave folders are read by start-up, in its own step (RefreshWaveDirs).
     RefillSlots();
     ShowBrowser();
     ShowMachines();
+}
+
+std::vector<QWidget*> CWaveTableView::Panes() const { return {slotList, levels, browser}; }
+
+void CWaveTableView::RefreshWaveDirs()
+{
+    model.RefreshWaveDirs();
+    ShowBrowser();
 }
 
 CWaveTableView::~CWaveTableView()
@@ -210,10 +218,7 @@ void CWaveTableView::Connect()
     connect(Button(WaveButton::Paste), &QPushButton::clicked, this, [this] { PasteFromClipboard(); });
     connect(Button(WaveButton::Export), &QPushButton::clicked, this, [this] { model.Export(); });
     connect(Button(WaveButton::Load), &QPushButton::clicked, this, [this] { model.LoadFromBrowser(); });
-    connect(Button(WaveButton::Refresh), &QPushButton::clicked, this, [this] {
-        model.RefreshWaveDirs();
-        ShowBrowser();
-    });
+    connect(Button(WaveButton::Refresh), &QPushButton::clicked, this, [this] { RefreshWaveDirs(); });
     connect(Button(WaveButton::Parent), &QPushButton::clicked, this, [this] {
         model.ShowParent();
         ShowBrowser();

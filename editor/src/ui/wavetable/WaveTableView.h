@@ -11,6 +11,7 @@
 
 #include "core/commands/CommandRouter.h"
 #include "core/wavetable/WaveTableModel.h"
+#include "ui/SongWindowPanes.h"
 
 #include <QListWidget>
 #include <QRect>
@@ -48,13 +49,16 @@ protected:
 
 enum class WaveButton { Load, Export, Play, Stop, Rename, Paste, Clear, Refresh, Parent, PlayUnused };
 
-class CWaveTableView : public QWidget, public ICommandTarget, private IWaveTablePrompts {
+class CWaveTableView : public QWidget, public ICommandTarget, public ISongWindowPanes, private IWaveTablePrompts {
 public:
     CWaveTableView(CSongSession& session, CCommandRouter& router, IUserPrompts& prompts,
                    std::function<void(const std::string& topic)> openHelp, QWidget* parent = nullptr);
     ~CWaveTableView() override;
 
     CWaveTableModel& Model() { return model; }
+
+    // Reads the wave folders' tree again and shows its top in the browser.
+    void RefreshWaveDirs();
 
     // The window became active: the slot list takes the keys and the
     // machine list is filled again.
@@ -74,6 +78,8 @@ public:
 
     bool OnCommand(int id) override;
     bool UpdateCommand(int id, CommandState& state) override;
+    // The slot list, the levels and the wave browser.
+    std::vector<QWidget*> Panes() const override;
 
     // The controls, for tests.
     QListWidget* SlotList() const { return slotList; }
