@@ -3,17 +3,16 @@
 #include "core/pattern/PatternEditor.h"
 #include "core/pattern/PatternText.h"
 #include "ui/pattern/GridPainting.h"
+#include "ui/pattern/GridRowImage.h"
 
 #include <graph/HostMachine.h>
 #include <pattern/Pattern.h>
 
 #include <QFontMetricsF>
-#include <QGlyphRun>
 #include <QPainter>
-#include <QRawFont>
+#include <QRegion>
 
 #include <algorithm>
-#include <array>
 #include <iterator>
 #include <vector>
 
@@ -21,58 +20,9 @@ namespace pg = patterngrid;
 
 namespace {
 
-// Text in character cells: each character starts on the 8-pixel grid. The
-// characters are the font's own glyphs placed on the cells by hand and
-// painted as one glyph run, without a text layout per string.
-class CGridText {
-public:
-    explicit CGridText(const QFont& font) : rawFont(QRawFont::fromFont(font))
-    {
-        QFontMetricsF metrics(font);
-        baseline = (pg::RowHeight - metrics.height()) / 2 + metrics.ascent();
-        QString printable;
-        for (int c = FirstChar; c <= LastChar; ++c)
-            printable += QLatin1Char(static_cast<char>(c));
-        QList<quint32> indexes = rawFont.glyphIndexesForString(printable);
-        for (qsizetype i = 0; i < indexes.size() && i < static_cast<qsizetype>(glyphs.size()); ++i)
-            glyphs[static_cast<size_t>(i)] = indexes[i];
-    }
-    // x, y: the text's first cell, y the top of its line. Blanks paint
-    // nothing and are left out.
-    void Add(int x, int y, const char* text, int length)
-    {
-        for (int i = 0; i < length; ++i, x += pg::CharWidth) {
-            const int c = static_cast<unsigned char>(text[i]);
-            if (c <= FirstChar || c > LastChar)
-                continue;
-            runGlyphs.push_back(glyphs[static_cast<size_t>(c - FirstChar)]);
-            runPositions.push_back(QPointF(x, y + baseline));
-        }
-    }
-    void Paint(QPainter& painter)
-    {
-        if (runGlyphs.isEmpty())
-            return;
-        QGlyphRun run;
-        run.setRawFont(rawFont);
-        run.setGlyphIndexes(runGlyphs);
-        run.setPositions(runPositions);
-        painter.drawGlyphRun(QPointF(0, 0), run);
-        runGlyphs.clear();
-        runPositions.clear();
-    }
+using CellColour = CGridRowImage::CellColour;
 
-private:
-    static constexpr int FirstChar = ' ';
-    static constexpr int LastChar = '~';
-    QRawFont rawFont;
-    qreal baseline;
-    std::array<quint32, LastChar - FirstChar + 1> glyphs{};
-    QList<quint32> runGlyphs;
-    QList<QPointF> runPositions;
-};
-
-void AddRowNumber(CGridText& text, int row, int y)
+void AddRowNumber(CGridRowImage& line, int row)
 {
     char digits[pg::RowNumberChars];
     std::fill(std::begin(digits), std::end(digits), ' ');
@@ -81,7 +31,7 @@ void AddRowNumber(CGridText& text, int row, int y)
         if (n < 10)
             break;
     }
-    text.Add(0, y, digits, pg::RowNumberChars);
+    line.Text(0, digits, pg::RowNumberChars, CGridRowImage::BackgroundCell);
 }
 
 void DrawTrackHeader(QPainter& painter, const CPatternEditor::DrawnColumn& column)
@@ -92,20 +42,12 @@ void DrawTrackHeader(QPainter& painter, const CPatternEditor::DrawnColumn& colum
     painter.drawText(header, Qt::AlignCenter, QString::number(column.column));
 }
 
-// One row of a column: the values on their colours, each fill as wide as
-// the cells of one colour next to each other.
-void DrawColumnRow(QPainter& painter, CGridText& text, const CPatternEditor& editor, const CPattern& pattern,
-                   const CPatternEditor::DrawnColumn& column, int row, int y)
+// One row of a column: the values on their colours.
+void AddColumnRow(CGridRowImage& line, const CPatternEditor& editor, const CPattern& pattern,
+                  const CPatternEditor::DrawnColumn& column, int row)
 {
     const int params = pattern.GetParamCount(column.group);
-    const pg::Rgb rowColour = pg::RowColour(row);
-    int fillStart = 0;
-    int fillEnd = 0;
-    pg::Rgb fillColour = rowColour;
-    auto flush = [&] {
-        if (fillEnd > fillStart)
-            painter.fillRect(fillStart, y, fillEnd - fillStart, pg::RowHeight, GridColour(fillColour));
-    };
+    const CellColour rowColour = CGridRowImage::CellColourOf(pg::RowColour(row));
     for (int p = 0; p < params; ++p) {
         const CParameterEntry& entry = *pattern.GetParamDesc(column.group, p);
         char value[patterntext::MaxValueChars];
@@ -115,17 +57,12 @@ void DrawColumnRow(QPainter& painter, CGridText& text, const CPatternEditor& edi
         if (p == params - 1 && length > 0)
             --length;
         const int x = pg::CharX(column.x + entry.textColumn);
-        const pg::Rgb colour =
-            editor.IsSelected(row, column.group, column.column, p) ? pg::Selected : rowColour;
-        if (colour != fillColour || x != fillEnd) {
-            flush();
-            fillStart = x;
-            fillColour = colour;
-        }
-        fillEnd = x + pg::CharWidth * length;
-        text.Add(x, y, value, length);
+        const CellColour colour =
+            editor.IsSelected(row, column.group, column.column, p) ? CGridRowImage::SelectedCell : rowColour;
+        if (colour != CGridRowImage::BackgroundCell)
+            line.Fill(x, pg::CharWidth * length, colour);
+        line.Text(x, value, length, colour);
     }
-    flush();
 }
 
 }  // namespace
@@ -145,36 +82,52 @@ QFont PatternGridFont()
 
 void PaintPatternGrid(QPainter& painter, const CPatternEditor& editor, const QFont& font, const QRect& clip)
 {
-    painter.fillRect(clip, GridColour(pg::Background));
     painter.setFont(font);
     painter.setPen(GridColour(pg::Text));
     const int width = editor.ClientWidth();
     const int height = editor.ClientHeight();
 
-    if (const CPattern* pattern = editor.Pattern()) {
-        CGridText text(font);
-        const int top = editor.TopRow();
-        int first = top;
-        int last = std::min(top + editor.VisibleRows(), pattern->GetRowCount());
-        // Only the rows and columns inside the area being painted.
-        first = std::max(first, top + (clip.top() - pg::GridTop) / pg::RowHeight);
-        last = std::min(last, top + (clip.bottom() - pg::GridTop) / pg::RowHeight + 1);
-        std::vector<CPatternEditor::DrawnColumn> columns = editor.DrawnColumns();
+    // The lines of the grid paint their own background.
+    QRect lines;
+    const CPattern* pattern = editor.Pattern();
+    const int top = editor.TopRow();
+    int first = top;
+    int last = pattern ? std::min(top + editor.VisibleRows(), pattern->GetRowCount()) : top;
+    // Only the rows and columns inside the area being painted.
+    first = std::max(first, top + (clip.top() - pg::GridTop) / pg::RowHeight);
+    last = std::min(last, top + (clip.bottom() - pg::GridTop) / pg::RowHeight + 1);
+    std::vector<CPatternEditor::DrawnColumn> columns;
+    int right = pg::SeparatorX;
+    if (pattern) {
+        columns = editor.DrawnColumns();
         std::erase_if(columns, [&](const CPatternEditor::DrawnColumn& column) {
             return pg::CharX(column.x + column.width) <= clip.left() || pg::CharX(column.x) > clip.right();
         });
+        for (const CPatternEditor::DrawnColumn& column : columns)
+            right = std::max(right, pg::CharX(column.x + column.width));
+        if (last > first)
+            lines = QRect(0, pg::LineY(first - top), right, pg::RowHeight * (last - first)).intersected(clip);
+    }
+    for (const QRect& rect : QRegion(clip).subtracted(QRegion(lines)))
+        painter.fillRect(rect, GridColour(pg::Background));
+
+    if (pattern) {
         for (const CPatternEditor::DrawnColumn& column : columns) {
             if (column.group == ParameterGroupTrack && clip.top() < pg::GridTop)
                 DrawTrackHeader(painter, column);
         }
+    }
+    if (!lines.isEmpty()) {
+        const qreal pixelRatio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
+        CGridRowImage line(font, right, std::max(1, qRound(pixelRatio)));
         for (int row = first; row < last; ++row) {
-            const int y = pg::LineY(row - top);
+            line.Clear();
             if (clip.left() < pg::SeparatorX)
-                AddRowNumber(text, row, y);
+                AddRowNumber(line, row);
             for (const CPatternEditor::DrawnColumn& column : columns)
-                DrawColumnRow(painter, text, editor, *pattern, column, row, y);
+                AddColumnRow(line, editor, *pattern, column, row);
+            line.Paint(painter, pg::LineY(row - top), clip);
         }
-        text.Paint(painter);
     }
 
     painter.fillRect(pg::SeparatorX, 0, 1, height, GridColour(pg::Text));
