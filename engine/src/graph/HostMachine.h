@@ -176,7 +176,9 @@ protected:
 
     CParameterLayout layout;
     CParameterLock parameterLock;            // guards the state and changed rows
-    bool changedPending = false;             // something was set since the last tick
+    // Something was set since the last tick: written under the lock, read
+    // without it by the player, which takes the lock only when it is set.
+    std::atomic<bool> changedPending{false};
     std::vector<uint8_t> stateGlobalRow;
     std::vector<uint8_t> stateTrackRows;
     std::vector<uint8_t> changedGlobalRow;

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace {
 
@@ -165,14 +167,30 @@ void CMasterMachine::MeasurePeaks(const float* stereo, int n)
     // Kept as ints: a sample beyond their range, or not a number, counts as
     // the largest peak.
     constexpr float Largest = 2147483520.0f;
-    float left = 0.0f;
-    float right = 0.0f;
-    for (int i = 0; i < n; ++i) {
-        float l = std::fabs(stereo[2 * i]);
-        float r = std::fabs(stereo[2 * i + 1]);
-        left = (l > left || std::isnan(l)) ? l : left;
-        right = (r > right || std::isnan(r)) ? r : right;
+    constexpr float Infinite = std::numeric_limits<float>::infinity();
+    // Four samples a step in the compiler's vector types, the even lanes
+    // left and the odd ones right: the master measures every block, and a
+    // sample at a time was a good part of the player's own work. Not a
+    // number counts as infinite.
+    using Floats = float __attribute__((vector_size(16)));
+    using Bits = int __attribute__((vector_size(16)));
+    Floats peaks = {};
+    auto raise4 = [&peaks](Floats v) {
+        Floats a = reinterpret_cast<Floats>(reinterpret_cast<Bits>(v) & 0x7FFFFFFF);
+        a = a == a ? a : Infinite;
+        peaks = a > peaks ? a : peaks;
+    };
+    const int values = 2 * n;
+    int i = 0;
+    for (; i + 4 <= values; i += 4) {
+        Floats v;
+        std::memcpy(&v, stereo + i, sizeof v);
+        raise4(v);
     }
+    if (i < values)  // one frame left
+        raise4(Floats{stereo[i], stereo[i + 1], 0.0f, 0.0f});
+    const float left = std::max(peaks[0], peaks[2]);
+    const float right = std::max(peaks[1], peaks[3]);
     auto raise = [](std::atomic<int>& peak, float value) {
         int v = value <= Largest ? static_cast<int>(value) : INT_MAX;
         int seen = peak.load(std::memory_order_relaxed);

@@ -108,7 +108,7 @@ bool CEffectMachine::MixInputsAndRender(float* buffer, float* stereo, int n)
             song.FeedAnalysis(source, target, n);
             if (hadSignal)
                 DSP_Add(buffer, target, frames, gain);
-            else
+            else if (gain != 1.0f)  // an input at full amp is as rendered
                 DSP_Amp(buffer, frames, gain);
         }
         hadSignal = true;

@@ -73,7 +73,7 @@ void CHostMachine::ResetChangedCopies()
 {
     CopyBytes(changedGlobalRow.data(), layout.globalNoValueRow.data(), changedGlobalRow.size());
     FillRows(changedTrackRows, layout.trackNoValueRow);
-    changedPending = false;
+    changedPending.store(false, std::memory_order_relaxed);
 }
 
 void CHostMachine::SetParameterValue(int group, int track, int parameter, int value)
@@ -111,7 +111,7 @@ void CHostMachine::SetParameterValue(int group, int track, int parameter, int va
     uint8_t* state = group == ParameterGroupGlobal ? stateGlobalRow.data() : stateTrackRows.data() + rowStart;
     WriteRowValue(changed, entry->offset, entry->desc->type, value);
     WriteRowValue(state, entry->offset, entry->desc->type, value);
-    changedPending = true;
+    changedPending.store(true, std::memory_order_release);
 }
 
 int CHostMachine::GetParameterValue(int group, int track, int parameter)
@@ -173,7 +173,9 @@ void CHostMachine::SetParameterFromMidi(int group, int track, int parameter, int
 
 void CHostMachine::ClearPluginParameters()
 {
-    int pending = pendingTrackCount.exchange(-1);
+    // Read first: a track count seldom waits, and the exchange is a locked
+    // step on every machine every tick.
+    int pending = pendingTrackCount.load(std::memory_order_relaxed) == -1 ? -1 : pendingTrackCount.exchange(-1);
     if (pending != -1) {
         SetCurrentMachine(this);
         plugin->SetTrackCount(pending);
@@ -189,12 +191,15 @@ void CHostMachine::ClearPluginParameters()
 
 void CHostMachine::TransferChangedParameters()
 {
+    // Most ticks nothing was set and no pattern value waits: no lock then.
+    if (!changedPending.load(std::memory_order_acquire) && !patternStatePending)
+        return;
     // Never wait for a writer: a busy lock leaves the values for the next tick.
     std::unique_lock guard(parameterLock, std::try_to_lock);
     if (!guard.owns_lock())
         return;
     MergePendingPatternState();
-    if (!changedPending)
+    if (!changedPending.load(std::memory_order_relaxed))
         return;
     if (layout.numGlobalParameters > 0)
         CopyParameterValues(plugin->globalValues, stateGlobalRow.data(), changedGlobalRow.data(), layout.GlobalEntries(),

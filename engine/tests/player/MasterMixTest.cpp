@@ -127,6 +127,17 @@ TEST(MasterMix, PeaksHoldTheLargestSampleUntilTaken)
     Play(song, player);
     EXPECT_EQ(posts.peakLeft.load(), 10);
     EXPECT_EQ(posts.peakRight.load(), 5);
+    // Blocks of any length, shorter than the measure's lanes or not a
+    // multiple of them.
+    for (int frames : {1, 3, 13}) {
+        SCOPED_TRACE(frames);
+        CPlayerPosts::Take(posts.peakLeft, 0);
+        CPlayerPosts::Take(posts.peakRight, 0);
+        PlayerSong::Generator(g).value = static_cast<float>(100 * frames);
+        song.Callback(player, frames);
+        EXPECT_EQ(posts.peakLeft.load(), 100 * frames);
+        EXPECT_EQ(posts.peakRight.load(), 50 * frames);
+    }
     PlayerSong::Generator(g).value = std::nanf("");
     int n = 256;
     song.Callback(player, n);

@@ -9,13 +9,6 @@ namespace {
 constexpr char NoteNames[] = "C-C#D-D#E-F-F#G-G#A-A#B-";
 constexpr char HexDigits[] = "0123456789ABCDEF";
 
-std::string Hex(int value, int digits)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "%0*X", digits, static_cast<unsigned>(value));
-    return text;
-}
-
 }  // namespace
 
 std::string NoteName(int value)
@@ -26,23 +19,51 @@ std::string NoteName(int value)
     return name + HexDigits[octave];
 }
 
-std::string FormatValue(const CParamDesc& desc, int value)
+int WriteValue(const CParamDesc& desc, int value, char* text)
 {
+    auto put = [text](const char* s) {
+        int n = 0;
+        for (; s[n]; ++n)
+            text[n] = s[n];
+        return n;
+    };
+    auto hex = [text](unsigned v, int digits) {
+        for (int i = digits - 1; i >= 0; --i, v >>= 4)
+            text[i] = HexDigits[v & 0x0F];
+        text[digits] = ' ';
+        return digits + 1;
+    };
     switch (desc.type) {
-    case ParamTypeNote:
+    case ParamTypeNote: {
         if (value == NoteNone)
-            return "... ";
+            return put("... ");
         if (value == NoteOff)
-            return "off ";
-        return NoteName(value) + " ";
+            return put("off ");
+        int semitone = value & 0x0F;
+        if (semitone >= 1 && semitone <= 12) {
+            text[0] = NoteNames[2 * (semitone - 1)];
+            text[1] = NoteNames[2 * (semitone - 1) + 1];
+        } else {
+            text[0] = text[1] = '?';
+        }
+        text[2] = HexDigits[(value >> 4) & 0x0F];
+        text[3] = ' ';
+        return 4;
+    }
     case ParamTypeSwitch:
         if (value == SwitchNoValue)
-            return ". ";
-        return value == 0 || value == 1 ? std::string(1, static_cast<char>('0' + value)) + " " : "? ";
-    case ParamTypeByte: return value == desc.noValue ? ".. " : Hex(value & 0xFF, 2) + " ";
-    case ParamTypeWord: return value == desc.noValue ? ".... " : Hex(value & 0xFFFF, 4) + " ";
-    default: return {};
+            return put(". ");
+        return put(value == 0 ? "0 " : value == 1 ? "1 " : "? ");
+    case ParamTypeByte: return value == desc.noValue ? put(".. ") : hex(static_cast<unsigned>(value) & 0xFF, 2);
+    case ParamTypeWord: return value == desc.noValue ? put(".... ") : hex(static_cast<unsigned>(value) & 0xFFFF, 4);
+    default: return 0;
     }
+}
+
+std::string FormatValue(const CParamDesc& desc, int value)
+{
+    char text[MaxValueChars];
+    return std::string(text, static_cast<size_t>(WriteValue(desc, value, text)));
 }
 
 std::optional<int> ValueAsNumber(const CParamDesc& desc, int value)

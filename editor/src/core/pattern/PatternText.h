@@ -17,6 +17,13 @@ std::string NoteName(int value);
 // The cell text of a value, with its trailing blank ("C-4 ", ".. ", "1F ").
 std::string FormatValue(const CParamDesc& desc, int value);
 
+// The longest cell text, a word's four digits and the blank.
+inline constexpr int MaxValueChars = 5;
+
+// FormatValue's text written into text (MaxValueChars at least), for a
+// painter that must not build a string per cell; returns its length.
+int WriteValue(const CParamDesc& desc, int value, char* text);
+
 // The value as a number for the status bar and the plug-in's value text: a
 // switch below 255, a byte or word other than its no-value; notes and
 // missing values have none.

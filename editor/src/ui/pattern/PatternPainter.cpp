@@ -3,38 +3,35 @@
 #include "core/pattern/PatternEditor.h"
 #include "core/pattern/PatternText.h"
 #include "ui/pattern/GridPainting.h"
+#include "ui/pattern/GridRowImage.h"
 
 #include <graph/HostMachine.h>
 #include <pattern/Pattern.h>
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QRegion>
 
 #include <algorithm>
+#include <iterator>
+#include <vector>
 
 namespace pg = patterngrid;
 
 namespace {
 
-// Text in character cells: each character starts on the 8-pixel grid.
-class CGridText {
-public:
-    CGridText(QPainter& painter, const QFont& font) : painter(painter)
-    {
-        QFontMetricsF metrics(font);
-        baseline = (pg::RowHeight - metrics.height()) / 2 + metrics.ascent();
-    }
-    void Draw(int x, int y, const QString& text) { painter.drawText(QPointF(x, y + baseline), text); }
+using CellColour = CGridRowImage::CellColour;
 
-private:
-    QPainter& painter;
-    qreal baseline;
-};
-
-void DrawRowNumbers(QPainter& painter, CGridText& text, int first, int last, int top)
+void AddRowNumber(CGridRowImage& line, int row)
 {
-    for (int row = first; row < last; ++row)
-        text.Draw(0, pg::LineY(row - top), QString::number(row).rightJustified(pg::RowNumberChars, ' '));
+    char digits[pg::RowNumberChars];
+    std::fill(std::begin(digits), std::end(digits), ' ');
+    for (int i = pg::RowNumberChars - 1, n = row; i >= 0; --i, n /= 10) {
+        digits[i] = static_cast<char>('0' + n % 10);
+        if (n < 10)
+            break;
+    }
+    line.Text(0, digits, pg::RowNumberChars, CGridRowImage::BackgroundCell);
 }
 
 void DrawTrackHeader(QPainter& painter, const CPatternEditor::DrawnColumn& column)
@@ -45,29 +42,26 @@ void DrawTrackHeader(QPainter& painter, const CPatternEditor::DrawnColumn& colum
     painter.drawText(header, Qt::AlignCenter, QString::number(column.column));
 }
 
-void DrawColumnRows(QPainter& painter, CGridText& text, const CPatternEditor& editor, const CPattern& pattern,
-                    const CPatternEditor::DrawnColumn& column, int first, int last)
+// One row of a column: the values on their colours.
+void AddColumnRow(CGridRowImage& line, const CPatternEditor& editor, const CPattern& pattern,
+                  const CPatternEditor::DrawnColumn& column, int row)
 {
     const int params = pattern.GetParamCount(column.group);
-    QString line;
-    for (int row = first; row < last; ++row) {
-        const int y = pg::LineY(row - editor.TopRow());
-        const QColor rowColour = GridColour(pg::RowColour(row));
-        line.clear();
-        for (int p = 0; p < params; ++p) {
-            const CParameterEntry& entry = *pattern.GetParamDesc(column.group, p);
-            int stored = editor.Value(row, column.group, column.column, p);
-            std::string value = patterntext::FormatValue(*entry.desc, stored);
-            // The last value without its blank: one cell of background
-            // parts this column from the next.
-            if (p == params - 1 && !value.empty())
-                value.pop_back();
-            const int x = pg::CharX(column.x + entry.textColumn);
-            QColor colour = editor.IsSelected(row, column.group, column.column, p) ? GridColour(pg::Selected) : rowColour;
-            painter.fillRect(x, y, pg::CharWidth * static_cast<int>(value.size()), pg::RowHeight, colour);
-            line += QString::fromLatin1(value.data(), static_cast<qsizetype>(value.size()));
-        }
-        text.Draw(pg::CharX(column.x), y, line);
+    const CellColour rowColour = CGridRowImage::CellColourOf(pg::RowColour(row));
+    for (int p = 0; p < params; ++p) {
+        const CParameterEntry& entry = *pattern.GetParamDesc(column.group, p);
+        char value[patterntext::MaxValueChars];
+        int length = patterntext::WriteValue(*entry.desc, editor.Value(row, column.group, column.column, p), value);
+        // The last value without its blank: one cell of background
+        // parts this column from the next.
+        if (p == params - 1 && length > 0)
+            --length;
+        const int x = pg::CharX(column.x + entry.textColumn);
+        const CellColour colour =
+            editor.IsSelected(row, column.group, column.column, p) ? CGridRowImage::SelectedCell : rowColour;
+        if (colour != CGridRowImage::BackgroundCell)
+            line.Fill(x, pg::CharWidth * length, colour);
+        line.Text(x, value, length, colour);
     }
 }
 
@@ -88,28 +82,51 @@ QFont PatternGridFont()
 
 void PaintPatternGrid(QPainter& painter, const CPatternEditor& editor, const QFont& font, const QRect& clip)
 {
-    painter.fillRect(clip, GridColour(pg::Background));
     painter.setFont(font);
     painter.setPen(GridColour(pg::Text));
     const int width = editor.ClientWidth();
     const int height = editor.ClientHeight();
 
-    if (const CPattern* pattern = editor.Pattern()) {
-        CGridText text(painter, font);
-        const int top = editor.TopRow();
-        int first = top;
-        int last = std::min(top + editor.VisibleRows(), pattern->GetRowCount());
-        // Only the rows and columns inside the area being painted.
-        first = std::max(first, top + (clip.top() - pg::GridTop) / pg::RowHeight);
-        last = std::min(last, top + (clip.bottom() - pg::GridTop) / pg::RowHeight + 1);
-        if (clip.left() < pg::SeparatorX)
-            DrawRowNumbers(painter, text, first, last, top);
-        for (const CPatternEditor::DrawnColumn& column : editor.DrawnColumns()) {
-            if (pg::CharX(column.x + column.width) <= clip.left() || pg::CharX(column.x) > clip.right())
-                continue;
+    // The lines of the grid paint their own background.
+    QRect lines;
+    const CPattern* pattern = editor.Pattern();
+    const int top = editor.TopRow();
+    int first = top;
+    int last = pattern ? std::min(top + editor.VisibleRows(), pattern->GetRowCount()) : top;
+    // Only the rows and columns inside the area being painted.
+    first = std::max(first, top + (clip.top() - pg::GridTop) / pg::RowHeight);
+    last = std::min(last, top + (clip.bottom() - pg::GridTop) / pg::RowHeight + 1);
+    std::vector<CPatternEditor::DrawnColumn> columns;
+    int right = pg::SeparatorX;
+    if (pattern) {
+        columns = editor.DrawnColumns();
+        std::erase_if(columns, [&](const CPatternEditor::DrawnColumn& column) {
+            return pg::CharX(column.x + column.width) <= clip.left() || pg::CharX(column.x) > clip.right();
+        });
+        for (const CPatternEditor::DrawnColumn& column : columns)
+            right = std::max(right, pg::CharX(column.x + column.width));
+        if (last > first)
+            lines = QRect(0, pg::LineY(first - top), right, pg::RowHeight * (last - first)).intersected(clip);
+    }
+    for (const QRect& rect : QRegion(clip).subtracted(QRegion(lines)))
+        painter.fillRect(rect, GridColour(pg::Background));
+
+    if (pattern) {
+        for (const CPatternEditor::DrawnColumn& column : columns) {
             if (column.group == ParameterGroupTrack && clip.top() < pg::GridTop)
                 DrawTrackHeader(painter, column);
-            DrawColumnRows(painter, text, editor, *pattern, column, first, last);
+        }
+    }
+    if (!lines.isEmpty()) {
+        const qreal pixelRatio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
+        CGridRowImage line(font, right, std::max(1, qRound(pixelRatio)));
+        for (int row = first; row < last; ++row) {
+            line.Clear();
+            if (clip.left() < pg::SeparatorX)
+                AddRowNumber(line, row);
+            for (const CPatternEditor::DrawnColumn& column : columns)
+                AddColumnRow(line, editor, *pattern, column, row);
+            line.Paint(painter, pg::LineY(row - top), clip);
         }
     }
 
