@@ -58,7 +58,8 @@ public:
     // the memory was not had (nothing written) or the pattern is not in the
     // song.
     bool SetValues(CPattern* pattern, const std::vector<PatternCellWrite>& cells, bool wholeBlock = false);
-    // About as long under the lock as the swap of a copy's memory.
+    // A few microseconds of writing under the lock; more would cost the
+    // player more than the copy's swap.
     static constexpr size_t MaxCellsWrittenUnderLock = 1024;
     // What a cell of the parameter holds when nothing is set: the value of
     // the machine's no-value row.
