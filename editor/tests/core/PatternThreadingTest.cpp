@@ -1,7 +1,8 @@
 // Pattern cells typed, shifted and written in blocks (the block operations
 // and the clipboard) on the user-interface thread while a driver thread
-// plays the very rows that change, and the play line read meanwhile: run
-// under ThreadSanitizer.
+// plays the very rows that change, and the play line read meanwhile; and
+// the pattern's memory swapped under the player (lengths, tracks, input
+// columns, large pastes): run under ThreadSanitizer.
 #include "PatternTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -97,6 +98,78 @@ TEST(PatternThreading, CellsAreWrittenWhileThePlayerReadsThem)
     f.session->Pump();
     EXPECT_TRUE(f.session->ClearSong());
     EXPECT_EQ(f.editor.Pattern(), nullptr);
+}
+
+// Every structural edit swaps memory made outside the song lock into the
+// pattern the player is playing and frees the old memory after the lock:
+// the player must never read either half-made or freed rows, and each edit
+// keeps the values that stay.
+TEST(PatternThreading, StructuralEditsSwapMemoryUnderThePlayer)
+{
+    PatternFixture f;
+    CMachineEdits& machines = f.session->Machines();
+    CHostMachine* words = f.Add("Test Words", "Words");
+    CHostMachine* probe = f.Add("Test Probe", "Probe");
+    CHostMachine* effect = f.Add("Test Effect", "Echo");
+    ASSERT_TRUE(machines.Connect(words, effect, ConnectionPanCentre));
+    ASSERT_TRUE(machines.Connect(effect, f.Master(), ConnectionPanCentre));
+    CPattern* played = f.Edits().NewPattern(words, "00", 16);
+    CPattern* mixed = f.Edits().NewPattern(effect, "00", 16);
+    ASSERT_TRUE(played && mixed);
+    ASSERT_TRUE(f.Song().AddTrack(words)->SetEvent(0, "00", true));
+    ASSERT_TRUE(f.Song().AddTrack(effect)->SetEvent(0, "00", true));
+    // Marks in the first row, which every length keeps.
+    const int trackParam = played->GetParamCount(ParameterGroupTrack) - 1;
+    ASSERT_TRUE(f.Edits().SetValue(played, 0, ParameterGroupTrack, 0, trackParam, 0x21));
+    ASSERT_TRUE(f.Edits().SetValue(mixed, 0, ParameterGroupInput, 0, 0, 0x2000));
+    f.session->Transport().Play();
+
+    DriverThread driver(f);
+    std::mt19937 random(20261216);
+    const int lengths[] = {1, 4, 16, 700};
+    for (int step = 0; step < 200; ++step) {
+        switch (random() % 5) {
+        case 0:
+            ASSERT_TRUE(f.Edits().SetPatternLength(played, lengths[random() % 4]));
+            ASSERT_TRUE(f.Edits().SetPatternLength(mixed, lengths[random() % 4]));
+            break;
+        case 1:
+            f.session->Parameters().SetTrackCount(words, 1 + static_cast<int>(random() % 4));
+            break;
+        case 2:
+            // A new column, or the detached one back.
+            if (probe->HasOutputTo(effect))
+                ASSERT_TRUE(machines.Disconnect(probe, effect));
+            else
+                ASSERT_TRUE(machines.Connect(probe, effect, ConnectionPanCentre));
+            break;
+        case 3: {
+            // Larger than a block written under the lock: it goes in by a copy.
+            std::vector<PatternCellWrite> cells;
+            for (int r = 1; r < played->GetRowCount(); ++r)
+                for (int t = 0; t < played->GetTrackColumnCount(); ++t)
+                    for (int repeat = 0; repeat < 2; ++repeat)
+                        cells.push_back({r, ParameterGroupTrack, t, trackParam, static_cast<int>(random() % 0x80)});
+            ASSERT_TRUE(f.Edits().SetValues(played, cells, true));
+            break;
+        }
+        default: {
+            CPattern* copy = f.Edits().NewPatternCopy(played, "copy");
+            ASSERT_NE(copy, nullptr);
+            ASSERT_TRUE(f.Edits().RemovePattern(copy));
+            break;
+        }
+        }
+        EXPECT_EQ(f.Edits().Value(*played, 0, ParameterGroupTrack, 0, trackParam), 0x21);
+        EXPECT_EQ(f.Edits().Value(*mixed, 0, ParameterGroupInput, 0, 0), 0x2000);
+        // The player takes part between the edits.
+        ASSERT_TRUE(driver.WaitForBlocks(1));
+        if (step % 20 == 0)
+            f.session->Pump();
+    }
+    driver.Stop();
+    f.session->Pump();
+    EXPECT_TRUE(f.session->ClearSong());
 }
 
 }  // namespace

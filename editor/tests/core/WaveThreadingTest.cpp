@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -60,6 +61,49 @@ TEST(WaveThreading, SlotsFilledFromAnotherThreadWhileThePreviewPlays)
     ASSERT_EQ(f.changes.size(), 1u);
     EXPECT_EQ(f.changes[0].kind, ChangeKind::WaveChanged);
     EXPECT_EQ(f.changes[0].a, 5);
+}
+
+// A long level grows and shrinks in steps, each under a short hold of the
+// lock, while a plug-in's thread replaces that very wave: no step may read
+// a buffer freed meanwhile. Alone, the kept samples stay and the new ones
+// are silent.
+TEST(WaveThreading, LevelsResizeInStepsWhileAnotherThreadReplacesTheWave)
+{
+    SessionFixture f;
+    CWaveEdits& waves = f.session->Waves();
+    CWaveTable& table = waves.Table();
+    constexpr int Samples = 100000;  // several steps of copying
+    ASSERT_TRUE(table.AllocWave(3, Samples, "long"));
+    std::atomic<bool> done{false};
+    std::thread plugin([&] {
+        for (int i = 0; i < 100; ++i)
+            table.AllocWave(3, Samples, "made");
+        done.store(true);
+    });
+    for (int round = 0; !done.load(); ++round)
+        waves.ResizeLayer(3, 0, round % 2 ? Samples : 2 * Samples);
+    plugin.join();
+    f.session->Changes().Drain();
+
+    auto sample = [](int i) { return static_cast<int16_t>(i % 30000 + 1); };
+    ASSERT_TRUE(waves.WithWave(3, [&](CWave& wave) {
+        ASSERT_GE(wave.Layer(0)->sampleCount, Samples);
+        for (int i = 0; i < Samples; ++i)
+            wave.Layer(0)->samples[i] = sample(i);
+    }));
+    for (int count : {2 * Samples + 7, Samples / 3}) {
+        SCOPED_TRACE(count);
+        int kept = std::min(count, Samples);
+        ASSERT_TRUE(waves.ResizeLayer(3, 0, count));
+        ASSERT_TRUE(waves.WithWave(3, [&](CWave& wave) {
+            const CWaveLayer& level = *wave.Layer(0);
+            ASSERT_EQ(level.sampleCount, count);
+            int wrong = 0;
+            for (int i = 0; i < count; ++i)
+                wrong += level.samples[i] != (i < kept ? sample(i) : 0);
+            EXPECT_EQ(wrong, 0);
+        }));
+    }
 }
 
 }  // namespace

@@ -14,9 +14,12 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CPattern;
+struct CInputColumn;
+struct CPatternColumn;
 
 // The clock of the machines' CPU timing: the steady clock in nanoseconds.
 double CpuTimingClock();
@@ -107,7 +110,8 @@ public:
     void ApplyPatternGlobalRow(const uint8_t* row);
     void ApplyPatternTrackRow(int track, const uint8_t* row);
 
-    // Patterns, under the song lock. A new pattern needs a valid name that
+    // Patterns, under the song lock (their memory is made and freed outside
+    // it). A new pattern needs a valid name that
     // the machine does not have yet and 0..65535 rows; nullptr otherwise.
     CPattern* NewPattern(const std::string& patternName, int rows);
     CPattern* NewPatternCopy(const std::string& patternName, const CPattern& source);
@@ -148,13 +152,26 @@ protected:
     friend bool ConnectMachines(CHostMachine*, CHostMachine*, int);
     friend bool DisconnectMachines(CHostMachine*, CHostMachine*);
 
-    // Patterns follow connections and track counts.
-    void AddInputColumnToPatterns(CMachineConnection& connection);
+    // Patterns follow connections and track counts. The columns are made
+    // before the song lock is taken (Prepare...), go in under it, and what
+    // went is freed after it is given back.
+    using PreparedInputColumns = std::vector<std::pair<CPattern*, std::unique_ptr<CInputColumn>>>;
+    using PreparedTracks = std::vector<std::pair<CPattern*, std::vector<std::unique_ptr<CPatternColumn>>>>;
+    // May throw bad_alloc.
+    PreparedInputColumns PrepareInputColumns(const CHostMachine* source) const;
+    void AddInputColumnToPatterns(CMachineConnection& connection, PreparedInputColumns& prepared);
     void DetachInputColumnFromPatterns(CMachineConnection& connection);
-    void ResizePatternTracks(int from, int to);
+    // May throw bad_alloc.
+    PreparedTracks PreparePatternTracks(int count) const;
+    // All patterns or none: false when the patterns changed since.
+    bool SwapPatternTracks(PreparedTracks& prepared);
     // Callers hold the song lock (or nobody else sees the machine any more).
     void DeleteAllPatterns();
-    CPattern* FilePattern(const std::string& patternName, std::unique_ptr<CPattern> pattern);
+    // A pattern made outside the song lock goes into the map under it, with
+    // an entry made beforehand; nullptr for a name taken meanwhile.
+    using PatternEntry = std::map<std::string, CPattern*>::node_type;
+    static PatternEntry MakePatternEntry(const std::string& patternName, CPattern* pattern);
+    CPattern* FileNewPattern(PatternEntry& entry, std::unique_ptr<CPattern>& pattern);
     void MergePendingPatternState();
 
     std::atomic<double> cpuTicks{0.0};

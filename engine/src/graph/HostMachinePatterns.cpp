@@ -1,16 +1,32 @@
 // How a machine's patterns follow its connections and track counts, and how
 // patterns are made and removed. Every change here is one the player could
-// observe, so it happens under the song lock.
+// observe, so it happens under the song lock; what it costs in proportion to
+// a pattern (making, filling, freeing memory) happens outside it.
 #include "graph/HostMachine.h"
 #include "graph/SongLock.h"
 #include "pattern/Pattern.h"
 
 #include <new>
 
-void CHostMachine::AddInputColumnToPatterns(CMachineConnection& connection)
+CHostMachine::PreparedInputColumns CHostMachine::PrepareInputColumns(const CHostMachine* source) const
 {
-    for (auto& [patternName, pattern] : patterns)
-        pattern->AddInputColumn(connection);
+    PreparedInputColumns prepared;
+    prepared.reserve(patterns.size());
+    for (const auto& [patternName, pattern] : patterns)
+        prepared.emplace_back(pattern, pattern->PrepareInputColumn(source));
+    return prepared;
+}
+
+void CHostMachine::AddInputColumnToPatterns(CMachineConnection& connection, PreparedInputColumns& prepared)
+{
+    auto next = prepared.begin();
+    for (auto& [patternName, pattern] : patterns) {
+        // A pattern made since the columns were prepared gets its own here.
+        std::unique_ptr<CInputColumn> column;
+        if (next != prepared.end() && next->first == pattern)
+            column = std::move((next++)->second);
+        pattern->AddInputColumn(connection, std::move(column));
+    }
 }
 
 void CHostMachine::DetachInputColumnFromPatterns(CMachineConnection& connection)
@@ -19,14 +35,28 @@ void CHostMachine::DetachInputColumnFromPatterns(CMachineConnection& connection)
         pattern->DetachInputColumn(connection);
 }
 
-void CHostMachine::ResizePatternTracks(int from, int to)
+CHostMachine::PreparedTracks CHostMachine::PreparePatternTracks(int count) const
 {
-    for (auto& [patternName, pattern] : patterns) {
-        for (int t = from; t > to; --t)
-            pattern->RemoveLastTrack();
-        for (int t = from; t < to; ++t)
-            pattern->AddTrack();
+    PreparedTracks prepared;
+    prepared.reserve(patterns.size());
+    for (const auto& [patternName, pattern] : patterns)
+        prepared.emplace_back(pattern, pattern->PrepareTracks(count));
+    return prepared;
+}
+
+bool CHostMachine::SwapPatternTracks(PreparedTracks& prepared)
+{
+    if (prepared.size() != patterns.size())
+        return false;
+    auto next = prepared.begin();
+    for (const auto& [patternName, pattern] : patterns) {
+        if (next->first != pattern || !pattern->FitsTracks(next->second))
+            return false;
+        ++next;
     }
+    for (auto& [pattern, columns] : prepared)
+        pattern->SwapTracks(columns);
+    return true;
 }
 
 void CHostMachine::DeleteAllPatterns()
@@ -48,11 +78,20 @@ CPattern* CHostMachine::FindPattern(const std::string& patternName) const
     return found == patterns.end() ? nullptr : found->second;
 }
 
-CPattern* CHostMachine::FilePattern(const std::string& patternName, std::unique_ptr<CPattern> pattern)
+CHostMachine::PatternEntry CHostMachine::MakePatternEntry(const std::string& patternName, CPattern* pattern)
 {
-    try {
-        patterns.emplace(patternName, pattern.get());
-    } catch (const std::bad_alloc&) {
+    std::map<std::string, CPattern*> one;
+    return one.extract(one.emplace(patternName, pattern).first);
+}
+
+CPattern* CHostMachine::FileNewPattern(PatternEntry& entry, std::unique_ptr<CPattern>& pattern)
+{
+    CSongLockHold lock(song);
+    if (!lock)
+        return nullptr;
+    auto filed = patterns.insert(std::move(entry));
+    if (!filed.inserted) {
+        entry = std::move(filed.node);  // freed by the caller, after the lock
         return nullptr;
     }
     return pattern.release();
@@ -60,46 +99,51 @@ CPattern* CHostMachine::FilePattern(const std::string& patternName, std::unique_
 
 CPattern* CHostMachine::NewPattern(const std::string& patternName, int rows)
 {
-    if (!IsValidPatternName(patternName) || !IsValidPatternRowCount(rows))
+    if (!IsValidPatternName(patternName) || !IsValidPatternRowCount(rows) || patterns.count(patternName) != 0)
         return nullptr;
-    CSongLockHold lock(song);
-    if (!lock || patterns.count(patternName) != 0)
-        return nullptr;
+    // Made before the lock is taken: a long pattern takes a while to fill.
+    std::unique_ptr<CPattern> pattern;
+    PatternEntry entry;
     try {
-        return FilePattern(patternName, std::make_unique<CPattern>(*this, rows));
+        pattern = std::make_unique<CPattern>(*this, rows);
+        entry = MakePatternEntry(patternName, pattern.get());
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
+    return FileNewPattern(entry, pattern);
 }
 
 CPattern* CHostMachine::NewPatternCopy(const std::string& patternName, const CPattern& source)
 {
-    if (&source.GetMachine() != this || !IsValidPatternName(patternName))
+    if (&source.GetMachine() != this || !IsValidPatternName(patternName) || patterns.count(patternName) != 0)
         return nullptr;
-    CSongLockHold lock(song);
-    if (!lock || patterns.count(patternName) != 0)
-        return nullptr;
+    std::unique_ptr<CPattern> pattern;
+    PatternEntry entry;
     try {
-        return FilePattern(patternName, std::make_unique<CPattern>(source));
+        pattern = std::make_unique<CPattern>(source);
+        entry = MakePatternEntry(patternName, pattern.get());
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
+    return FileNewPattern(entry, pattern);
 }
 
 bool CHostMachine::RemovePattern(CPattern* pattern)
 {
+    // Declared first: the pattern and its entry are freed after the lock.
+    std::unique_ptr<CPattern> gone;
+    PatternEntry entry;
     CSongLockHold lock(song);
     if (!lock)
         return false;
     for (auto it = patterns.begin(); it != patterns.end(); ++it) {
         if (it->second != pattern)
             continue;
-        std::string patternName = it->first;
         // A track playing it stops first, then the events forget its name.
         song.ReleasePatternInTracks(*this, pattern);
-        song.ReplacePatternInTracks(*this, patternName, nullptr);
-        patterns.erase(it);
-        delete pattern;
+        song.ReplacePatternInTracks(*this, it->first, nullptr);
+        entry = patterns.extract(it);
+        gone.reset(pattern);
         return true;
     }
     return false;

@@ -4,6 +4,7 @@
 #include "graph/HostMachine.h"
 #include "graph/SongLock.h"
 #include "notify/EditorNotify.h"
+#include "pattern/Pattern.h"
 
 #include <algorithm>
 #include <memory>
@@ -22,6 +23,14 @@ bool ConnectMachines(CHostMachine* source, CHostMachine* destination, int pan)
     CSongGraph& song = source->song;
     if (&destination->song != &song)
         return false;
+    // The patterns' new columns are made before the lock is taken; unused,
+    // they are freed after it is given back.
+    CHostMachine::PreparedInputColumns columns;
+    try {
+        columns = destination->PrepareInputColumns(source);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     CSongLockHold lock(song);
     if (!lock)
         return false;
@@ -60,7 +69,7 @@ bool ConnectMachines(CHostMachine* source, CHostMachine* destination, int pan)
         source->outputCache = std::move(newCache);
     if (newScratch)
         destination->inputScratch = std::move(newScratch);
-    destination->AddInputColumnToPatterns(made);
+    destination->AddInputColumnToPatterns(made, columns);
     EditorNotify().ParameterLayoutChanged(*destination);
     return true;
 }

@@ -3,12 +3,15 @@
 // at the next tick; State values are also kept in the state rows.
 #include "graph/CurrentMachine.h"
 #include "graph/HostMachine.h"
+#include "graph/SongLock.h"
 #include "notify/EditorNotify.h"
 #include "params/ValueRow.h"
+#include "pattern/Pattern.h"
 
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <new>
 
 namespace {
 
@@ -233,19 +236,27 @@ void CHostMachine::PushParameters()
 
 int CHostMachine::SetTrackCount(int count)
 {
-    if (count == GetTrackCount() || !song.Lock())
-        return GetTrackCount();
+    const int old = GetTrackCount();
+    if (count == old)
+        return old;
     const CMachineDesc& desc = *type->desc;
     count = std::clamp(count, desc.minTracks, desc.maxTracks);
-    int old = GetTrackCount();
-    if (count != old) {
-        ResizePatternTracks(old, count);
-        // The state and changed rows stay: a track that comes back finds its values.
-        trackCount.store(count);
-        pendingTrackCount.store(count);
-        EditorNotify().ParameterLayoutChanged(*this);
+    if (count == old)
+        return old;
+    // The columns are made before the lock and the ones that go freed after it.
+    PreparedTracks prepared;
+    try {
+        prepared = PreparePatternTracks(count);
+    } catch (const std::bad_alloc&) {
+        return old;
     }
-    song.Unlock();
+    CSongLockHold lock(song);
+    if (!lock || !SwapPatternTracks(prepared))
+        return GetTrackCount();
+    // The state and changed rows stay: a track that comes back finds its values.
+    trackCount.store(count);
+    pendingTrackCount.store(count);
+    EditorNotify().ParameterLayoutChanged(*this);
     return count;
 }
 

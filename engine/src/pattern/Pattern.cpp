@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <new>
 
 const CParamDesc InputAmpDesc{ParamTypeWord, "Amp", "Amp (0=0%, 4000=100%)", 0, 16384, 0xFFFF, ParamFlagState, 0};
 const CParamDesc InputPanDesc{ParamTypeWord,  "Pan",          "Pan (0=left, 4000=center, 8000=right)",
@@ -26,14 +27,21 @@ std::vector<uint8_t> FreshRows(const std::vector<uint8_t>& noValueRow, int rows)
     return data;
 }
 
-// Keeps the first min(old, rows) rows and fills the rest with the no-value row.
-void Resize(std::vector<uint8_t>& data, const std::vector<uint8_t>& noValueRow, int oldRows, int rows)
+// The first min(old, rows) rows of data, the rest no-value rows.
+std::vector<uint8_t> ResizedRows(const std::vector<uint8_t>& data, const std::vector<uint8_t>& noValueRow, int rows)
 {
     std::vector<uint8_t> resized = FreshRows(noValueRow, rows);
-    size_t keep = noValueRow.size() * static_cast<size_t>(std::min(oldRows, rows));
+    size_t keep = std::min(data.size(), resized.size());
     if (keep > 0)
         std::memcpy(resized.data(), data.data(), keep);
-    data.swap(resized);
+    return resized;
+}
+
+std::vector<uint32_t> ResizedCells(const std::vector<uint32_t>& cells, int rows)
+{
+    std::vector<uint32_t> resized(static_cast<size_t>(rows), InputCellEmpty);
+    std::copy_n(cells.begin(), std::min(cells.size(), resized.size()), resized.begin());
+    return resized;
 }
 
 }  // namespace
@@ -69,19 +77,25 @@ CPattern::CPattern(CHostMachine& owner, int rows) : machine(&owner), rowCount(ro
     }
 }
 
-CPattern::CPattern(const CPattern& source) : machine(source.machine), rowCount(source.rowCount)
+CPattern::CPattern(const CPattern& source) : CPattern(source, source.rowCount) {}
+
+CPattern::CPattern(const CPattern& source, int rows) : machine(source.machine), rowCount(rows)
 {
+    assert(IsValidPatternRowCount(rows));
+    const CParameterLayout& layout = Layout();
     globalColumn.pattern = this;
     globalColumn.isGlobal = source.globalColumn.isGlobal;
-    globalColumn.data = source.globalColumn.data;
+    if (globalColumn.isGlobal)
+        globalColumn.data = ResizedRows(source.globalColumn.data, layout.globalNoValueRow, rows);
     for (const auto& column : source.trackColumns)
-        trackColumns.push_back(std::make_unique<CPatternColumn>(CPatternColumn{this, column->data, false}));
+        trackColumns.push_back(std::make_unique<CPatternColumn>(
+            CPatternColumn{this, ResizedRows(column->data, layout.trackNoValueRow, rows), false}));
     for (const auto& column : source.inputColumns)
         inputColumns.push_back(std::make_unique<CInputColumn>(
-            CInputColumn{this, column->connection, column->cells, nullptr, false}));
+            CInputColumn{this, column->connection, ResizedCells(column->cells, rows), nullptr, false}));
     for (const auto& column : source.detachedColumns)
-        detachedColumns.push_back(
-            std::make_unique<CInputColumn>(CInputColumn{this, nullptr, column->cells, column->source, true}));
+        detachedColumns.push_back(std::make_unique<CInputColumn>(
+            CInputColumn{this, nullptr, ResizedCells(column->cells, rows), column->source, true}));
 }
 
 CPattern::~CPattern() = default;
@@ -90,17 +104,43 @@ bool CPattern::IsMaster() const { return machine->GetType() == MachineKindMaster
 
 const CParameterLayout& CPattern::Layout() const { return machine->GetLayout(); }
 
-void CPattern::AddTrack()
+std::unique_ptr<CPatternColumn> CPattern::FreshTrack() const
 {
-    trackColumns.push_back(
-        std::make_unique<CPatternColumn>(CPatternColumn{this, FreshRows(Layout().trackNoValueRow, rowCount), false}));
+    return std::make_unique<CPatternColumn>(
+        CPatternColumn{const_cast<CPattern*>(this), FreshRows(Layout().trackNoValueRow, rowCount), false});
 }
 
-void CPattern::RemoveLastTrack()
+void CPattern::AddTrack() { trackColumns.push_back(FreshTrack()); }
+
+std::vector<std::unique_ptr<CPatternColumn>> CPattern::PrepareTracks(int count) const
 {
-    assert(!trackColumns.empty());
-    if (!trackColumns.empty())
-        trackColumns.pop_back();
+    std::vector<std::unique_ptr<CPatternColumn>> prepared(static_cast<size_t>(std::max(count, 0)));
+    for (size_t t = trackColumns.size(); t < prepared.size(); ++t)
+        prepared[t] = FreshTrack();
+    return prepared;
+}
+
+bool CPattern::FitsTracks(const std::vector<std::unique_ptr<CPatternColumn>>& prepared) const
+{
+    const size_t keep = std::min(prepared.size(), trackColumns.size());
+    const size_t bytes = static_cast<size_t>(rowCount) * Layout().trackNoValueRow.size();
+    for (size_t t = 0; t < prepared.size(); ++t) {
+        if ((t < keep) != (prepared[t] == nullptr) || (prepared[t] && prepared[t]->data.size() != bytes))
+            return false;
+    }
+    return true;
+}
+
+bool CPattern::SwapTracks(std::vector<std::unique_ptr<CPatternColumn>>& prepared)
+{
+    if (!FitsTracks(prepared))
+        return false;
+    const size_t keep = std::min(prepared.size(), trackColumns.size());
+    for (size_t t = 0; t < keep; ++t)
+        prepared[t] = std::move(trackColumns[t]);
+    // prepared keeps what went: the emptied slots and the columns past the new count.
+    trackColumns.swap(prepared);
+    return true;
 }
 
 bool CPattern::SetLength(int rows)
@@ -109,19 +149,40 @@ bool CPattern::SetLength(int rows)
         return false;
     if (rows == rowCount)
         return true;
-    CSongLockHold lock(machine->GetSong());
-    if (!lock)
+    std::unique_ptr<CPattern> draft;
+    try {
+        draft = std::make_unique<CPattern>(*this, rows);
+    } catch (const std::bad_alloc&) {
         return false;
-    const CParameterLayout& layout = Layout();
-    if (globalColumn.isGlobal)
-        Resize(globalColumn.data, layout.globalNoValueRow, rowCount, rows);
-    for (auto& column : trackColumns)
-        Resize(column->data, layout.trackNoValueRow, rowCount, rows);
-    for (auto* group : {&inputColumns, &detachedColumns}) {
-        for (auto& column : *group)
-            column->cells.resize(static_cast<size_t>(rows), InputCellEmpty);
     }
-    rowCount = rows;
+    // The draft, with the old memory, goes after the lock is given back.
+    CSongLockHold lock(machine->GetSong());
+    return lock && SwapCells(*draft);
+}
+
+bool CPattern::SwapCells(CPattern& draft)
+{
+    auto sameCount = [](const auto& a, const auto& b) { return a.size() == b.size(); };
+    if (draft.machine != machine || draft.globalColumn.isGlobal != globalColumn.isGlobal ||
+        !sameCount(draft.trackColumns, trackColumns) || !sameCount(draft.inputColumns, inputColumns) ||
+        !sameCount(draft.detachedColumns, detachedColumns))
+        return false;
+    for (size_t c = 0; c < inputColumns.size(); ++c) {
+        if (draft.inputColumns[c]->connection != inputColumns[c]->connection)
+            return false;
+    }
+    for (size_t c = 0; c < detachedColumns.size(); ++c) {
+        if (draft.detachedColumns[c]->source != detachedColumns[c]->source)
+            return false;
+    }
+    globalColumn.data.swap(draft.globalColumn.data);
+    for (size_t c = 0; c < trackColumns.size(); ++c)
+        trackColumns[c]->data.swap(draft.trackColumns[c]->data);
+    for (size_t c = 0; c < inputColumns.size(); ++c)
+        inputColumns[c]->cells.swap(draft.inputColumns[c]->cells);
+    for (size_t c = 0; c < detachedColumns.size(); ++c)
+        detachedColumns[c]->cells.swap(draft.detachedColumns[c]->cells);
+    std::swap(rowCount, draft.rowCount);
     return true;
 }
 
@@ -151,7 +212,18 @@ bool CPattern::Rename(const std::string& newName)
     return true;
 }
 
-void CPattern::AddInputColumn(CMachineConnection& connection)
+std::unique_ptr<CInputColumn> CPattern::PrepareInputColumn(const CHostMachine* source) const
+{
+    bool comesBack = std::any_of(detachedColumns.begin(), detachedColumns.end(),
+                                 [&](const auto& column) { return column->source == source; });
+    if (comesBack)
+        return nullptr;
+    return std::make_unique<CInputColumn>(CInputColumn{const_cast<CPattern*>(this), nullptr,
+                                                       std::vector<uint32_t>(static_cast<size_t>(rowCount), InputCellEmpty),
+                                                       nullptr, false});
+}
+
+void CPattern::AddInputColumn(CMachineConnection& connection, std::unique_ptr<CInputColumn> prepared)
 {
     auto found = std::find_if(detachedColumns.begin(), detachedColumns.end(),
                               [&](const auto& column) { return column->source == connection.source; });
@@ -164,8 +236,11 @@ void CPattern::AddInputColumn(CMachineConnection& connection)
         inputColumns.push_back(std::move(column));
         return;
     }
-    inputColumns.push_back(std::make_unique<CInputColumn>(CInputColumn{
-        this, &connection, std::vector<uint32_t>(static_cast<size_t>(rowCount), InputCellEmpty), nullptr, false}));
+    if (!prepared || prepared->cells.size() != static_cast<size_t>(rowCount))
+        prepared = PrepareInputColumn(connection.source);
+    prepared->pattern = this;
+    prepared->connection = &connection;
+    inputColumns.push_back(std::move(prepared));
 }
 
 void CPattern::DetachInputColumn(CMachineConnection& connection)

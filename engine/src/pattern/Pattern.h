@@ -5,7 +5,10 @@
 //
 // Structural changes (columns, length, name) are made under the song lock;
 // single cells are written in place without it and the player takes them at
-// its next tick.
+// its next tick. Memory for a change is made before the lock is taken (a
+// draft, prepared columns) and the old memory is freed after it is given
+// back: under the lock only pointers and counts change, so an edit of a
+// 65535-row pattern never holds up the player.
 #pragma once
 
 #include "graph/MachineConnection.h"
@@ -62,16 +65,35 @@ public:
     // rows must satisfy IsValidPatternRowCount.
     CPattern(CHostMachine& machine, int rows);
     CPattern(const CPattern& source);
+    // A copy of rows rows: the first ones the source's, the rest empty.
+    CPattern(const CPattern& source, int rows);
     CPattern& operator=(const CPattern&) = delete;
     virtual ~CPattern();
 
     CHostMachine& GetMachine() const { return *machine; }
     int GetRowCount() const { return rowCount; }
 
-    void AddTrack();
-    void RemoveLastTrack();
-    // False (and nothing changes) for a count outside 0..65535.
+    // False (and nothing changes) for a count outside 0..65535, a lack of
+    // memory or of the song lock.
     bool SetLength(int rows);
+    // Under the song lock: exchanges all cell memory and the row count with
+    // a draft, a copy of this pattern (see the constructors) that may have
+    // another length or other values; the draft then holds the old memory,
+    // to be freed after the lock is given back. False, and nothing changes,
+    // for a draft of another machine or other columns.
+    bool SwapCells(CPattern& draft);
+
+    // Track columns for a new track count, made outside the song lock: one
+    // entry per track, empty for a track that is kept. May throw bad_alloc.
+    std::vector<std::unique_ptr<CPatternColumn>> PrepareTracks(int count) const;
+    // Whether a prepared list still fits: empty slots for the kept tracks,
+    // columns of the pattern's length for the new ones.
+    bool FitsTracks(const std::vector<std::unique_ptr<CPatternColumn>>& prepared) const;
+    // Under the song lock: the kept columns move into the prepared list,
+    // which becomes the pattern's; prepared then holds the columns that went,
+    // to be freed after the lock. False, and nothing changes, when the list
+    // does not fit.
+    bool SwapTracks(std::vector<std::unique_ptr<CPatternColumn>>& prepared);
     // Re-keys the pattern in its machine's map and renames it in the sequence.
     // Refused (false) for an invalid name or one another pattern of the
     // machine bears; the same name is accepted and changes nothing.
@@ -79,7 +101,13 @@ public:
     // The pattern's name in its machine's map; empty while it is in none.
     std::string GetName() const;
 
-    void AddInputColumn(CMachineConnection& connection);
+    // The column a connection from source needs, made outside the song
+    // lock: empty when a detached column of that source comes back. May
+    // throw bad_alloc.
+    std::unique_ptr<CInputColumn> PrepareInputColumn(const CHostMachine* source) const;
+    // Under the song lock: the source's detached column comes back, or the
+    // prepared one goes in (made here when none was prepared).
+    void AddInputColumn(CMachineConnection& connection, std::unique_ptr<CInputColumn> prepared = nullptr);
     void DetachInputColumn(CMachineConnection& connection);
 
     // Accessors by group (0 inputs, 1 global, 2 tracks). Unchecked: callers
@@ -119,6 +147,8 @@ public:
     int saveNumber = 0;  // scratch of the sequence writer
 
 private:
+    void AddTrack();
+    std::unique_ptr<CPatternColumn> FreshTrack() const;
     bool IsMaster() const;
     const CParameterLayout& Layout() const;
     // The global or track column's bytes; nullptr for the input group.

@@ -85,6 +85,7 @@ float* CPlayer::AudioCallback(int* frames)
 
 void CPlayer::PlayerWork(CMasterMachine& master, int n)
 {
+    playback.timing.TakeDriverRate();
     CTimingInfo& timing = playback.timing.info;
     float* at = output;
     int left = n;

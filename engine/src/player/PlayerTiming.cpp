@@ -47,6 +47,16 @@ void CPlayerTiming::SetDriverSampleRate(int samplesPerSecond)
     driverRate.store(std::max(samplesPerSecond, 0), std::memory_order_relaxed);
 }
 
+void CPlayerTiming::TakeDriverRate()
+{
+    const int rate = driverRate.load(std::memory_order_relaxed);
+    if (rate == info.samplesPerSecond)
+        return;
+    info.samplesPerSecond = rate;
+    info.samplesPerTick = ComputeSamplesPerTick(rate, info.beatsPerMinute, info.ticksPerBeat);
+    info.ticksPerSecond = static_cast<float>(static_cast<double>(rate) / info.samplesPerTick);
+}
+
 void CPlayerTiming::TakeTempoRequest()
 {
     int tpb = requestedTpb.exchange(-1, std::memory_order_relaxed);

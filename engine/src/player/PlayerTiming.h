@@ -1,6 +1,7 @@
 // The program's one timing record, which every machine reads, and the
 // hand-over through which other threads change the tempo: the player takes
-// a request at its next tick, so its timing never changes in mid-block.
+// a request at its next tick, so its timing never changes in mid-block; a
+// new driver rate is taken at the next block.
 #pragma once
 
 #include <quom/MachineInterface.h>
@@ -42,6 +43,12 @@ public:
     int DriverSampleRate() const { return driverRate.load(std::memory_order_relaxed); }
     // Applies a waiting tempo request; the player's thread only.
     void TakeTempoRequest();
+    // The player's thread, at the start of each block: a driver rate that
+    // changed takes effect now, not at the next tick (a hostile rate would
+    // leave a tick of hours behind it). The tick in progress keeps its
+    // position and gets the new rate's length, so it ends at once when it
+    // has run that long.
+    void TakeDriverRate();
 
 private:
     std::atomic<int> driverRate{44100};

@@ -8,9 +8,19 @@
 #include <new>
 #include <utility>
 
+namespace {
+
+std::atomic<uint64_t> memoryChanges{0};
+
+void MemoryChanged() { memoryChanges.fetch_add(1, std::memory_order_relaxed); }
+
+}  // namespace
+
 CWave::CWave(ISongLock& lock) : CWaveHead{0, 1.0f}, m_lock(lock) {}
 
-CWave::~CWave() = default;
+CWave::~CWave() { MemoryChanged(); }
+
+uint64_t CWave::MemoryChanges() { return memoryChanges.load(std::memory_order_relaxed); }
 
 CHostWaveLayer* CWave::Layer(int index) const {
     if (index < 0 || index >= LayerCount())
@@ -49,6 +59,7 @@ bool CWave::InsertLayer(std::unique_ptr<CHostWaveLayer> layer) {
     const auto at = std::upper_bound(m_layers.begin(), m_layers.end(), layer->rootNote,
                                      [](int root, const auto& l) { return root < l->rootNote; });
     m_layers.insert(at, std::move(layer));
+    MemoryChanged();
     return true;
 }
 
@@ -104,8 +115,27 @@ bool CWave::ResizeLayer(int index, int count) {
         if (keep > 0)
             std::memcpy(buffer.get(), layer->samples, static_cast<size_t>(keep) * sizeof(int16_t));
         layer->SwapSamples(buffer, count);
+        MemoryChanged();
     }
     return true;  // the old buffer goes with `buffer`, outside the lock
+}
+
+bool CWave::ResizeLayerStep(int index, std::unique_ptr<int16_t[]>& buffer, int count, int& copied, int maxSamples) {
+    CHostWaveLayer* layer = Layer(index);
+    if (layer == nullptr || count < 0 || (count > 0 && buffer == nullptr) || copied < 0 ||
+        TotalSamples() - layer->sampleCount + count > wavelimits::MaxWaveSamples)
+        return false;
+    const int keep = std::min(count, layer->samples != nullptr ? layer->sampleCount : 0);
+    const int piece = std::min(keep - std::min(copied, keep), std::max(maxSamples, 1));
+    if (piece > 0)
+        std::memcpy(buffer.get() + copied, layer->samples + copied, static_cast<size_t>(piece) * sizeof(int16_t));
+    copied += piece;
+    if (copied < keep)
+        return true;
+    layer->SwapSamples(buffer, count);
+    MemoryChanged();
+    copied = count;
+    return true;
 }
 
 bool CWave::ReplaceSamples(int index, std::unique_ptr<int16_t[]> samples, int count) {
@@ -117,21 +147,22 @@ bool CWave::ReplaceSamples(int index, std::unique_ptr<int16_t[]> samples, int co
     if (!hold)
         return false;
     layer->SwapSamples(samples, count);
+    MemoryChanged();
     return true;
 }
 
-bool CWave::DeleteLayer(int index) {
+bool CWave::DeleteLayer(int index) { return TakeLayer(index) != nullptr; }
+
+std::unique_ptr<CHostWaveLayer> CWave::TakeLayer(int index) {
     if (Layer(index) == nullptr)
-        return false;
-    std::unique_ptr<CHostWaveLayer> gone;
-    {
-        CSongLockHold hold(m_lock);
-        if (!hold)
-            return false;
-        gone = std::move(m_layers[static_cast<size_t>(index)]);
-        m_layers.erase(m_layers.begin() + index);
-    }
-    return true;
+        return nullptr;
+    CSongLockHold hold(m_lock);
+    if (!hold)
+        return nullptr;
+    std::unique_ptr<CHostWaveLayer> gone = std::move(m_layers[static_cast<size_t>(index)]);
+    m_layers.erase(m_layers.begin() + index);
+    MemoryChanged();
+    return gone;
 }
 
 bool CWave::SortLayers() {
@@ -140,6 +171,7 @@ bool CWave::SortLayers() {
         return false;
     std::stable_sort(m_layers.begin(), m_layers.end(),
                      [](const auto& a, const auto& b) { return a->rootNote < b->rootNote; });
+    MemoryChanged();
     return true;
 }
 

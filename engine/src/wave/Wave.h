@@ -55,11 +55,27 @@ public:
     // Gives a layer count samples, keeping the first ones and zeroing the
     // rest; loop points past the new end are pulled in.
     bool ResizeLayer(int layer, int count);
+    // The same in steps, for a caller that takes the song lock for each:
+    // buffer holds count zeroed samples, made before. Each call copies up to
+    // maxSamples of the kept samples into it, going on from copied; the
+    // call that copies the last one swaps the buffer in (buffer then holds
+    // the old samples, to be freed after the lock) and returns true with
+    // copied == count. False for a layer that is not there.
+    bool ResizeLayerStep(int layer, std::unique_ptr<int16_t[]>& buffer, int count, int& copied, int maxSamples);
     // Gives a layer a new buffer of count samples; loop points are kept
     // where they still fit.
     bool ReplaceSamples(int layer, std::unique_ptr<int16_t[]> samples, int count);
     // Nothing for an index that is not a layer's.
     bool DeleteLayer(int layer);
+    // The layer taken out, for the caller to free after the lock; null for
+    // an index that is not a layer's or a lack of the lock.
+    std::unique_ptr<CHostWaveLayer> TakeLayer(int layer);
+
+    // Counts every free of a wave and every change of any wave's layers or
+    // sample buffers, all made under the song lock: while it stays the
+    // same, pointers to waves, layers and samples got under an earlier hold
+    // are still good.
+    static uint64_t MemoryChanges();
     // Orders the layers by root note, keeping the order of equal ones.
     bool SortLayers();
 

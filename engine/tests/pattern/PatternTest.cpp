@@ -138,6 +138,38 @@ TEST(Pattern, SetLengthGrowsShrinksAndRefusesCountsTheFileCannotHold)
     }
 }
 
+// Memory made outside the song lock goes in only while it still fits: a
+// draft or a track list made before the pattern's columns changed is
+// refused and the pattern stays as it is.
+TEST(Pattern, StaleDraftsAndTrackListsAreRefused)
+{
+    TestSong t;
+    CHostMachine* probe = t.Probe("p");
+    CHostMachine* other = t.Probe("q");
+    CPattern* pattern = probe->NewPattern("a", 4);
+    CPattern* foreign = other->NewPattern("a", 4);
+    ASSERT_TRUE(pattern && foreign);
+    *pattern->GetValuePtr(3, ParameterGroupTrack, 0, 0) = 42;
+
+    CPattern longer(*pattern, 8);
+    auto tracks = pattern->PrepareTracks(3);
+    ASSERT_EQ(probe->SetTrackCount(2), 2);
+    EXPECT_FALSE(pattern->SwapCells(longer));   // one track fewer than the pattern now
+    EXPECT_FALSE(pattern->SwapTracks(tracks));  // made for one track, not two
+    CPattern elsewhere(*foreign, 8);
+    EXPECT_FALSE(pattern->SwapCells(elsewhere));
+    EXPECT_EQ(pattern->GetRowCount(), 4);
+    EXPECT_EQ(pattern->GetTrackColumnCount(), 2);
+
+    // A fresh draft goes in, and the old rows go with the draft.
+    CPattern fresh(*pattern, 8);
+    EXPECT_TRUE(pattern->SwapCells(fresh));
+    EXPECT_EQ(pattern->GetRowCount(), 8);
+    EXPECT_EQ(fresh.GetRowCount(), 4);
+    EXPECT_EQ(*pattern->GetValuePtr(3, ParameterGroupTrack, 0, 0), 42);
+    EXPECT_EQ(*pattern->GetValuePtr(7, ParameterGroupTrack, 1, 0), 255);
+}
+
 TEST(Pattern, RenameKeepsEventsAndRefusesNamesInUseOrReserved)
 {
     TestSong t;

@@ -193,6 +193,67 @@ TEST(PlayerCallback, EditorTempoReachesThePlayerAtItsNextTick)
     EXPECT_EQ(Timing().ticksPerBeat, 8);
 }
 
+// A driver rate changes at the next block, in the middle of a tick: the tick
+// in progress gets the new rate's length. A hostile rate (INT_MAX gives a
+// tick of 257,698,037 samples) set back leaves no long tick behind, and
+// rates of 0 or 1 give a tick per sample, never a tick that does not end.
+TEST(PlayerCallback, ADriverRateChangeCutsTheTickInProgress)
+{
+    const struct {
+        int rate;
+        int blocks;            // at that rate, after one block at 44100
+        int ticksDuring;       // ticks started in those blocks
+        int secondTickAt;      // the first tick at 44100 again after the first
+    } cases[] = {
+        {INT_MAX, 10, 0, 5292},  // 2816 played: the tick runs on to 5292
+        {INT_MAX, 30, 0, 7936},  // 7936 played: it ends at the next block
+        {1, 2, 512, 256 + 512},
+        {0, 2, 512, 256 + 512},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rate);
+        PlayerSong song;
+        CHostMachine* g = song.AddGenerator();
+        ASSERT_TRUE(ConnectMachines(g, song.master, ConnectionPanCentre));
+        Recorder recorder;
+        PlayerSong::Generator(g).recorder = &recorder;
+        CPlayer player(song, song);
+        auto play = [&](int blocks) {
+            for (int i = 0; i < blocks; ++i) {
+                int n = 256;
+                song.Callback(player, n);
+                ASSERT_EQ(n, 256);
+            }
+        };
+        play(1);
+        Playback().timing.SetDriverSampleRate(c.rate);
+        play(c.blocks);
+        EXPECT_EQ(Timing().samplesPerTick, ComputeSamplesPerTick(c.rate, 125, 4));
+        EXPECT_EQ(song.songTicks, 1 + c.ticksDuring);
+        Playback().timing.SetDriverSampleRate(44100);
+        play(60);
+        EXPECT_EQ(Timing().samplesPerTick, 5292);
+        EXPECT_EQ(Timing().samplesPerSecond, 44100);
+
+        std::vector<int> tickStarts;
+        int sample = 0;
+        for (const Event& e : recorder.events) {
+            if (e.what == 'T')
+                tickStarts.push_back(sample);
+            else
+                sample += e.n;
+        }
+        // Past the ticks of the hostile rate, 44100 ticks every 5292 samples.
+        const size_t second = 1 + static_cast<size_t>(c.ticksDuring);
+        ASSERT_GE(tickStarts.size(), second + 3);
+        EXPECT_EQ(tickStarts[0], 0);
+        EXPECT_EQ(tickStarts[second], c.secondTickAt);
+        for (size_t t = second + 1; t < tickStarts.size(); ++t)
+            EXPECT_EQ(tickStarts[t] - tickStarts[t - 1], 5292);
+    }
+    Playback().timing.SetDriverSampleRate(44100);
+}
+
 // A reset song's master hands its state to the player from the
 // user-interface thread: the tempo changes at the player's next tick, not
 // under a block in progress.

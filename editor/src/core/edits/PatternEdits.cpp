@@ -11,6 +11,8 @@
 #include <song/Song.h>
 
 #include <algorithm>
+#include <memory>
+#include <new>
 #include <optional>
 
 namespace {
@@ -92,18 +94,31 @@ bool CPatternEdits::SetValues(CPattern* pattern, const std::vector<PatternCellWr
 {
     if (!Contains(pattern))
         return false;
+    // A large block is written into a copy of the pattern, whose memory is
+    // swapped in under the lock: the player takes it whole at one tick and
+    // the lock is held only for the swap. The copy frees the old memory
+    // after the lock is given back.
+    std::unique_ptr<CPattern> draft;
+    if (wholeBlock && cells.size() > MaxCellsWrittenUnderLock) {
+        try {
+            draft = std::make_unique<CPattern>(*pattern);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }
     std::optional<CSongLockHold> lock;
-    if (wholeBlock) {
+    if (wholeBlock && !draft) {
         lock.emplace(song);
         if (!*lock)
             return false;
     }
+    CPattern& target = draft ? *draft : *pattern;
     int first = -1, last = -1, group = -1, column = -1;
     bool oneColumn = true;
     for (const PatternCellWrite& cell : cells) {
-        if (!IsWritableCell(*pattern, cell.row, cell.group, cell.column, cell.param))
+        if (!IsWritableCell(target, cell.row, cell.group, cell.column, cell.param))
             continue;
-        pattern->SetValue(cell.row, cell.group, cell.column, cell.param, cell.value);
+        target.SetValue(cell.row, cell.group, cell.column, cell.param, cell.value);
         if (first < 0) {
             first = last = cell.row;
             group = cell.group;
@@ -112,6 +127,11 @@ bool CPatternEdits::SetValues(CPattern* pattern, const std::vector<PatternCellWr
         first = std::min(first, cell.row);
         last = std::max(last, cell.row);
         oneColumn = oneColumn && cell.group == group && cell.column == column;
+    }
+    if (draft) {
+        lock.emplace(song);
+        if (!*lock || !pattern->SwapCells(*draft))
+            return false;
     }
     lock.reset();
     if (first >= 0)
@@ -156,20 +176,29 @@ bool CPatternEdits::RenamePattern(CPattern* pattern, const std::string& name)
 
 bool CPatternEdits::SetPatternLength(CPattern* pattern, int rows)
 {
-    if (!Contains(pattern))
+    if (!Contains(pattern) || !IsValidPatternRowCount(rows))
         return false;
     int old = pattern->GetRowCount();
+    if (rows == old)
+        return true;
+    // The new rows are made before the lock is taken; the draft then takes
+    // the old ones and frees them after the lock is given back.
+    std::unique_ptr<CPattern> draft;
+    try {
+        draft = std::make_unique<CPattern>(*pattern, rows);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     {
         // Views hear of it after the lock is given back.
         CSongLockHold lock(song);
-        if (!lock || !pattern->SetLength(rows))
+        if (!lock || !pattern->SwapCells(*draft))
             return false;
         // A track must not go on playing rows that are gone.
         if (rows < old)
             song.ReleasePatternInTracks(pattern->GetMachine(), pattern);
     }
-    if (old != rows)
-        PatternsChanged(pattern->GetMachine());
+    PatternsChanged(pattern->GetMachine());
     return true;
 }
 

@@ -6,10 +6,12 @@
 // them, without the song lock, through atomic accesses on both sides (see
 // engine/src/pattern/PatternCells.h); the player takes them at its next read
 // of the row. Making, renaming, resizing and removing a pattern take the
-// song lock inside the engine. A block of cells may be written under the
+// song lock inside the engine, or here, and hold it only to swap in memory
+// made before it is taken. A block of cells may be written under the
 // song lock as well, so that the player takes it whole at one tick.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -49,10 +51,16 @@ public:
     bool DeleteRow(CPattern* pattern, int group, int column, int row);
     // Many cells of one pattern, each written as SetValue writes one (a cell
     // outside the pattern or of a type the host does not know is skipped),
-    // told as one change of the rows they span. With wholeBlock the song
-    // lock is held around the writes; false when it was not had (nothing
-    // written) or the pattern is not in the song.
+    // told as one change of the rows they span. With wholeBlock the player
+    // takes the cells at one tick: a block of up to MaxCellsWrittenUnderLock
+    // cells is written under the song lock, a larger one into a copy of the
+    // pattern whose memory is swapped in under it. False when the lock or
+    // the memory was not had (nothing written) or the pattern is not in the
+    // song.
     bool SetValues(CPattern* pattern, const std::vector<PatternCellWrite>& cells, bool wholeBlock = false);
+    // A few microseconds of writing under the lock; more would cost the
+    // player more than the copy's swap.
+    static constexpr size_t MaxCellsWrittenUnderLock = 1024;
     // What a cell of the parameter holds when nothing is set: the value of
     // the machine's no-value row.
     static int NoValueOf(const CParamDesc& desc);

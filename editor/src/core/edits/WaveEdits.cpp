@@ -12,8 +12,20 @@
 #include <wavefile/ClipboardWave.h>
 #include <wavefile/WaveLoad.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <memory>
 #include <new>
+
+namespace {
+
+// About 10 us of copying under one hold of the lock.
+constexpr int ResizeStepSamples = 1 << 15;
+// Another thread changing wave memory between the steps starts them again.
+constexpr int MaxResizeAttempts = 8;
+
+}  // namespace
 
 CWaveEdits::CWaveEdits(CSong& song, CMachineEdits& machines, CChangeStream& changes)
     : song(song),
@@ -138,11 +150,50 @@ bool CWaveEdits::ResizeLayer(int slot, int layer, int count)
 {
     if (count < 0 || count > wavetable::MaxExpandedSamples)
         return false;
-    bool resized = false;
-    WithWave(slot, [&](CWave& wave) { resized = wave.ResizeLayer(layer, count); });
-    if (resized)
-        Changed(slot);
-    return resized;
+    // The new samples are made before the lock and the kept ones copied in
+    // pieces, each under a hold of its own that first makes sure nothing
+    // freed or moved wave memory since the first (another thread may
+    // replace the wave); the last hold swaps the buffer in, and the old
+    // samples go after it.
+    std::unique_ptr<int16_t[]> buffer;
+    try {
+        if (count > 0)
+            buffer.reset(new int16_t[static_cast<size_t>(count)]());
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    for (int attempt = 0; attempt < MaxResizeAttempts; ++attempt) {
+        if (attempt > 0)
+            std::fill_n(buffer.get(), count, int16_t{0});
+        const CWave* resized = nullptr;
+        uint64_t changes = 0;
+        int copied = 0;
+        bool swapped = false;
+        for (;;) {
+            CSongLockHold hold(song);
+            CWave* wave = hold ? Wave(slot) : nullptr;
+            if (!wave)
+                return false;
+            if (!resized) {
+                resized = wave;
+                changes = CWave::MemoryChanges();
+            } else if (wave != resized || CWave::MemoryChanges() != changes) {
+                break;  // start again from the wave as it is now
+            }
+            if (!wave->ResizeLayerStep(layer, buffer, count, copied, ResizeStepSamples))
+                return false;
+            if (copied == count) {
+                swapped = true;
+                break;
+            }
+        }
+        if (swapped) {
+            buffer.reset();  // the old samples, after the lock
+            Changed(slot);
+            return true;
+        }
+    }
+    return false;
 }
 
 int CWaveEdits::SetRootNote(int slot, int layer, int note)
@@ -178,11 +229,13 @@ bool CWaveEdits::ImportLevel(int slot, const std::string& path)
 
 bool CWaveEdits::DeleteLevel(int slot, int layer)
 {
-    bool deleted = false;
-    WithWave(slot, [&](CWave& wave) { deleted = wave.DeleteLayer(layer); });
-    if (deleted)
-        Changed(slot);
-    return deleted;
+    std::unique_ptr<CHostWaveLayer> gone;
+    WithWave(slot, [&](CWave& wave) { gone = wave.TakeLayer(layer); });
+    if (!gone)
+        return false;
+    gone.reset();  // its samples are freed after the lock
+    Changed(slot);
+    return true;
 }
 
 bool CWaveEdits::ExportWave(int slot, const std::string& path)

@@ -76,14 +76,17 @@ public:
     void SetVolume(int slot, float volume);
     void SetLayerLoop(int slot, int layer, int loopStart, int loopEnd);
     void SetLayerRate(int slot, int layer, int rate);
-    // Under the lock: new silent samples past the old end (at most
-    // wavetable::MaxExpandedSamples).
+    // New silent samples past the old end (at most
+    // wavetable::MaxExpandedSamples). The buffer is made before the lock;
+    // the kept samples are copied in short holds of it and the old ones
+    // freed after the last.
     bool ResizeLayer(int slot, int layer, int count);
     // Under the lock: the level's root note, then the levels in root order.
     // The level's index after the sort; -1 when nothing changed.
     int SetRootNote(int slot, int layer, int note);
     // A wave file added as a further level of the slot's wave.
     bool ImportLevel(int slot, const std::string& path);
+    // The level's samples are freed after the lock.
     bool DeleteLevel(int slot, int layer);
     // The single-wave file: the wave's file name becomes path on success.
     bool ExportWave(int slot, const std::string& path);
