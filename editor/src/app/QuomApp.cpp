@@ -35,6 +35,8 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <filesystem>
+
 CQuomApp::CQuomApp(QuomAppSetup setup)
     : programDirectory(std::move(setup.programDirectory)), settings(std::move(setup.settings)),
       midiIn(std::move(setup.midiIn)),
@@ -246,7 +248,9 @@ bool CQuomApp::OnFileSaveAs()
 {
     if (!Song())
         return false;
-    std::string path = prompts->SaveSongName(songPath.empty() ? songTitle : songPath);
+    const std::string proposed =
+        songPath.empty() ? (std::filesystem::path(SongFolder()) / songTitle).string() : songPath;
+    std::string path = prompts->SaveSongName(proposed);
     return !path.empty() && SaveTo(path);
 }
 
@@ -261,9 +265,14 @@ bool CQuomApp::SaveTo(const std::string& path)
     return true;
 }
 
+std::string CQuomApp::SongFolder() const
+{
+    return SongDialogFolder(songPath, recent, QDir::homePath().toStdString());
+}
+
 void CQuomApp::OnFileOpen()
 {
-    std::string path = prompts->OpenSongName();
+    std::string path = prompts->OpenSongName(SongFolder());
     if (!path.empty())
         OpenDocumentFile(path);
 }
