@@ -6,17 +6,23 @@
 
 #include "core/edits/MachineEdits.h"
 #include "core/session/SongSession.h"
+#include "core/machines/ConnectionLevelLaws.h"
 #include "ui/MainFrame.h"
 #include "ui/machines/MachinesFrame.h"
 #include "ui/machines/MachinesView.h"
+#include "ui/params/ParametersDialog.h"
+#include "ui/params/ParametersDialogs.h"
 
 #include <graph/HostMachine.h>
+#include <graph/MachineConnection.h>
 #include <registry/MachineTypeRegistry.h>
 #include <song/Song.h>
 #include <wave/WaveTable.h>
 
 #include <QMdiArea>
+#include <QApplication>
 #include <QMenu>
+#include <QSlider>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -145,5 +151,83 @@ TEST_F(MachineMenusTest, EveryDialogOfTheMachineMenusAnsweredTwentyTimesInARow)
             }
         }
     }
+    EXPECT_TRUE(StudioGoesOn(*studio.app));
+}
+
+// Every other item of the four menus (empty space, a machine, the master, a
+// connection), chosen with the mouse; each dialog answered both ways, the
+// first way leaving the song as it was. Then the parameters window's own
+// menu, from a right-click on one of its rows.
+TEST_F(MachineMenusTest, EveryItemOfEveryMenuAndOfTheParametersWindow)
+{
+    CHostMachine* master = Song().Machines().front();
+    CHostMachine* tracker = Add("Vantrel Tracker", "Tracker", -0.5f, -0.5f);
+    ASSERT_NE(tracker, nullptr);
+    ASSERT_TRUE(Session().Machines().Connect(tracker, master, 0));
+    auto connection = [&]() { return ConnectionBetween(*tracker, master); };
+    const GraphSize size{view->width(), view->height()};
+    const GraphPoint mid = ConnectionMidpoint(MachineCentre(tracker->x, tracker->y, size),
+                                              MachineCentre(master->x, master->y, size));
+    const QPoint onTracker = Pixel(tracker->x, tracker->y);
+    const QPoint onMaster = Pixel(master->x, master->y);
+    const QPoint onConnection(mid.x, mid.y);
+    const QPoint empty = Pixel(0.0f, 0.8f);
+    CParametersDialogs& parameters = studio.app->ParametersDialogs();
+    auto shown = [&](CHostMachine* m) { return parameters.Find(m) && parameters.Find(m)->isVisible(); };
+
+    struct Row {
+        QPoint at;
+        const char* item;
+        DialogAnswer answer;  // null: no modal dialog
+        std::function<bool()> holds;
+    };
+    const Row rows[] = {
+        {onTracker, "&Mute", nullptr, [&] { return tracker->IsUserMuted(); }},
+        {empty, "&Unmute all machines", nullptr, [&] { return !tracker->IsUserMuted(); }},
+        {onTracker, "Cen&ter Pan", nullptr, [&] { return connection()->pan.load() == ConnectionPanCentre; }},
+        {onTracker, "&Attributes...", PressKey(Qt::Key_Escape), [] { return true; }},
+        {onTracker, "&Attributes...", ClickButton("OK"), [] { return true; }},
+        {onTracker, "&Parameters...", nullptr, [&] { return shown(tracker); }},
+        {onMaster, "&Parameters...", nullptr, [&] { return shown(master); }},
+        {onTracker, "&Rename...", PressKey(Qt::Key_Escape), [&] { return tracker->GetName() == "Tracker"; }},
+        {onTracker, "Rem&ove...", ClickButton("No"), [&] { return Song().FindMachine("Tracker") == tracker; }},
+        {onMaster, "&Signal Analysis on output", PressKey(Qt::Key_Escape), [] { return true; }},
+        {onConnection, "&Signal Analysis", PressKey(Qt::Key_Escape), [] { return true; }},
+        {onConnection, "&Disconnect machines", nullptr, [&] { return connection() == nullptr; }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.item);
+        std::unique_ptr<DialogAnswerer> answerer;
+        if (row.answer)
+            answerer = std::make_unique<DialogAnswerer>(std::vector<DialogAnswer>{row.answer});
+        QMenu* menu = RightClick(view, row.at);
+        ASSERT_NE(menu, nullptr);
+        ASSERT_TRUE(ClickItem(menu, row.item)) << ::testing::PrintToString(ItemTexts(menu).size());
+        if (answerer) {
+            ASSERT_TRUE(answerer->WaitUntilAnswered());
+            EXPECT_EQ(answerer->Titles().size(), 1u);
+        }
+        EXPECT_TRUE(TestStudio::RunUntil(row.holds, 5000));
+    }
+
+    // The parameters window's menu: no controller named, so Bind offers
+    // only its greyed item; Unbind All runs.
+    CParametersDlg* window = parameters.Find(tracker);
+    ASSERT_NE(window, nullptr);
+    window->raise();
+    QSlider* slider = window->Slider(0);
+    ASSERT_NE(slider, nullptr);
+    QMenu* menu = RightClick(slider, slider->rect().center());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(ItemTexts(menu), (std::vector<QString>{"&Bind to MIDI Controller", "&Unbind All"}));
+    EXPECT_FALSE(ClickItem(menu, "&Bind to MIDI Controller" + SubmenuMark + "(no controllers defined)"));
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    if (QApplication::activePopupWidget())
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    menu = RightClick(slider, slider->rect().center());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(ClickItem(menu, "&Unbind All"));
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
     EXPECT_TRUE(StudioGoesOn(*studio.app));
 }

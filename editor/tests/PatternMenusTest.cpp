@@ -194,10 +194,10 @@ TEST_F(PatternMenusTest, ThePatternDialogGoesWithItsMachine)
     ASSERT_TRUE(Session().Machines().RemoveMachine(lead));
     lead = nullptr;
     EXPECT_EQ(patterns->PatternDialog(), nullptr);
-    if (dialog) {
+    if (dialog && dialog->isVisible()) {
         // Still open, it would read the machine at every key.
+        ADD_FAILURE() << "the dialog stayed open";
         QTest::keyClicks(dialog->NameEdit(), "late");
-        EXPECT_FALSE(dialog->isVisible());
     }
     EXPECT_TRUE(StudioGoesOn(*studio.app));
 }
