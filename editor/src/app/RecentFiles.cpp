@@ -1,8 +1,7 @@
 #include "app/RecentFiles.h"
 
-#include <filesystem>
-
 #include <algorithm>
+#include <filesystem>
 
 namespace {
 constexpr const char* Section = "Recent File List";
