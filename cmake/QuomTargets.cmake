@@ -1,7 +1,8 @@
 # Helpers every module uses to add its tests, fuzzers, machines and drivers.
 
 # quom_add_test(NAME SOURCES ... [LIBS ...] [LABELS ...] [ENV ...])
-# Label "threading" marks tests that also run under ThreadSanitizer.
+# Label "threading" marks tests that also run under ThreadSanitizer, "gui"
+# the widget tests that also run under valgrind's memcheck.
 function(quom_add_test name)
   if(NOT QUOM_TESTS)
     return()
@@ -10,7 +11,19 @@ function(quom_add_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  add_test(NAME ${name} COMMAND ${name})
+  # Optimised, g++ 12 reports overlaps and overflows inside libstdc++'s own
+  # string and vector code that the tests' literals inline (false positives
+  # of that compiler); the tests build in the release build too.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${name} PRIVATE
+      $<$<CONFIG:Release>:-Wno-restrict -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread>)
+  endif()
+  if("gui" IN_LIST T_LABELS)
+    # Widget tests start through a launcher that can put them under valgrind.
+    add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/scripts/test-launcher $<TARGET_FILE:${name}>)
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+  endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT 600)
   if(T_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")

@@ -18,6 +18,7 @@
 
 #include <platform/FakeMidi.h>
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QImage>
 #include <QLabel>
@@ -312,6 +313,8 @@ TEST_F(ParametersDialogTest, TheRowMenuBindsToNamedControllersThroughTheMidiInpu
         EXPECT_EQ(texts(m->actions()[0]->menu()), (std::vector<std::string>{"Knob", "Fader"}));
         m->actions()[0]->menu()->actions()[item]->trigger();
         m->close();
+        // The command runs once the menu is done.
+        QApplication::processEvents();
     };
     // Nothing binds while no device is open.
     bind(0, 0);
@@ -333,6 +336,7 @@ TEST_F(ParametersDialogTest, TheRowMenuBindsToNamedControllersThroughTheMidiInpu
     menu = rightClick(0);
     menu->actions()[1]->trigger();
     menu->close();
+    QApplication::processEvents();
     EXPECT_TRUE(midi->GetBindings(0, 7).empty());
     EXPECT_TRUE(midi->GetBindings(2, 10).empty());
 }

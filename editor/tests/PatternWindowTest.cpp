@@ -27,6 +27,7 @@
 #include <wave/Wave.h>
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QLabel>
@@ -194,6 +195,8 @@ protected:
         ASSERT_TRUE(action->isEnabled()) << action->text().toStdString();
         QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(action).center());
         EXPECT_FALSE(menu->isVisible());
+        // The command runs once the menu is done with the click.
+        QApplication::processEvents();
     }
     void PressChord(int command)
     {

@@ -46,7 +46,7 @@ TestStudio::TestStudio(std::string settingsText, std::string programDirectory, s
     setup.settings =
         std::make_unique<platform::Settings>(std::make_unique<platform::MemorySettingsStorage>(std::move(settingsText)));
     setup.midiIn = midiIn ? std::move(midiIn) : std::make_unique<platform::FakeMidiIn>();
-    setup.prompts = &prompts;
+    setup.prompts = machineAnswers == MachineViewAnswers::StudioDialogs ? nullptr : &prompts;
     setup.machinePrompts = machineAnswers == MachineViewAnswers::Scripted ? &machinePrompts : nullptr;
     setup.openPage = [this](const std::string& path) {
         pagesOpened.push_back(path);

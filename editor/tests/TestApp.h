@@ -38,8 +38,16 @@ public:
         yesNoAnswers.pop_front();
         return answer;
     }
-    std::string OpenSongName() override { return openName; }
-    std::string SaveSongName(const std::string&) override { return saveName; }
+    std::string OpenSongName(const std::string& folder) override
+    {
+        songFolders.push_back(folder);
+        return openName;
+    }
+    std::string SaveSongName(const std::string& proposed) override
+    {
+        songFolders.push_back(proposed);
+        return saveName;
+    }
     std::string OpenFileName(const std::string& title, const std::string&) override
     {
         fileDialogs.push_back(title);
@@ -78,6 +86,8 @@ public:
     std::deque<bool> yesNoAnswers;
     std::string openName;
     std::string saveName;
+    // Where each Open dialog started, and the path each Save As proposed.
+    std::vector<std::string> songFolders;
     std::vector<std::string> fileDialogs;
     std::string fileName;
     std::vector<std::string> folderDialogs;
@@ -99,8 +109,9 @@ std::string TestProgramDirectory();
 QString ScreenshotPath(const QString& name);
 
 // Who answers the machine window's questions: the test's script, or the
-// studio's own dialogs.
-enum class MachineViewAnswers { Scripted, Studio };
+// studio's own dialogs; with StudioDialogs the studio's own dialogs answer
+// the user's questions too (message boxes, file dialogs).
+enum class MachineViewAnswers { Scripted, Studio, StudioDialogs };
 
 struct TestStudio {
     CScriptedPrompts prompts;

@@ -268,6 +268,8 @@ TEST_F(WaveTableViewTest, ValuesAreEditedAndSetFromCodeWithoutDrift)
     EXPECT_EQ(menu->actions()[1]->text(), "&Deletel level");
     QTest::keyClick(menu, Qt::Key_Down);
     QTest::keyClick(menu, Qt::Key_Return);
+    // The command runs once the menu is done with the key.
+    QApplication::processEvents();
     ASSERT_EQ(wave->LayerCount(), 2);
     EXPECT_EQ(levels->topLevelItemCount(), 2);
     EXPECT_EQ(levels->topLevelItem(1)->text(0), "C-9");
@@ -275,6 +277,7 @@ TEST_F(WaveTableViewTest, ValuesAreEditedAndSetFromCodeWithoutDrift)
     view->ShowLevelMenu(levels->viewport()->mapToGlobal(QPoint(10, 10)));
     menu->actions()[1]->trigger();
     menu->hide();
+    QApplication::processEvents();
     EXPECT_EQ(wave->LayerCount(), 1);
     EXPECT_EQ(levels->topLevelItemCount(), 1);
 

@@ -36,6 +36,8 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <filesystem>
+
 QString SongArgument(const QStringList& arguments)
 {
     for (int i = 1; i < arguments.size(); ++i)
@@ -256,7 +258,9 @@ bool CQuomApp::OnFileSaveAs()
 {
     if (!Song())
         return false;
-    std::string path = prompts->SaveSongName(songPath.empty() ? songTitle : songPath);
+    const std::string proposed =
+        songPath.empty() ? (std::filesystem::path(SongFolder()) / songTitle).string() : songPath;
+    std::string path = prompts->SaveSongName(proposed);
     return !path.empty() && SaveTo(path);
 }
 
@@ -271,9 +275,14 @@ bool CQuomApp::SaveTo(const std::string& path)
     return true;
 }
 
+std::string CQuomApp::SongFolder() const
+{
+    return SongDialogFolder(songPath, recent, QDir::homePath().toStdString());
+}
+
 void CQuomApp::OnFileOpen()
 {
-    std::string path = prompts->OpenSongName();
+    std::string path = prompts->OpenSongName(SongFolder());
     if (!path.empty())
         OpenDocumentFile(path);
 }

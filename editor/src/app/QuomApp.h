@@ -82,6 +82,8 @@ public:
     // The tips file: the start folder's own, else the one installed beside
     // the program.
     std::string TipsFile() const;
+    // Where the Open and Save As dialogs start (see SongDialogFolder).
+    std::string SongFolder() const;
     void OnFreeAudioDevice();
     bool DeviceFreed() const;
     void OpenHelpPage(const std::string& topic);

@@ -1,6 +1,7 @@
 #include "app/RecentFiles.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace {
 constexpr const char* Section = "Recent File List";
@@ -36,3 +37,13 @@ void CRecentFiles::Add(const std::string& path)
 }
 
 void CRecentFiles::Remove(const std::string& path) { std::erase(files, path); }
+
+std::string SongDialogFolder(const std::string& songPath, const CRecentFiles& recent, const std::string& home)
+{
+    for (const std::string& path : {songPath, recent.Files().empty() ? std::string() : recent.Files().front()}) {
+        const std::filesystem::path file(path);
+        if (file.is_absolute() && file.has_parent_path())
+            return file.parent_path().string();
+    }
+    return home;
+}

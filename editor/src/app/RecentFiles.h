@@ -20,3 +20,8 @@ public:
 private:
     std::vector<std::string> files;
 };
+
+// Where the Open and Save As dialogs start: the current song's folder, else
+// the folder of the song opened or saved last, else home; never the
+// program's working folder.
+std::string SongDialogFolder(const std::string& songPath, const CRecentFiles& recent, const std::string& home);

@@ -28,9 +28,9 @@ bool CWidgetPrompts::AskYesNo(const std::string& text, const std::string& captio
     return box.exec() == QMessageBox::Yes;
 }
 
-std::string CWidgetPrompts::OpenSongName()
+std::string CWidgetPrompts::OpenSongName(const std::string& folder)
 {
-    return QFileDialog::getOpenFileName(owner, "Open", QString(), SongFileFilter).toStdString();
+    return QFileDialog::getOpenFileName(owner, "Open", QString::fromStdString(folder), SongFileFilter).toStdString();
 }
 
 std::string CWidgetPrompts::OpenFileName(const std::string& title, const std::string& filter)
@@ -52,10 +52,10 @@ std::string CWidgetPrompts::SaveFileName(const std::string& title, const std::st
 
 void CWidgetPrompts::RunModal(QDialog& dialog) { dialog.exec(); }
 
-std::string CWidgetPrompts::SaveSongName(const std::string& current)
+std::string CWidgetPrompts::SaveSongName(const std::string& proposed)
 {
     QString selected;
-    QString name = QFileDialog::getSaveFileName(owner, "Save As", QString::fromStdString(current), SongFileFilter,
+    QString name = QFileDialog::getSaveFileName(owner, "Save As", QString::fromStdString(proposed), SongFileFilter,
                                                 &selected);
     // A name without extension gets the one of the chosen filter.
     if (!name.isEmpty() && !name.endsWith(".qsx", Qt::CaseInsensitive) && !name.endsWith(".qsn", Qt::CaseInsensitive))

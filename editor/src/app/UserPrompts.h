@@ -18,9 +18,10 @@ public:
     virtual SaveAnswer AskSave(const std::string& title) = 0;
     // A question with Yes and No under a caption, No preselected; true on Yes.
     virtual bool AskYesNo(const std::string& text, const std::string& caption) = 0;
-    // A song file to open, or to save into; empty when cancelled.
-    virtual std::string OpenSongName() = 0;
-    virtual std::string SaveSongName(const std::string& current) = 0;
+    // A song file to open, the dialog starting in folder; or to save into,
+    // proposed as the full path. Empty when cancelled.
+    virtual std::string OpenSongName(const std::string& folder) = 0;
+    virtual std::string SaveSongName(const std::string& proposed) = 0;
     // Any file to open, for a machine's own command; empty when cancelled.
     virtual std::string OpenFileName(const std::string& title, const std::string& filter) = 0;
     // A folder (its full path), asked for under title; empty when cancelled.
@@ -46,8 +47,8 @@ public:
     void Message(const std::string& text, const std::string& caption) override;
     SaveAnswer AskSave(const std::string& title) override;
     bool AskYesNo(const std::string& text, const std::string& caption) override;
-    std::string OpenSongName() override;
-    std::string SaveSongName(const std::string& current) override;
+    std::string OpenSongName(const std::string& folder) override;
+    std::string SaveSongName(const std::string& proposed) override;
     std::string OpenFileName(const std::string& title, const std::string& filter) override;
     std::string PickFolder(const std::string& title) override;
     std::string SaveFileName(const std::string& title, const std::string& filter) override;

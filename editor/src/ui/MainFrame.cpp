@@ -9,6 +9,7 @@
 #include "ui/KeyTranslator.h"
 #include "ui/LevelMeter.h"
 #include "ui/MasterBar.h"
+#include "ui/MenuCommand.h"
 #include "ui/SongFrame.h"
 #include "ui/SongWindowPanes.h"
 #include "ui/TimeBar.h"
@@ -379,7 +380,9 @@ void CMainFrame::SetRecentFiles(const std::vector<std::string>& files)
     int n = 1;
     for (const std::string& path : recentFiles) {
         QAction* entry = recentMenu->addAction(QString("&%1 %2").arg(n++).arg(QString::fromStdString(path)));
-        connect(entry, &QAction::triggered, this, [this, path] {
+        // Queued: the open asks its save question, and on success clears
+        // this menu, whose entry would be deleted under its own trigger.
+        ConnectMenuCommand(entry, this, [this, path] {
             if (openRecentFile)
                 openRecentFile(path);
         });

@@ -2,6 +2,7 @@
 
 #include "core/machines/MachineViewPrompts.h"
 #include "ui/CommandIds.h"
+#include "ui/MenuCommand.h"
 #include "ui/machines/MachineGraphPainter.h"
 
 #include <QContextMenuEvent>
@@ -84,10 +85,12 @@ QMenu* CMachinesView::ShowContextMenu(QPoint point)
         action->setCheckable(item.checkable);
         action->setChecked(item.checked);
         const int id = item.id;
+        // Queued: the dialog a command opens must not run its loop inside
+        // the menu's own event, where it would delete the menu under it.
         if (id != 0)
-            connect(action, &QAction::triggered, this, [this, id] { controller.OnCommand(id); });
+            ConnectMenuCommand(action, this, [this, id] { controller.OnCommand(id); });
     }
-    // Deleted once closed; a command that opens a dialog runs before that.
+    // Deleted once closed, after the event that closed it.
     connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
     menu->popup(mapToGlobal(point));
     return menu;

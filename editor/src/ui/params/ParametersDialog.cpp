@@ -3,6 +3,7 @@
 #include "core/edits/ParameterEdits.h"
 #include "core/params/ParamDialogLayout.h"
 #include "core/session/SongSession.h"
+#include "ui/MenuCommand.h"
 
 #include <graph/HostMachine.h>
 #include <midi/MidiInput.h>
@@ -213,7 +214,8 @@ void CParametersDlg::contextMenuEvent(QContextMenuEvent* event)
         action->setEnabled(item.enabled);
         action->setData(item.id);
         int id = item.id;
-        connect(action, &QAction::triggered, this, [this, id] { OnMenuCommand(id); });
+        // Queued: the menu deletes itself once closed.
+        ConnectMenuCommand(action, this, [this, id] { OnMenuCommand(id); });
     };
     for (const ParamMenuItem& item : model.bindItems)
         add(bind, item);

@@ -4,6 +4,7 @@
 #include "ui/ClosingComboBox.h"
 #include "ui/CommandIds.h"
 #include "ui/ListTexts.h"
+#include "ui/MenuCommand.h"
 #include "ui/pattern/NewPatternDialog.h"
 #include "ui/pattern/PatternEditorView.h"
 
@@ -70,9 +71,12 @@ CPatternFrame::CPatternFrame(CSongSession& session, PatternFrameServices service
     auto* barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(4, 2, 4, 2);
     for (const ListInfo& info : Lists) {
-        // No buddy: Alt+M, P, W and B are the main window's chords.
-        barLayout->addWidget(new QLabel(info.label, bar));
+        // The buddy shows the mnemonic; Alt+M, P, W and B stay the main
+        // window's chords, which claim the key before any label's shortcut.
+        auto* label = new QLabel(info.label, bar);
+        barLayout->addWidget(label);
         auto* box = new CClosingComboBox(bar);
+        label->setBuddy(box);
         box->setMinimumWidth(info.width);
         box->setFocusPolicy(Qt::ClickFocus);
         box->onClosed = [this] { FocusEditor(); };
@@ -125,6 +129,11 @@ CPatternFrame::~CPatternFrame()
 
 void CPatternFrame::ListChanged(PatternFrameList list)
 {
+    // The pattern dialog's form holds its machine: a change of the machine
+    // list (a removal, File New, File Open) may take it away, so the dialog
+    // goes unanswered.
+    if (list == PatternFrameList::Machines && dialog)
+        dialog->reject();
     QComboBox* box = Box(list);
     if (!box)
         return;
@@ -210,7 +219,8 @@ void CPatternFrame::BuildContextMenu()
         action->setData(item.command);
         action->setCheckable(item.command == cmd::SoloMachine);
         int command = item.command;
-        connect(action, &QAction::triggered, this, [this, command] {
+        // Queued: several commands open a dialog or a question.
+        ConnectMenuCommand(action, this, [this, command] {
             CommandState state;
             if (UpdateCommand(command, state) && state.enabled)
                 OnCommand(command);

@@ -33,9 +33,11 @@ CSeqFrame::CSeqFrame(CSongSession& session, SeqFrameServices services, QWidget* 
     bar->setObjectName("SequenceBar");
     auto* barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(4, 2, 4, 2);
-    // No buddy: Alt+S is the main window's chord.
-    barLayout->addWidget(new QLabel("&Step", bar));
+    // The buddy shows the mnemonic; Alt+S stays the main window's chord.
+    auto* stepLabel = new QLabel("&Step", bar);
+    barLayout->addWidget(stepLabel);
     auto* box = new CClosingComboBox(bar);
+    stepLabel->setBuddy(box);
     box->setObjectName("StepBox");
     box->setFocusPolicy(Qt::ClickFocus);
     for (const char* text : StepTexts)

@@ -6,6 +6,7 @@
 #include "core/wavetable/WaveTableText.h"
 #include "ui/CommandIds.h"
 #include "ui/EditableRows.h"
+#include "ui/MenuCommand.h"
 #include "ui/envelope/EnvelopePanel.h"
 
 #include <registry/MachineTypeRegistry.h>
@@ -131,8 +132,9 @@ void CWaveTableView::Build()
         levels->setColumnWidth(c, LevelColumnWidths[c]);
     levelMenu = new QMenu(this);
     levelMenu->setObjectName("LevelMenu");
-    connect(levelMenu->addAction("&Import wave..."), &QAction::triggered, this, [this] { model.ImportLevel(); });
-    connect(levelMenu->addAction("&Deletel level"), &QAction::triggered, this, [this] { model.DeleteLevel(); });
+    // Queued: the import's file dialog must not run inside the menu's event.
+    ConnectMenuCommand(levelMenu->addAction("&Import wave..."), this, [this] { model.ImportLevel(); });
+    ConnectMenuCommand(levelMenu->addAction("&Deletel level"), this, [this] { model.DeleteLevel(); });
     browser = new CWaveBrowserList(this);
     browser->setObjectName("WaveBrowser");
     for (const ButtonInfo& info : ButtonTexts) {
