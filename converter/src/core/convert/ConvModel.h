@@ -76,8 +76,13 @@ struct ConvMachine {
     int rowBytes = 5;
     int globalBytes = 1;
     int tracks = 0;
-    std::vector<std::vector<std::uint8_t>> trackData;  // per pattern
-    std::vector<std::vector<std::uint8_t>> globalData; // per pattern
+    // Per pattern, made when first written (see patternTracks): most
+    // patterns of most machines stay empty, and the writer writes an
+    // unmade one as rows of the empty cell and the empty global row.
+    std::vector<std::vector<std::uint8_t>> trackData;
+    std::vector<std::vector<std::uint8_t>> globalData;
+    std::vector<std::uint8_t> emptyCell;   // one track row
+    std::vector<std::uint8_t> emptyGlobal; // one global row; none past the first generator
     std::vector<std::uint8_t> used;                    // per pattern
     int patternCount = 0;
     int savedPatternCount = 0;
