@@ -616,7 +616,8 @@ std::vector<std::uint8_t> write_song(Conversion& conv) {
     Layout layout;
     SongOut counter(nullptr);
     Writer(conv, counter, layout, false).run();
-    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint8_t> bytes = std::move(conv.songMemory);
+    bytes.clear();
     bytes.reserve(counter.position);
     SongOut writer(&bytes);
     Writer(conv, writer, layout, true).run();
