@@ -53,6 +53,11 @@ inline void convert(std::vector<std::uint8_t> bytes, Input input) {
     conv.options.dopchange = static_cast<int>(bytes.size() / 3 % 2);
     conv.options.use_notedels = static_cast<int>(bytes.size() / 6 % 2);
     conv.s3m = input == Input::S3m;
+    // The last song's memory, written again by the next.
+    static std::vector<std::uint8_t> lastSong;
+    conv.songMemory = std::move(lastSong);
+    // Songs of up to 4 MB still reach positions past 16 bits and the cut.
+    conv.midiModelBytes = std::size_t{4} << 20;
     conv.inputName = "fuzz";
     conv.sourceName = "fuzz";
     try {
@@ -70,8 +75,12 @@ inline void convert(std::vector<std::uint8_t> bytes, Input input) {
         }
         if (song.size() < m2quom::kSongHeaderBytes)
             __builtin_trap();
+        lastSong = std::move(song);
     } catch (const m2quom::RunFatal&) {
     }
+    // A conversion that ended before writing leaves the memory unused.
+    if (lastSong.capacity() == 0)
+        lastSong = std::move(conv.songMemory);
 }
 
 } // namespace fuzzrun

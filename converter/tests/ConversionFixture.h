@@ -4,6 +4,7 @@
 
 #include "TextLog.h"
 #include "core/convert/ConvertDriver.h"
+#include "core/convert/ModelSetUp.h"
 #include "core/midi/MidiConvert.h"
 
 #include <gtest/gtest.h>
@@ -78,15 +79,15 @@ protected:
     std::vector<int> row(int m, int p, int t, int r) const {
         const ConvMachine& machine = conv->machines[static_cast<std::size_t>(m)];
         const int rows = conv->patterns[static_cast<std::size_t>(p)].rows;
-        const auto& d = machine.trackData[static_cast<std::size_t>(p)];
+        const auto& d = patternTracks(*conv, m, p);
         const std::size_t at = (static_cast<std::size_t>(t) * rows + r) * machine.rowBytes;
         return std::vector<int>(d.begin() + static_cast<long>(at), d.begin() + static_cast<long>(at) + machine.rowBytes);
     }
     int masterBpm(int p, int r) const {
-        const auto& g = conv->machines[0].globalData[static_cast<std::size_t>(p)];
+        const auto& g = patternGlobals(*conv, 0, p);
         return g[static_cast<std::size_t>(r) * 5 + 2] | g[static_cast<std::size_t>(r) * 5 + 3] << 8;
     }
-    int subdiv(int p, int r) const { return conv->machines[1].globalData[static_cast<std::size_t>(p)][static_cast<std::size_t>(r)]; }
+    int subdiv(int p, int r) const { return patternGlobals(*conv, 1, p)[static_cast<std::size_t>(r)]; }
 
     fs::path folder;
     CancelToken cancel;

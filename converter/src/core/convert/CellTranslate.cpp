@@ -1,6 +1,7 @@
 #include "core/convert/CellTranslate.h"
 
 #include "core/MasterTempo.h"
+#include "core/convert/ModelSetUp.h"
 #include "core/convert/ModuleReader.h"
 #include "core/convert/SongWriter.h"
 #include "core/convert/TrackerCodes.h"
@@ -13,7 +14,7 @@ namespace {
 
 void setMasterTempo(Conversion& c) {
     ConvMachine& master = c.machines[0];
-    auto& global = master.globalData[static_cast<std::size_t>(c.curPattern)];
+    auto& global = patternGlobals(c, 0, c.curPattern);
     const std::size_t at = static_cast<std::size_t>(c.curRow) * 5;
     const int own = c.songTicksPerBeat();
     const MasterTempo tempo = masterTempoFor(c.tempo, own);
@@ -35,7 +36,7 @@ void speedAndTempo(Conversion& c, int v) {
     if (v < 32) {
         c.speed = v;
         if (!c.alternateGenerator() && c.machines.size() > 1) {
-            auto& global = c.machines[1].globalData[static_cast<std::size_t>(c.curPattern)];
+            auto& global = patternGlobals(c, 1, c.curPattern);
             if (static_cast<std::size_t>(c.curRow) < global.size())
                 global[static_cast<std::size_t>(c.curRow)] = static_cast<std::uint8_t>(v);
         }

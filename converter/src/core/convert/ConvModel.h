@@ -19,6 +19,9 @@ constexpr int kOrderEntries = 256;
 // The studio's longest pattern, and the sequence positions a song may use.
 constexpr int kMaxPatternRows = 65535;
 constexpr long kMaxSongRows = 1L << 20;
+// The most a MIDI song's patterns may take in memory: a long file of many
+// voices is cut there.
+constexpr std::size_t kMidiModelBytes = std::size_t{128} << 20;
 
 struct ConvSample {
     std::uint32_t length = 0;     // bytes of the source file
@@ -76,8 +79,13 @@ struct ConvMachine {
     int rowBytes = 5;
     int globalBytes = 1;
     int tracks = 0;
-    std::vector<std::vector<std::uint8_t>> trackData;  // per pattern
-    std::vector<std::vector<std::uint8_t>> globalData; // per pattern
+    // Per pattern, made when first written (see patternTracks): most
+    // patterns of most machines stay empty, and the writer writes an
+    // unmade one as rows of the empty cell and the empty global row.
+    std::vector<std::vector<std::uint8_t>> trackData;
+    std::vector<std::vector<std::uint8_t>> globalData;
+    std::vector<std::uint8_t> emptyCell;   // one track row
+    std::vector<std::uint8_t> emptyGlobal; // one global row; none past the first generator
     std::vector<std::uint8_t> used;                    // per pattern
     int patternCount = 0;
     int savedPatternCount = 0;
@@ -116,6 +124,9 @@ struct Conversion {
     int breakPatterns = 0;
     int pitchMode = 0;
     int trackLimit = 0;
+    // Where a MIDI song is cut (see kMidiModelBytes); a fuzzer cuts sooner
+    // so that no input costs it seconds.
+    std::size_t midiModelBytes = kMidiModelBytes;
     // The last tempo a speed or tempo command computed.
     float tempo = 125.0f;
     // A tempo of the song is played with other ticks a beat than the
@@ -155,6 +166,10 @@ struct Conversion {
     // (see WaveData.h).
     std::vector<std::uint8_t> waveData;
     bool waveMade = false;
+    // Memory for the song file's bytes: a caller converting input after
+    // input hands back the last song so that its pages are written again
+    // rather than taken anew.
+    std::vector<std::uint8_t> songMemory;
     // The XI folder exists (made once a run writes its first XI file).
     bool xiFolderMade = false;
 

@@ -73,55 +73,72 @@ void setUpModel(Conversion& c) {
     if (total > kMaxModelBytes)
         c.fatal("the module is too large to convert");
 
+    for (std::size_t p = 0; p < patterns; ++p) {
+        c.patterns[p].playedRows = c.patterns[p].rows;
+        c.patterns[p].startRow = 0;
+    }
     for (int k = 0; k < c.machineCount; ++k) {
         ConvMachine& m = c.machines[static_cast<std::size_t>(k)];
         m.used.assign(patterns, 0);
-        m.trackData.resize(patterns);
-        m.globalData.resize(patterns);
-        for (std::size_t p = 0; p < patterns; ++p) {
-            const std::size_t rows = static_cast<std::size_t>(c.patterns[p].rows);
-            c.patterns[p].playedRows = c.patterns[p].rows;
-            c.patterns[p].startRow = 0;
-            if (k == 0) {
-                m.trackData[p].assign(rows * m.tracks * 4, 0xFF);
-                m.globalData[p].assign(rows * 5, 0xFF);
-                // The master of a MIDI song plays every pattern.
-                m.used[p] = c.midiRead ? 1 : 0;
-                continue;
-            }
-            m.trackData[p].assign(rows * m.tracks * m.rowBytes, 0);
-            if (k == 1 && m.globalBytes > 0) {
-                m.globalData[p].assign(rows * m.globalBytes, 0);
-                if (c.alternateGenerator())
-                    for (std::size_t r = 0; r < rows; ++r)
-                        for (int b = 0; b < m.globalBytes; ++b)
-                            m.globalData[p][r * m.globalBytes + b] =
-                                static_cast<std::size_t>(b) < g.secondDefaults.size() ? g.secondDefaults[b] : 0;
-            }
-            if (!c.alternateGenerator() && m.rowBytes == 5) {
-                // The tracker's empty row is 00 00 FF 00 00: only its volume is set.
-                auto& data = m.trackData[p];
-                for (std::size_t at = 2; at < data.size(); at += 5)
-                    data[at] = 0xFF;
-                continue;
-            }
-            c.curMachine = k;
-            c.curPattern = static_cast<int>(p);
-            // Every cell starts empty: the first is made as any cell is, the
-            // others are copies of it.
-            if (m.tracks > 0 && rows > 0) {
-                c.curTrack = 0;
-                c.curRow = 0;
-                put_pattern_cell(c, 0, 0, 0xFF, 0, 0);
-                std::vector<std::uint8_t>& cells = m.trackData[p];
-                const std::size_t cell = static_cast<std::size_t>(std::max(m.rowBytes, 0));
-                for (std::size_t at = cell; cell > 0 && at + cell <= cells.size(); at += cell)
-                    std::memcpy(cells.data() + at, cells.data(), cell);
-                c.curTrack = m.tracks - 1;
-                c.curRow = static_cast<int>(rows) - 1;
-            }
+        m.trackData.assign(patterns, {});
+        m.globalData.assign(patterns, {});
+        if (k == 0) {
+            m.emptyCell.assign(4, 0xFF);
+            m.emptyGlobal.assign(5, 0xFF);
+            // The master of a MIDI song plays every pattern.
+            std::fill(m.used.begin(), m.used.end(), c.midiRead ? 1 : 0);
+            continue;
+        }
+        m.emptyCell.assign(static_cast<std::size_t>(std::max(m.rowBytes, 0)), 0);
+        fill_cell(c, m, m.emptyCell.data(), 0, 0, 0xFF, 0, 0);
+        if (k == 1 && m.globalBytes > 0) {
+            m.emptyGlobal.assign(static_cast<std::size_t>(m.globalBytes), 0);
+            if (c.alternateGenerator())
+                for (std::size_t b = 0; b < m.emptyGlobal.size(); ++b)
+                    m.emptyGlobal[b] = b < g.secondDefaults.size() ? g.secondDefaults[b] : 0;
         }
     }
+    // The cursors end where making every cell of an alternate generator's
+    // patterns left them.
+    if (c.alternateGenerator())
+        for (int k = 1; k < c.machineCount; ++k)
+            for (std::size_t p = 0; p < patterns; ++p) {
+                c.curMachine = k;
+                c.curPattern = static_cast<int>(p);
+                if (c.machines[static_cast<std::size_t>(k)].tracks > 0 && c.patterns[p].rows > 0) {
+                    c.curTrack = c.machines[static_cast<std::size_t>(k)].tracks - 1;
+                    c.curRow = c.patterns[p].rows - 1;
+                }
+            }
+}
+
+namespace {
+
+std::vector<std::uint8_t>& made(std::vector<std::uint8_t>& data, const std::vector<std::uint8_t>& unit,
+                                std::size_t units) {
+    if (!data.empty() || unit.empty() || units == 0)
+        return data;
+    data.resize(units * unit.size());
+    std::memcpy(data.data(), unit.data(), unit.size());
+    // Doubling copies: a few calls however many rows.
+    for (std::size_t have = unit.size(); have < data.size(); have *= 2)
+        std::memcpy(data.data() + have, data.data(), std::min(have, data.size() - have));
+    return data;
+}
+
+} // namespace
+
+std::vector<std::uint8_t>& patternTracks(Conversion& c, int k, int p) {
+    ConvMachine& m = c.machines[static_cast<std::size_t>(k)];
+    const std::size_t rows = static_cast<std::size_t>(std::max(c.patterns[static_cast<std::size_t>(p)].rows, 0));
+    return made(m.trackData[static_cast<std::size_t>(p)], m.emptyCell,
+                rows * static_cast<std::size_t>(std::max(m.tracks, 0)));
+}
+
+std::vector<std::uint8_t>& patternGlobals(Conversion& c, int k, int p) {
+    ConvMachine& m = c.machines[static_cast<std::size_t>(k)];
+    const std::size_t rows = static_cast<std::size_t>(std::max(c.patterns[static_cast<std::size_t>(p)].rows, 0));
+    return made(m.globalData[static_cast<std::size_t>(p)], m.emptyGlobal, rows);
 }
 
 } // namespace m2quom

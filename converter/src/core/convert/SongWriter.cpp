@@ -3,6 +3,7 @@
 #include "core/MasterTempo.h"
 #include "core/convert/InstrumentFiles.h"
 #include "core/convert/MachineEntry.h"
+#include "core/convert/ModelSetUp.h"
 #include "core/convert/ModuleReader.h"
 
 #include <algorithm>
@@ -12,21 +13,11 @@
 
 namespace m2quom {
 
-void put_pattern_cell(Conversion& conv, std::uint8_t note, std::uint8_t wave, std::uint8_t volume,
-                      std::uint8_t effect, std::uint8_t data) {
-    if (conv.curMachine < 1 || conv.curMachine >= static_cast<int>(conv.machines.size()))
-        return;
-    ConvMachine& m = conv.machines[conv.curMachine];
-    if (conv.curPattern < 0 || conv.curPattern >= static_cast<int>(m.trackData.size()))
-        return;
-    const int rows = conv.patterns[conv.curPattern].rows;
-    if (conv.curTrack < 0 || conv.curTrack >= m.tracks || conv.curRow < 0 || conv.curRow >= rows)
-        return;
-    std::uint8_t* row = m.trackData[conv.curPattern].data() +
-                        (static_cast<std::size_t>(conv.curTrack) * rows + conv.curRow) * m.rowBytes;
+void fill_cell(const Conversion& conv, const ConvMachine& m, std::uint8_t* row, std::uint8_t note, std::uint8_t wave,
+               std::uint8_t volume, std::uint8_t effect, std::uint8_t data) {
     if (!conv.alternateGenerator()) {
         const std::uint8_t bytes[5] = {note, wave, volume, effect, data};
-        std::memcpy(row, bytes, std::min(5, m.rowBytes));
+        std::memcpy(row, bytes, static_cast<std::size_t>(std::clamp(m.rowBytes, 0, 5)));
         return;
     }
     const MachineCatalogEntry& g = *conv.generator;
@@ -41,6 +32,21 @@ void put_pattern_cell(Conversion& conv, std::uint8_t note, std::uint8_t wave, st
     place(g.notePosition, note);
     place(g.wavePosition, wave);
     place(g.volumePosition, volume);
+}
+
+void put_pattern_cell(Conversion& conv, std::uint8_t note, std::uint8_t wave, std::uint8_t volume,
+                      std::uint8_t effect, std::uint8_t data) {
+    if (conv.curMachine < 1 || conv.curMachine >= static_cast<int>(conv.machines.size()))
+        return;
+    ConvMachine& m = conv.machines[conv.curMachine];
+    if (conv.curPattern < 0 || conv.curPattern >= static_cast<int>(m.trackData.size()))
+        return;
+    const int rows = conv.patterns[conv.curPattern].rows;
+    if (conv.curTrack < 0 || conv.curTrack >= m.tracks || conv.curRow < 0 || conv.curRow >= rows)
+        return;
+    std::uint8_t* row = patternTracks(conv, conv.curMachine, conv.curPattern).data() +
+                        (static_cast<std::size_t>(conv.curTrack) * rows + conv.curRow) * m.rowBytes;
+    fill_cell(conv, m, row, note, wave, volume, effect, data);
 }
 
 namespace {
@@ -132,6 +138,20 @@ public:
     void block(const std::uint8_t* data, std::size_t size) {
         if (bytes_)
             bytes_->insert(bytes_->end(), data, data + size);
+        position += size;
+    }
+    // `times` copies of `unit`.
+    void repeat(const std::vector<std::uint8_t>& unit, std::size_t times) {
+        const std::size_t size = times * unit.size();
+        if (bytes_ && size > 0) {
+            const std::size_t at = bytes_->size();
+            bytes_->resize(at + size);
+            std::uint8_t* to = bytes_->data() + at;
+            std::memcpy(to, unit.data(), unit.size());
+            // Doubling copies: a few calls however many rows.
+            for (std::size_t have = unit.size(); have < size; have *= 2)
+                std::memcpy(to + have, to, std::min(have, size - have));
+        }
         position += size;
     }
 
@@ -395,29 +415,46 @@ private:
 
     void inputColumnsFrom(const ConvMachine& m, int p, int from) {
         const int rows = c_.patterns[p].rows;
+        const std::size_t count = static_cast<std::size_t>(rows - from);
         const auto& data = m.trackData[p];
         for (int t = 0; t < m.tracks; ++t) {
             out_.u16(static_cast<std::uint16_t>(t + 1));
-            out_.block(data.data() + (static_cast<std::size_t>(t) * rows + from) * 4,
-                       static_cast<std::size_t>(rows - from) * 4);
+            if (data.empty())
+                out_.repeat(m.emptyCell, count);
+            else
+                out_.block(data.data() + (static_cast<std::size_t>(t) * rows + from) * 4, count * 4);
         }
-        out_.block(m.globalData[p].data() + static_cast<std::size_t>(from) * 5,
-                   static_cast<std::size_t>(rows - from) * 5);
+        if (m.globalData[p].empty())
+            out_.repeat(m.emptyGlobal, count);
+        else
+            out_.block(m.globalData[p].data() + static_cast<std::size_t>(from) * 5, count * 5);
     }
 
     void generatorRowsFrom(int k, int p, int from) {
         const ConvMachine& m = c_.machines[k];
         const int rows = c_.patterns[p].rows;
+        const std::size_t count = static_cast<std::size_t>(rows - from);
         if (m.globalBytes > 0 && c_.machineCount > 1) {
-            const auto& global = c_.machines[1].globalData[p];
-            const std::size_t size = static_cast<std::size_t>(rows - from) * m.globalBytes;
+            // The first generator's global rows, unmade ones read as its
+            // empty row, past its own bytes as zeros.
+            const ConvMachine& first = c_.machines[1];
+            const auto& global = first.globalData[p];
+            const auto& unit = first.emptyGlobal;
+            const std::size_t made = global.empty() ? static_cast<std::size_t>(rows) * unit.size() : global.size();
+            const std::size_t size = count * m.globalBytes;
             const std::size_t at = static_cast<std::size_t>(from) * m.globalBytes;
-            for (std::size_t i = 0; i < size; ++i)
-                out_.u8(at + i < global.size() ? global[at + i] : 0);
+            for (std::size_t i = 0; i < size; ++i) {
+                const std::size_t j = at + i;
+                out_.u8(j >= made ? 0 : !global.empty() ? global[j] : unit[j % unit.size()]);
+            }
         }
-        for (int t = 0; t < m.tracks; ++t)
-            out_.block(m.trackData[p].data() + (static_cast<std::size_t>(t) * rows + from) * m.rowBytes,
-                       static_cast<std::size_t>(rows - from) * m.rowBytes);
+        const auto& data = m.trackData[p];
+        for (int t = 0; t < m.tracks; ++t) {
+            if (data.empty())
+                out_.repeat(m.emptyCell, count);
+            else
+                out_.block(data.data() + (static_cast<std::size_t>(t) * rows + from) * m.rowBytes, count * m.rowBytes);
+        }
     }
 
     void patt() {
@@ -579,7 +616,8 @@ std::vector<std::uint8_t> write_song(Conversion& conv) {
     Layout layout;
     SongOut counter(nullptr);
     Writer(conv, counter, layout, false).run();
-    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint8_t> bytes = std::move(conv.songMemory);
+    bytes.clear();
     bytes.reserve(counter.position);
     SongOut writer(&bytes);
     Writer(conv, writer, layout, true).run();

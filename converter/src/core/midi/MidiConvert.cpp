@@ -25,9 +25,6 @@ constexpr int kExtraVoices = 32;
 constexpr int kRowsPerBeat = 4;
 constexpr int kDrumChannel = 9;
 constexpr int kPrograms = 128;
-// The most a MIDI song's patterns may take in memory: a long file of many
-// voices is cut there.
-constexpr std::size_t kMidiModelBytes = std::size_t{128} << 20;
 // Rows of a MIDI song have Subdiv 15: a note delay counts 15 steps a row.
 constexpr int kDelaySteps = 15;
 
@@ -222,7 +219,7 @@ public:
         std::size_t perRow = 5 + 4 * static_cast<std::size_t>(c_.machineCount - 1);
         for (int k = 1; k < c_.machineCount; ++k)
             perRow += 5 * static_cast<std::size_t>(trackOfMachine(k).polyphony) + 2;
-        const std::size_t fit = kMidiModelBytes / perRow / static_cast<std::size_t>(rows_);
+        const std::size_t fit = c_.midiModelBytes / perRow / static_cast<std::size_t>(rows_);
         if (fit >= static_cast<std::size_t>(c_.patternCount))
             return;
         c_.patternCount = c_.songLength = static_cast<int>(std::max<std::size_t>(fit, 1));

@@ -29,7 +29,13 @@ long long fileSize(std::FILE* file) {
 SongSource::SongSource(std::FILE* file, std::uint64_t size, const CancelToken* cancel)
     : file_(file), size_(size), limit_(size), cancel_(cancel) {}
 
-SongSource::~SongSource() { std::fclose(file_); }
+SongSource::SongSource(const std::uint8_t* memory, std::uint64_t size, const CancelToken* cancel)
+    : memory_(memory), size_(size), limit_(size), cancel_(cancel) {}
+
+SongSource::~SongSource() {
+    if (file_)
+        std::fclose(file_);
+}
 
 std::unique_ptr<SongSource> SongSource::adopt(std::FILE* file, std::uint64_t size, const CancelToken* cancel) {
     if (!file)
@@ -49,18 +55,13 @@ std::unique_ptr<SongSource> SongSource::openFile(const std::filesystem::path& pa
 
 std::unique_ptr<SongSource> SongSource::openMemory(const std::uint8_t* data, std::size_t size,
                                                    const CancelToken* cancel) {
-    // fmemopen takes no empty buffer: an empty song is one byte of which
-    // the source shows none.
-    static std::uint8_t nothing = 0;
-    std::FILE* file = size > 0 ? fmemopen(const_cast<std::uint8_t*>(data), size, "rb") : fmemopen(&nothing, 1, "rb");
-    // The bytes are in memory already: no buffer to copy them through.
-    if (file)
-        std::setvbuf(file, nullptr, _IONBF, 0);
-    return adopt(file, size, cancel);
+    // An empty song has no bytes to point at.
+    static const std::uint8_t nothing = 0;
+    return std::unique_ptr<SongSource>(new SongSource(size > 0 ? data : &nothing, size, cancel));
 }
 
 bool SongSource::seek(std::uint64_t offset) {
-    if (offset > size_ || std::fseek(file_, static_cast<long>(offset), SEEK_SET) != 0)
+    if (offset > size_ || (file_ && std::fseek(file_, static_cast<long>(offset), SEEK_SET) != 0))
         return false;
     position_ = offset;
     limit_ = size_;
@@ -78,20 +79,31 @@ void SongSource::bytes(void* data, std::size_t n) {
     if (cancel_)
         cancel_->check();
     need(n);
-    if (n > 0 && std::fread(data, 1, n, file_) != n)
+    if (memory_) {
+        if (n > 0)
+            std::memcpy(data, memory_ + position_, n);
+    } else if (n > 0 && std::fread(data, 1, n, file_) != n)
         throw SongOverrun{n, 0, false}; // the file got shorter under us
     position_ += n;
 }
 
 void SongSource::skip(std::uint64_t n) {
     need(n);
-    if (std::fseek(file_, static_cast<long>(position_ + n), SEEK_SET) != 0)
+    if (file_ && std::fseek(file_, static_cast<long>(position_ + n), SEEK_SET) != 0)
         throw SongOverrun{n, 0, false};
     position_ += n;
 }
 
 void SongSource::copyTo(ByteSink& sink, std::uint64_t n) {
     need(n);
+    if (memory_) {
+        if (cancel_)
+            cancel_->check();
+        if (n > 0)
+            sink.write_bytes(memory_ + position_, static_cast<std::size_t>(n));
+        position_ += n;
+        return;
+    }
     char chunk[65536];
     while (n > 0) {
         const std::size_t part = static_cast<std::size_t>(std::min<std::uint64_t>(n, sizeof chunk));

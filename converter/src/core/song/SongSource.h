@@ -64,10 +64,13 @@ public:
 
 private:
     SongSource(std::FILE* file, std::uint64_t size, const CancelToken* cancel);
+    SongSource(const std::uint8_t* memory, std::uint64_t size, const CancelToken* cancel);
     // Takes the open file (nullptr: none); size caps what it shows.
     static std::unique_ptr<SongSource> adopt(std::FILE* file, std::uint64_t size, const CancelToken* cancel);
 
-    std::FILE* file_;
+    // One of the two: an open file, or bytes in memory read in place.
+    std::FILE* file_ = nullptr;
+    const std::uint8_t* memory_ = nullptr;
     std::uint64_t size_;
     std::uint64_t position_ = 0;
     std::uint64_t limit_;
