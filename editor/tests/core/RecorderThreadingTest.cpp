@@ -19,10 +19,26 @@ TEST(RecorderThreading, StartsAndStopsWhileBlocksArrive)
     CHardDiskRecorder recorder;
     told.Listen(recorder);
     std::atomic<uint64_t> fed{0};
+    // Where the running recording's intake may have begun: the frames fed
+    // before its start.
+    std::atomic<uint64_t> startedAt{0};
+    // A driver hands blocks at the device's pace, and no disk keeps up with
+    // a loop that never pauses: the feeder stays at most a quarter of the
+    // ring ahead of what the writer has taken, as a device a disk can keep
+    // up with would. Between recordings that holds it back until the next
+    // one starts.
+    const auto ahead = [&](uint64_t frame) {
+        return frame - startedAt.load(std::memory_order_acquire) >
+               recorder.FramesWritten() + CHardDiskRecorder::RingFrames / 4;
+    };
     // A jthread: a failed assertion leaves the test with it stopped and joined.
     std::jthread audio([&](std::stop_token stop) {
         uint64_t frame = 0;
         while (!stop.stop_requested()) {
+            if (ahead(frame)) {
+                std::this_thread::yield();
+                continue;
+            }
             const int n = 1 + static_cast<int>(frame % 256);
             FeedCounting(recorder, frame, static_cast<uint64_t>(n), n);
             frame += static_cast<uint64_t>(n);
@@ -32,7 +48,9 @@ TEST(RecorderThreading, StartsAndStopsWhileBlocksArrive)
     for (int round = 0; round < 40; ++round) {
         const std::string path = folder / ("take" + std::to_string(round % 3) + ".wav");
         recorder.SetOutputFile(path);
+        const uint64_t before = fed.load(std::memory_order_relaxed);
         ASSERT_TRUE(recorder.StartIfReady(44100));
+        startedAt.store(before, std::memory_order_release);
         const uint64_t from = fed.load(std::memory_order_relaxed);
         // Until some blocks went in (the driver's thread never waits).
         ASSERT_TRUE(WaitUntil([&] { return fed.load(std::memory_order_relaxed) > from + 1000; }));
