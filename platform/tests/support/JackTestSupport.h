@@ -35,8 +35,10 @@ inline std::string OwnName(const std::string& base) { return base + "-" + std::t
 inline constexpr std::chrono::seconds CloseLimit{5};
 // How long a test waits for libjack to let one of its clients in. A close
 // that hung holds libjack's open lock, and every later open of the process
-// waits behind it for good; a loaded server may take seconds to answer.
-inline constexpr std::chrono::seconds OpenLimit{20};
+// waits behind it for good. A shared server that many loaded processes open
+// and close clients on at once has been seen to take more than 20 s to
+// answer a close, and every open of that process waits behind it.
+inline constexpr std::chrono::seconds OpenLimit{60};
 
 // Raised once libjack did not return from an open or a close in time: its
 // threads hold locks for good, and nothing of this process may wait on it.
@@ -101,6 +103,9 @@ inline jack_client_t* OpenWithin(const std::string& name, jack_options_t options
         bool abandoned = false;
         jack_client_t* client = nullptr;
     };
+    // Behind an open or a close that never returned, this one would wait
+    // for good too.
+    if (LibjackStuck()) return nullptr;
     if (!server.empty()) options = static_cast<jack_options_t>(options | JackServerName);
     auto pending = std::make_shared<Pending>();
     const auto open = [name, options, server] {
