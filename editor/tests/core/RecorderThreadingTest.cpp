@@ -19,8 +19,9 @@ TEST(RecorderThreading, StartsAndStopsWhileBlocksArrive)
     CHardDiskRecorder recorder;
     told.Listen(recorder);
     std::atomic<uint64_t> fed{0};
-    // Where the running recording's intake may have begun: the frames fed
-    // before its start.
+    // The frames fed when the running recording had started. Those fed
+    // during its start may have gone in or not; the feeder is held back
+    // while the start resets the count below, so they are few.
     std::atomic<uint64_t> startedAt{0};
     // A driver hands blocks at the device's pace, and no disk keeps up with
     // a loop that never pauses: the feeder stays at most a quarter of the
@@ -48,10 +49,9 @@ TEST(RecorderThreading, StartsAndStopsWhileBlocksArrive)
     for (int round = 0; round < 40; ++round) {
         const std::string path = folder / ("take" + std::to_string(round % 3) + ".wav");
         recorder.SetOutputFile(path);
-        const uint64_t before = fed.load(std::memory_order_relaxed);
         ASSERT_TRUE(recorder.StartIfReady(44100));
-        startedAt.store(before, std::memory_order_release);
         const uint64_t from = fed.load(std::memory_order_relaxed);
+        startedAt.store(from, std::memory_order_release);
         // Until some blocks went in (the driver's thread never waits).
         ASSERT_TRUE(WaitUntil([&] { return fed.load(std::memory_order_relaxed) > from + 1000; }));
         if (round % 2 == 0)
