@@ -30,7 +30,10 @@ std::atomic<int> writes{0};
 extern "C" __attribute__((visibility("default"))) snd_pcm_sframes_t snd_pcm_writei(snd_pcm_t* pcm, const void* buffer,
                                                                                   snd_pcm_uframes_t size) {
     using Write = snd_pcm_sframes_t (*)(snd_pcm_t*, const void*, snd_pcm_uframes_t);
-    static const auto real = reinterpret_cast<Write>(dlsym(RTLD_NEXT, "snd_pcm_writei"));
+    // From the library itself: the link may leave it out of this binary's
+    // own dependencies, which defines the function and calls none of it.
+    static const auto real =
+        reinterpret_cast<Write>(dlsym(dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL), "snd_pcm_writei"));
     const int from = alsafaults::failingFrom.load();
     if (from >= 0 && alsafaults::writes.fetch_add(1) >= from) {
         return -ENODEV;
