@@ -27,9 +27,7 @@ public:
     static constexpr size_t Capacity = 48000;
 
     Recorder() : name_(jacktest::OwnName("quom-recorder")) {
-        jack_status_t status{};
-        client_ = jack_client_open(name_.c_str(), static_cast<jack_options_t>(JackNoStartServer | JackUseExactName),
-                                   &status);
+        client_ = jacktest::OpenWithin(name_, static_cast<jack_options_t>(JackNoStartServer | JackUseExactName));
         if (client_ == nullptr) {
             return;
         }

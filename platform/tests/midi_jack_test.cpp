@@ -201,9 +201,7 @@ TEST_F(JackMidi, PortsAreLetGoThoughLibjackNeverReturnsFromAClose) {
 TEST_F(JackMidi, ATestsOwnClientWhoseCloseHangsHoldsNoTestUp) {
     // The tests' own clients are closed as the studio closes its: in
     // bounded time, and what their callbacks use outlives the close.
-    jack_status_t status{};
-    jack_client_t* client = jack_client_open(jacktest::OwnName("quom-stuck-test-client").c_str(), JackNoStartServer,
-                                             &status);
+    jack_client_t* client = jacktest::OpenWithin(jacktest::OwnName("quom-stuck-test-client"));
     ASSERT_NE(client, nullptr);
     auto callbackState = std::make_shared<int>(0);
     std::weak_ptr<int> kept = callbackState;
@@ -214,6 +212,9 @@ TEST_F(JackMidi, ATestsOwnClientWhoseCloseHangsHoldsNoTestUp) {
     jackfaults::ReleaseCloses();
     EXPECT_TRUE(jackfaults::WaitForFinishedHeldCloses(1, std::chrono::seconds(20)));
     EXPECT_TRUE(jacktest::WaitUntil([&] { return kept.expired(); }));
+    // The stand-in's close returned at last: libjack holds nothing.
+    EXPECT_TRUE(jacktest::LibjackStuck());
+    jacktest::libjackStuck.store(false);
 }
 
 TEST(MidiDevices, AnUnreachableMidiSystemGivesAText) {

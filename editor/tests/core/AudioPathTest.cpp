@@ -116,7 +116,10 @@ TEST(AudioPath, RecordingAndAnalysingNeitherLockNorAllocateNorWrite)
         std::FILE* file = std::fopen((folder / "probe").c_str(), "w");
         ASSERT_NE(file, nullptr);
         audiopath::marked = true;
-        delete new int(1);
+        // Through a volatile pointer: an optimizer may drop a new and delete
+        // whose object nothing uses.
+        int* volatile probe = new int(1);
+        delete probe;
         mutex.lock();
         mutex.unlock();
         ASSERT_EQ(pwrite(fileno(file), "x", 1, 0), 1);

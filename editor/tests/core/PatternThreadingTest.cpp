@@ -4,11 +4,15 @@
 // the pattern's memory swapped under the player (lengths, tracks, input
 // columns, large pastes): run under ThreadSanitizer.
 #include "PatternTestSupport.h"
+#include "WaitUntil.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cctype>
 #include <random>
+#include <string>
+#include <thread>
 
 namespace {
 
@@ -169,6 +173,88 @@ TEST(PatternThreading, StructuralEditsSwapMemoryUnderThePlayer)
     }
     driver.Stop();
     f.session->Pump();
+    EXPECT_TRUE(f.session->ClearSong());
+}
+
+// A paste takes effect at one tick: the player plays the pasted block whole
+// or not at all. Two 64-row patterns hold all of one value set each (Level,
+// Wide and the first track's Volume of one number); pasted in turn over the
+// played pattern, whose every row is played in turn, no tick may hand the
+// machine values of both.
+TEST(PatternThreading, APasteReachesThePlayerWholeAtOneTick)
+{
+    PatternFixture f;
+    CHostMachine* probe = f.Show("Test Probe", "Probe");
+    ASSERT_TRUE(f.session->Machines().Connect(probe, f.Master(), ConnectionPanCentre));
+    f.session->Parameters().SetTrackCount(probe, 4);
+    constexpr int Rows = 64;
+    constexpr int LevelParam = 1, WideParam = 2, VolumeParam = 0;
+    const auto fill = [&](const std::string& name, int value) {
+        ASSERT_NE(f.NewPattern(name, Rows), nullptr);
+        for (int row = 0; row < Rows; ++row) {
+            f.SetCell(row, ParameterGroupGlobal, 0, LevelParam, value);
+            f.SetCell(row, ParameterGroupGlobal, 0, WideParam, value * 0x101);
+            for (int track = 0; track < 4; ++track)
+                f.SetCell(row, ParameterGroupTrack, track, VolumeParam, value);
+        }
+    };
+    constexpr int A = 0x11, B = 0x22;
+    fill("a", A);
+    fill("b", B);
+    ASSERT_NE(f.NewPattern("00", Rows), nullptr);
+    ASSERT_TRUE(f.Song().AddTrack(probe)->SetEvent(0, "00", true));
+    // Copies all of a pattern (every group, every row) and pastes it at row
+    // 0 of the played one.
+    const auto pasteFrom = [&](const std::string& name) {
+        f.editor.SetPattern(name);
+        f.Press('U', true, false);
+        f.MoveTo(0, ParameterGroupGlobal, 0, 0, 0);
+        f.Press('B', true, false);
+        f.Press('B', true, false);
+        f.Press('B', true, false);
+        f.Press(vkey::Down, Rows - 1);
+        f.Press('E', true, false);
+        f.editor.Copy();
+        f.editor.SetPattern("00");
+        f.MoveTo(0, ParameterGroupGlobal, 0, 0, 0);
+        return f.editor.Clipboard().mode == 4 && f.editor.Clipboard().rows == Rows && f.editor.Paste();
+    };
+    ASSERT_TRUE(pasteFrom("a"));
+    f.session->Transport().Play();
+
+    // The driver's thread: blocks of 64 frames, far shorter than a tick, so
+    // that what the machine received at its last tick is read after each.
+    std::atomic<bool> stop{false};
+    std::atomic<int> ticks{0}, mixed{0}, seenA{0}, seenB{0};
+    std::string firstMixed;
+    std::thread driver([&] {
+        unsigned tick = f.Song().tickCounter;
+        while (!stop.load()) {
+            f.Render(64);
+            if (f.Song().tickCounter == tick)
+                continue;
+            tick = f.Song().tickCounter;
+            const TestMachineProbe got = ProbeOf("Test Probe");
+            const bool whole = got.level == got.volume && got.wide == got.level * 0x101;
+            if (!whole && mixed.fetch_add(1) == 0)
+                firstMixed = std::to_string(got.level) + " " + std::to_string(got.wide) + " " + std::to_string(got.volume);
+            seenA.fetch_add(got.level == A);
+            seenB.fetch_add(got.level == B);
+            ticks.fetch_add(1);
+        }
+    });
+    for (int paste = 0; paste < 200 && mixed.load() == 0; ++paste) {
+        const bool pasted = pasteFrom(paste % 2 == 0 ? "b" : "a");
+        EXPECT_TRUE(pasted) << paste;
+        if (!pasted)
+            break;
+    }
+    // The pastes went on while the player ticked, and both blocks were heard.
+    const bool heard = WaitUntil([&] { return ticks.load() > 20 && seenA.load() > 0 && seenB.load() > 0; });
+    stop.store(true);
+    driver.join();
+    EXPECT_TRUE(heard) << ticks.load() << " ticks, " << seenA.load() << " of a, " << seenB.load() << " of b";
+    EXPECT_EQ(mixed.load(), 0) << "a tick got level, wide and volume " << firstMixed;
     EXPECT_TRUE(f.session->ClearSong());
 }
 

@@ -174,8 +174,7 @@ public:
 
     explicit JackListener(const std::string& name)
     {
-        jack_status_t status{};
-        client = jack_client_open(name.c_str(), JackNoStartServer, &status);
+        client = jacktest::OpenWithin(name);
         if (!client)
             return;
         ears->ports[0] = jack_port_register(client, "in_left", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);

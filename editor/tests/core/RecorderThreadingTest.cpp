@@ -19,10 +19,27 @@ TEST(RecorderThreading, StartsAndStopsWhileBlocksArrive)
     CHardDiskRecorder recorder;
     told.Listen(recorder);
     std::atomic<uint64_t> fed{0};
+    // The frames fed when the running recording had started. Those fed
+    // during its start may have gone in or not; the feeder is held back
+    // while the start resets the count below, so they are few.
+    std::atomic<uint64_t> startedAt{0};
+    // A driver hands blocks at the device's pace, and no disk keeps up with
+    // a loop that never pauses: the feeder stays at most a quarter of the
+    // ring ahead of what the writer has taken, as a device a disk can keep
+    // up with would. Between recordings that holds it back until the next
+    // one starts.
+    const auto ahead = [&](uint64_t frame) {
+        return frame - startedAt.load(std::memory_order_acquire) >
+               recorder.FramesWritten() + CHardDiskRecorder::RingFrames / 4;
+    };
     // A jthread: a failed assertion leaves the test with it stopped and joined.
     std::jthread audio([&](std::stop_token stop) {
         uint64_t frame = 0;
         while (!stop.stop_requested()) {
+            if (ahead(frame)) {
+                std::this_thread::yield();
+                continue;
+            }
             const int n = 1 + static_cast<int>(frame % 256);
             FeedCounting(recorder, frame, static_cast<uint64_t>(n), n);
             frame += static_cast<uint64_t>(n);
@@ -34,6 +51,7 @@ TEST(RecorderThreading, StartsAndStopsWhileBlocksArrive)
         recorder.SetOutputFile(path);
         ASSERT_TRUE(recorder.StartIfReady(44100));
         const uint64_t from = fed.load(std::memory_order_relaxed);
+        startedAt.store(from, std::memory_order_release);
         // Until some blocks went in (the driver's thread never waits).
         ASSERT_TRUE(WaitUntil([&] { return fed.load(std::memory_order_relaxed) > from + 1000; }));
         if (round % 2 == 0)

@@ -103,6 +103,11 @@ TEST_F(HostThreadingTest, LockSongInsideRenderNestsInThePlayersLock)
     }
     while (renders.load() < 100)
         std::this_thread::sleep_for(std::chrono::microseconds(100));
+    // On a loaded machine every render so far may have come before the
+    // first wave was there: two more begin after the last change.
+    const int afterChanges = renders.load();
+    while (renders.load() < afterChanges + 2)
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
     stop.store(true);
     driver.join();
     EXPECT_GT(wavesSeen.load(), 0);

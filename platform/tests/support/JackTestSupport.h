@@ -9,12 +9,16 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -29,6 +33,36 @@ inline std::string OwnName(const std::string& base) { return base + "-" + std::t
 // thread holding a lock the close needs); the test then goes on without the
 // client, as the studio does with its own.
 inline constexpr std::chrono::seconds CloseLimit{5};
+// How long a test waits for libjack to let one of its clients in. A close
+// that hung holds libjack's open lock, and every later open of the process
+// waits behind it for good. A shared server that many loaded processes open
+// and close clients on at once has been seen to take more than 20 s to
+// answer a close, and every open of that process waits behind it.
+inline constexpr std::chrono::seconds OpenLimit{60};
+
+// Raised once libjack did not return from an open or a close in time: its
+// threads hold locks for good, and nothing of this process may wait on it.
+inline std::atomic<bool> libjackStuck{false};
+inline bool LibjackStuck() { return libjackStuck.load(); }
+
+// Ends the process with the suite's result, without the exit handlers and
+// destructors after it: libjack's own would wait on the locks it holds.
+[[noreturn]] inline void EndWithoutLibjack() {
+    std::fprintf(stderr, "test: libjack is stuck in this process, which ends without waiting for it\n");
+    std::fflush(nullptr);
+    std::_Exit(testing::UnitTest::GetInstance()->Passed() ? EXIT_SUCCESS : EXIT_FAILURE);
+}
+
+// While libjack is stuck, the process ends that way when it exits.
+inline void MarkLibjackStuck() {
+    static std::once_flag once;
+    libjackStuck.store(true);
+    std::call_once(once, [] {
+        std::atexit([] {
+            if (LibjackStuck()) EndWithoutLibjack();
+        });
+    });
+}
 
 // Deactivates and closes client on a thread of its own and waits for it at
 // most limit; false when libjack did not return in time. keep stays alive
@@ -52,20 +86,69 @@ inline bool CloseWithin(jack_client_t* client, std::shared_ptr<void> keep = null
     if (done.wait_for(limit) == std::future_status::ready) return true;
     std::fprintf(stderr, "test: libjack did not close a client of the test within %lld ms; going on without it\n",
                  static_cast<long long>(limit.count()));
+    MarkLibjackStuck();
     return false;
+}
+
+// Opens a client named name (on server, when one is named) on a thread of
+// its own and waits for it at most limit; null when the server refused it
+// or libjack did not answer in time. A client libjack hands over after the
+// test gave up on it is closed on that thread.
+inline jack_client_t* OpenWithin(const std::string& name, jack_options_t options = JackNoStartServer,
+                                 const std::string& server = {}, std::chrono::milliseconds limit = OpenLimit) {
+    struct Pending {
+        std::mutex mutex;
+        std::condition_variable finished;
+        bool done = false;
+        bool abandoned = false;
+        jack_client_t* client = nullptr;
+    };
+    // Behind an open or a close that never returned, this one would wait
+    // for good too.
+    if (LibjackStuck()) return nullptr;
+    if (!server.empty()) options = static_cast<jack_options_t>(options | JackServerName);
+    auto pending = std::make_shared<Pending>();
+    const auto open = [name, options, server] {
+        jack_status_t status{};
+        return jack_client_open(name.c_str(), options, &status, server.c_str());
+    };
+    try {
+        std::thread([pending, open] {
+            jack_client_t* client = open();
+            std::unique_lock lock(pending->mutex);
+            if (pending->abandoned) {
+                lock.unlock();
+                if (client != nullptr) jack_client_close(client);
+                return;
+            }
+            pending->client = client;
+            pending->done = true;
+            pending->finished.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
+        return open();
+    }
+    std::unique_lock lock(pending->mutex);
+    if (pending->finished.wait_for(lock, limit, [&] { return pending->done; })) return pending->client;
+    pending->abandoned = true;
+    std::fprintf(stderr, "test: libjack did not open the test's client %s within %lld ms\n", name.c_str(),
+                 static_cast<long long>(limit.count()));
+    MarkLibjackStuck();
+    return nullptr;
 }
 
 // True when a JACK server answers (none is ever started for a test). Asked
 // once per process, and the probe's client stays open until the process
 // exits, so that a close that hangs can never hold up a test; it is closed
 // on the way out (a client left to the server's clean-up keeps a place in
-// its metadata database), in bounded time.
+// its metadata database), in bounded time, unless libjack is stuck.
 inline jack_client_t* Probe() {
     static jack_client_t* probe = [] {
-        jack_status_t status{};
-        jack_client_t* client = jack_client_open(OwnName("quom-probe").c_str(), JackNoStartServer, &status);
+        jack_client_t* client = OpenWithin(OwnName("quom-probe"));
         if (client != nullptr) {
-            std::atexit([] { CloseWithin(probe); });
+            std::atexit([] {
+                if (LibjackStuck() || !CloseWithin(probe)) EndWithoutLibjack();
+            });
         }
         return client;
     }();
@@ -82,8 +165,7 @@ inline bool ServerAnswers() { return Probe() != nullptr; }
 inline int ServerXruns() {
     static std::atomic<int> count{0};
     static jack_client_t* watcher = [] {
-        jack_status_t status{};
-        jack_client_t* client = jack_client_open(OwnName("quom-xruns").c_str(), JackNoStartServer, &status);
+        jack_client_t* client = OpenWithin(OwnName("quom-xruns"));
         if (client != nullptr) {
             jack_set_xrun_callback(
                 client,
@@ -93,7 +175,9 @@ inline int ServerXruns() {
                 },
                 nullptr);
             jack_activate(client);
-            std::atexit([] { CloseWithin(watcher); });
+            std::atexit([] {
+                if (LibjackStuck() || !CloseWithin(watcher)) EndWithoutLibjack();
+            });
         }
         return client;
     }();
@@ -165,10 +249,7 @@ private:
 // A client of the test's own that watches the server's ports.
 class Observer {
 public:
-    Observer() {
-        jack_status_t status{};
-        client_ = jack_client_open(OwnName("quom-observer").c_str(), JackNoStartServer, &status);
-    }
+    Observer() : client_(OpenWithin(OwnName("quom-observer"))) {}
     ~Observer() { CloseWithin(client_); }
     Observer(const Observer&) = delete;
     Observer& operator=(const Observer&) = delete;
