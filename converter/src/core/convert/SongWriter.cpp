@@ -102,23 +102,28 @@ void settleTicksPerBeat(Conversion& c, const MasterTempo& first) {
 
 const char* const kSectionIds[7] = {"MACH", "CONN", "WAVT", "PATT", "SEQU", "BLAH", "WAVE"};
 
-// One pass of the writer: counts always, stores only when writing.
+// One pass of the writer: counts always, stores only when writing. The
+// writing pass stores into room the counting pass measured; a byte past that
+// room is counted but not stored, so a miscount still shows as a difference
+// between the two positions.
 class SongOut {
 public:
-    explicit SongOut(std::vector<std::uint8_t>* bytes) : bytes_(bytes) {}
+    SongOut() = default;
+    SongOut(std::uint8_t* room, std::size_t size) : at_(room), end_(room + size) {}
 
     void u8(std::uint8_t v) {
-        if (bytes_)
-            bytes_->push_back(v);
+        if (at_ != end_)
+            *at_++ = v;
         ++position;
     }
     void u16(std::uint16_t v) {
-        u8(static_cast<std::uint8_t>(v));
-        u8(static_cast<std::uint8_t>(v >> 8));
+        const std::uint8_t b[2] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)};
+        block(b, sizeof b);
     }
     void u32(std::uint32_t v) {
-        u16(static_cast<std::uint16_t>(v));
-        u16(static_cast<std::uint16_t>(v >> 16));
+        const std::uint8_t b[4] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+                                   static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
+        block(b, sizeof b);
     }
     void f32(float v) {
         std::uint32_t bits;
@@ -126,31 +131,31 @@ public:
         u32(bits);
     }
     // Without terminator.
-    void text(const std::string& s) {
-        for (char c : s)
-            u8(static_cast<std::uint8_t>(c));
-    }
+    void text(const std::string& s) { block(reinterpret_cast<const std::uint8_t*>(s.data()), s.size()); }
     // With terminator.
     void name(const std::string& s) {
         text(s);
         u8(0);
     }
     void block(const std::uint8_t* data, std::size_t size) {
-        if (bytes_)
-            bytes_->insert(bytes_->end(), data, data + size);
+        const std::size_t n = std::min(size, room());
+        if (n > 0) {
+            std::memcpy(at_, data, n);
+            at_ += n;
+        }
         position += size;
     }
     // `times` copies of `unit`.
     void repeat(const std::vector<std::uint8_t>& unit, std::size_t times) {
         const std::size_t size = times * unit.size();
-        if (bytes_ && size > 0) {
-            const std::size_t at = bytes_->size();
-            bytes_->resize(at + size);
-            std::uint8_t* to = bytes_->data() + at;
-            std::memcpy(to, unit.data(), unit.size());
+        const std::size_t n = std::min(size, room());
+        if (n > 0) {
+            std::uint8_t* to = at_;
+            std::memcpy(to, unit.data(), std::min(unit.size(), n));
             // Doubling copies: a few calls however many rows.
-            for (std::size_t have = unit.size(); have < size; have *= 2)
-                std::memcpy(to + have, to, std::min(have, size - have));
+            for (std::size_t have = unit.size(); have < n; have *= 2)
+                std::memcpy(to + have, to, std::min(have, n - have));
+            at_ += n;
         }
         position += size;
     }
@@ -158,7 +163,10 @@ public:
     std::size_t position = 0;
 
 private:
-    std::vector<std::uint8_t>* bytes_;
+    std::size_t room() const { return static_cast<std::size_t>(end_ - at_); }
+
+    std::uint8_t* at_ = nullptr;
+    std::uint8_t* end_ = nullptr;
 };
 
 std::string hex2(int n) {
@@ -614,15 +622,15 @@ std::vector<std::uint8_t> write_song(Conversion& conv) {
     settleTicksPerBeat(conv, first);
     warnMissingBreakCopies(conv);
     Layout layout;
-    SongOut counter(nullptr);
+    SongOut counter;
     Writer(conv, counter, layout, false).run();
     std::vector<std::uint8_t> bytes = std::move(conv.songMemory);
     bytes.clear();
-    bytes.reserve(counter.position);
-    SongOut writer(&bytes);
+    bytes.resize(counter.position);
+    SongOut writer(bytes.data(), bytes.size());
     Writer(conv, writer, layout, true).run();
-    if (bytes.size() != counter.position)
-        conv.fatal("song writer: written " + std::to_string(bytes.size()) + " bytes, counted " +
+    if (writer.position != counter.position)
+        conv.fatal("song writer: written " + std::to_string(writer.position) + " bytes, counted " +
                    std::to_string(counter.position));
     return bytes;
 }
