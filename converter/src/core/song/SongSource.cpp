@@ -140,6 +140,24 @@ float SongSource::f32() {
 }
 
 std::string SongSource::name() {
+    if (memory_) {
+        // In memory the terminator is found in one pass; where the bytes
+        // run out or the name is too long, it stops as a byte-wise read does.
+        if (cancel_)
+            cancel_->check();
+        const std::uint64_t left = limit_ - position_;
+        const std::size_t window = static_cast<std::size_t>(std::min<std::uint64_t>(left, maxNameBytes + 1));
+        const std::uint8_t* from = memory_ + position_;
+        if (const void* zero = std::memchr(from, 0, window)) {
+            const std::size_t length = static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - from);
+            position_ += length + 1;
+            return std::string(reinterpret_cast<const char*>(from), length);
+        }
+        position_ += window;
+        if (window > maxNameBytes)
+            throw SongOverrun{1, 0, true};
+        throw SongOverrun{1, 0, false};
+    }
     std::string text;
     for (;;) {
         const std::uint8_t c = u8();
