@@ -37,7 +37,8 @@ public:
             eof_ = true;
             return 255;
         }
-        return bytes_[pos_++];
+        // Bounded just above; the container's own check would be a second.
+        return bytes_.data()[pos_++];
     }
     std::uint16_t u16le() { return static_cast<std::uint16_t>(u8() | (u8() << 8)); }
     std::uint16_t u16be() { return static_cast<std::uint16_t>((u8() << 8) | u8()); }
