@@ -2,7 +2,8 @@
 
 # quom_add_test(NAME SOURCES ... [LIBS ...] [LABELS ...] [ENV ...])
 # Label "threading" marks tests that also run under ThreadSanitizer, "gui"
-# the widget tests that also run under valgrind's memcheck.
+# the widget tests that also run under valgrind's memcheck, "jack" the tests
+# that talk to a JACK server: each program gets a server of its own.
 function(quom_add_test name)
   if(NOT QUOM_TESTS)
     return()
@@ -18,12 +19,15 @@ function(quom_add_test name)
     target_compile_options(${name} PRIVATE
       $<$<CONFIG:Release>:-Wno-restrict -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread>)
   endif()
+  set(command $<TARGET_FILE:${name}>)
   if("gui" IN_LIST T_LABELS)
     # Widget tests start through a launcher that can put them under valgrind.
-    add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/scripts/test-launcher $<TARGET_FILE:${name}>)
-  else()
-    add_test(NAME ${name} COMMAND ${name})
+    list(PREPEND command ${CMAKE_SOURCE_DIR}/scripts/test-launcher)
   endif()
+  if("jack" IN_LIST T_LABELS)
+    list(PREPEND command ${CMAKE_SOURCE_DIR}/scripts/with-own-jack-server)
+  endif()
+  add_test(NAME ${name} COMMAND ${command})
   set_tests_properties(${name} PROPERTIES TIMEOUT 600)
   if(T_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")

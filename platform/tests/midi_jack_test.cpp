@@ -13,6 +13,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -46,7 +47,9 @@ private:
 class JackMidi : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!jacktest::ServerAnswers()) GTEST_SKIP() << "no JACK server answers; source scripts/jack-dummy to run this";
+        if (jacktest::ServerAnswers()) return;
+        if (std::getenv("QUOM_JACK_RUNNING")) FAIL() << "QUOM_JACK_RUNNING is set but no JACK server answers";
+        GTEST_SKIP() << "no JACK server answers; source scripts/jack-dummy to run this";
     }
     jacktest::MidiPortsLock portsLock_;
 };
@@ -210,16 +213,19 @@ TEST_F(JackMidi, ATestsOwnClientWhoseCloseHangsHoldsNoTestUp) {
     EXPECT_TRUE(jackfaults::WaitForHeldCloses(1, std::chrono::seconds(20)));
     EXPECT_FALSE(kept.expired());
     jackfaults::ReleaseCloses();
-    EXPECT_TRUE(jackfaults::WaitForFinishedHeldCloses(1, std::chrono::seconds(20)));
-    EXPECT_TRUE(jacktest::WaitUntil([&] { return kept.expired(); }));
-    // The stand-in's close returned at last: libjack holds nothing.
     EXPECT_TRUE(jacktest::LibjackStuck());
+    // Only once libjack's own close returned does it hold nothing: until
+    // then every later open of this process would wait behind it.
+    ASSERT_TRUE(jackfaults::WaitForFinishedHeldCloses(1, std::chrono::seconds(20)));
+    EXPECT_TRUE(jacktest::WaitUntil([&] { return kept.expired(); }));
     jacktest::libjackStuck.store(false);
 }
 
 TEST(MidiDevices, AnUnreachableMidiSystemGivesAText) {
     // Whatever this machine has, creating either kind of port never throws.
     for (MidiBackend backend : {MidiBackend::AlsaSequencer, MidiBackend::Jack}) {
+        // Behind a close an earlier test left hanging, an open waits too.
+        if (backend == MidiBackend::Jack && jacktest::LibjackStuck()) continue;
         std::string error;
         auto in = CreateMidiIn(backend, jacktest::OwnName("QuomTest"), error);
         EXPECT_TRUE(in || !error.empty()) << MidiBackendName(backend);
