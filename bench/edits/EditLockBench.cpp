@@ -189,9 +189,7 @@ void BM_InputColumns(benchmark::State& state)
     Studio s;
     Holds holds{state, {}};
     // The effect's patterns get a column per connection; a source that comes
-    // back finds its detached column, so each connection is a new machine's
-    // (kept to the end: a new one at a freed one's address would find its
-    // columns).
+    // back finds its detached column, so each connection is a new machine's.
     for (int p = 0; p < 4; ++p)
         s.patterns.NewPattern(s.effect, std::string(1, static_cast<char>('a' + p)), LongRows);
     int made = 0;
@@ -211,6 +209,25 @@ void BM_InputColumns(benchmark::State& state)
     }
 }
 BENCHMARK(BM_InputColumns)->Unit(benchmark::kMillisecond)->Iterations(64);
+
+void BM_RemoveMachine(benchmark::State& state)
+{
+    // A 16-track generator with a long pattern, feeding the effect, whose
+    // long pattern holds its input column.
+    Studio s;
+    Holds holds{state, {}};
+    s.patterns.NewPattern(s.effect, "fx", LongRows);
+    for (auto _ : state) {
+        state.PauseTiming();
+        CHostMachine* machine = s.song.NewMachine(TrackerType, "Gone");
+        if (!machine || machine->SetTrackCount(Tracks) != Tracks || !s.patterns.NewPattern(machine, "p", LongRows) ||
+            !s.machines.Connect(machine, s.effect, ConnectionPanCentre))
+            Fail("no machine to remove");
+        state.ResumeTiming();
+        holds.Add("remove", s.song.Longest([&] { s.machines.RemoveMachine(machine); }));
+    }
+}
+BENCHMARK(BM_RemoveMachine)->Unit(benchmark::kMillisecond)->Iterations(32);
 
 void BM_PasteWholePattern(benchmark::State& state)
 {

@@ -23,6 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -47,19 +48,28 @@ public:
     // Starts the server and waits until it answers. The test asks through
     // jack_lsp, in a process of its own: a client of this process on the new
     // server would take over libjack's view of the server from the driver's
-    // client of the old one, which the driver has still to close.
+    // client of the old one, which the driver has still to close. A server
+    // that ends at once is started again: libjack's table of servers holds
+    // eight, and other test programs' servers leave it as they end.
     bool Start()
     {
-        pid = Spawn({"jackd", "-n", name, "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256"});
-        if (pid <= 0)
-            return false;
-        return WaitUntil([&] {
-            if (Exited())
-                return true;
-            const pid_t ask = Spawn({"jack_lsp", "-s", name});
-            int status = 0;
-            return ask > 0 && waitpid(ask, &status, 0) == ask && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        }) && !Exited();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+        do {
+            pid = Spawn({"jackd", "-n", name, "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256"});
+            if (pid <= 0)
+                return false;
+            const bool answered = WaitUntil([&] {
+                if (Exited())
+                    return true;
+                const pid_t ask = Spawn({"jack_lsp", "-s", name});
+                int status = 0;
+                return ask > 0 && waitpid(ask, &status, 0) == ask && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            });
+            if (!Exited())
+                return answered;
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+        } while (std::chrono::steady_clock::now() < deadline);
+        return false;
     }
     // The way a crash or the user ends it: no goodbye to its clients.
     void Kill() { Stop(SIGKILL); }

@@ -119,6 +119,9 @@ public:
     // is not this machine's or the lock was not obtained.
     bool RemovePattern(CPattern* pattern);
     CPattern* FindPattern(const std::string& patternName) const;
+    // The detached input columns of source in every pattern (see CPattern).
+    size_t DetachedColumnCountOf(const CHostMachine* source) const;
+    void TakeDetachedColumnsOf(const CHostMachine* source, std::vector<std::unique_ptr<CInputColumn>>& into);
 
     // Player thread: times the machine's work while the CPU monitor is open
     // (the song's cpuMonitorOpen), adding the nanoseconds to its account.

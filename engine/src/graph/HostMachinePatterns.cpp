@@ -35,6 +35,20 @@ void CHostMachine::DetachInputColumnFromPatterns(CMachineConnection& connection)
         pattern->DetachInputColumn(connection);
 }
 
+size_t CHostMachine::DetachedColumnCountOf(const CHostMachine* source) const
+{
+    size_t count = 0;
+    for (const auto& [patternName, pattern] : patterns)
+        count += pattern->DetachedColumnCountOf(source);
+    return count;
+}
+
+void CHostMachine::TakeDetachedColumnsOf(const CHostMachine* source, std::vector<std::unique_ptr<CInputColumn>>& into)
+{
+    for (auto& [patternName, pattern] : patterns)
+        pattern->TakeDetachedColumnsOf(source, into);
+}
+
 CHostMachine::PreparedTracks CHostMachine::PreparePatternTracks(int count) const
 {
     PreparedTracks prepared;

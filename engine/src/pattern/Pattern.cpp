@@ -257,6 +257,24 @@ void CPattern::DetachInputColumn(CMachineConnection& connection)
     detachedColumns.push_back(std::move(column));
 }
 
+size_t CPattern::DetachedColumnCountOf(const CHostMachine* source) const
+{
+    return static_cast<size_t>(std::count_if(detachedColumns.begin(), detachedColumns.end(),
+                                             [&](const auto& column) { return column->source == source; }));
+}
+
+void CPattern::TakeDetachedColumnsOf(const CHostMachine* source, std::vector<std::unique_ptr<CInputColumn>>& into)
+{
+    auto kept = detachedColumns.begin();
+    for (auto& column : detachedColumns) {
+        if (column->source == source)
+            into.push_back(std::move(column));
+        else
+            *kept++ = std::move(column);
+    }
+    detachedColumns.erase(kept, detachedColumns.end());
+}
+
 int CPattern::GetParamCount(int group) const
 {
     switch (group) {

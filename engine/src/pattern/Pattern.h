@@ -109,6 +109,12 @@ public:
     // prepared one goes in (made here when none was prepared).
     void AddInputColumn(CMachineConnection& connection, std::unique_ptr<CInputColumn> prepared = nullptr);
     void DetachInputColumn(CMachineConnection& connection);
+    // The detached columns kept for source: how many, and (under the song
+    // lock) moving them to into, whose room the caller made beforehand. A
+    // machine that is gone never comes back, and a new one made at its
+    // address must not find its columns.
+    size_t DetachedColumnCountOf(const CHostMachine* source) const;
+    void TakeDetachedColumnsOf(const CHostMachine* source, std::vector<std::unique_ptr<CInputColumn>>& into);
 
     // Accessors by group (0 inputs, 1 global, 2 tracks). Unchecked: callers
     // keep row, column and parameter in range.

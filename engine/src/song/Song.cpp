@@ -121,6 +121,20 @@ void CSong::DeleteTracksOf(const CHostMachine* machine)
 
 bool CSong::RemoveMachine(CHostMachine* machine)
 {
+    // The input columns the machine leaves in other machines' patterns go
+    // with it, freed once the lock is given back. Room for them is made
+    // first: those kept from earlier disconnections, and one for each
+    // pattern of a machine it feeds now.
+    std::vector<std::unique_ptr<CInputColumn>> leftColumns;
+    size_t room = 0;
+    for (CHostMachine* other : machines)
+        if (other != machine)
+            room += other->DetachedColumnCountOf(machine) + other->patterns.size();
+    try {
+        leftColumns.reserve(room);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     CSongLockHold lock(*this);
     if (!lock)
         return false;
@@ -132,6 +146,8 @@ bool CSong::RemoveMachine(CHostMachine* machine)
     DeleteTracksOf(machine);
     machines.erase(found);
     delete machine;
+    for (CHostMachine* other : machines)
+        other->TakeDetachedColumnsOf(machine, leftColumns);
     return true;
 }
 

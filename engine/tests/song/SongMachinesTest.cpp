@@ -61,6 +61,10 @@ void RemoveAPlayingMachine(TestSong& t)
     ASSERT_TRUE(ConnectMachines(bass, t.Master(), ConnectionPanCentre));
     CPattern* fxPattern = effect->NewPattern("fx", 4);
     ASSERT_TRUE(lead->NewPattern("a", 4) && bass->NewPattern("b", 4) && fxPattern);
+    // A connection made and removed again leaves its column detached.
+    ASSERT_TRUE(ConnectMachines(bass, effect, ConnectionPanCentre));
+    ASSERT_TRUE(DisconnectMachines(bass, effect));
+    ASSERT_EQ(fxPattern->DetachedColumns().size(), 1u);
     ASSERT_TRUE(t.song.AddTrack(lead)->SetEvent(0, "a", true));
     ASSERT_TRUE(t.song.AddTrack(bass)->SetEvent(0, "b", true));
     ASSERT_TRUE(t.song.AddTrack(lead)->SetEvent(0, "a", false));
@@ -74,10 +78,13 @@ void RemoveAPlayingMachine(TestSong& t)
     ASSERT_EQ(t.song.Tracks().size(), 1u);
     EXPECT_EQ(t.song.Tracks()[0]->GetMachine(), bass);
     EXPECT_EQ(t.song.Machines().size(), 3u);
-    // The effect's pattern kept the old input as a detached column.
+    // The effect's pattern lost the removed machine's input, and keeps no
+    // column for it: a machine made later at its address finds none. The
+    // column of a source still there stays, for its reconnection.
     EXPECT_EQ(effect->GetInputCount(), 0);
     EXPECT_EQ(fxPattern->GetColumnCount(ParameterGroupInput), 0);
-    EXPECT_EQ(fxPattern->DetachedColumns().size(), 1u);
+    ASSERT_EQ(fxPattern->DetachedColumns().size(), 1u);
+    EXPECT_EQ(fxPattern->DetachedColumns()[0]->source, bass);
     for (int i = 0; i < 8; ++i)
         t.TickOnce();
     EXPECT_EQ(t.song.Tracks()[0]->GetPlayState(), SeqPlayLooped);
