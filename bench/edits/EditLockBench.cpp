@@ -210,7 +210,7 @@ void BM_InputColumns(benchmark::State& state)
 }
 BENCHMARK(BM_InputColumns)->Unit(benchmark::kMillisecond)->Iterations(64);
 
-void BM_RemoveMachine(benchmark::State& state)
+void BM_NewAndRemoveMachine(benchmark::State& state)
 {
     // A 16-track generator with a long pattern, feeding the effect, whose
     // long pattern holds its input column.
@@ -218,8 +218,9 @@ void BM_RemoveMachine(benchmark::State& state)
     Holds holds{state, {}};
     s.patterns.NewPattern(s.effect, "fx", LongRows);
     for (auto _ : state) {
+        CHostMachine* machine = nullptr;
+        holds.Add("new", s.song.Longest([&] { machine = s.machines.AddMachine(TrackerType, "Gone", 0.0f, 0.0f); }));
         state.PauseTiming();
-        CHostMachine* machine = s.song.NewMachine(TrackerType, "Gone");
         if (!machine || machine->SetTrackCount(Tracks) != Tracks || !s.patterns.NewPattern(machine, "p", LongRows) ||
             !s.machines.Connect(machine, s.effect, ConnectionPanCentre))
             Fail("no machine to remove");
@@ -227,7 +228,7 @@ void BM_RemoveMachine(benchmark::State& state)
         holds.Add("remove", s.song.Longest([&] { s.machines.RemoveMachine(machine); }));
     }
 }
-BENCHMARK(BM_RemoveMachine)->Unit(benchmark::kMillisecond)->Iterations(32);
+BENCHMARK(BM_NewAndRemoveMachine)->Unit(benchmark::kMillisecond)->Iterations(32);
 
 void BM_PasteWholePattern(benchmark::State& state)
 {

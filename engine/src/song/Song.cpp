@@ -135,6 +135,16 @@ bool CSong::RemoveMachine(CHostMachine* machine)
     } catch (const std::bad_alloc&) {
         return false;
     }
+    // The machine's own patterns leave it under the lock once no track
+    // plays them, and are freed after it.
+    struct PatternsGone {
+        std::map<std::string, CPattern*> patterns;
+        ~PatternsGone()
+        {
+            for (auto& [patternName, pattern] : patterns)
+                delete pattern;
+        }
+    } patternsGone;
     CSongLockHold lock(*this);
     if (!lock)
         return false;
@@ -144,6 +154,7 @@ bool CSong::RemoveMachine(CHostMachine* machine)
     // The tracks go first, so no track is left playing or naming its patterns,
     // with or without a sequence editor to hear of the removal.
     DeleteTracksOf(machine);
+    patternsGone.patterns.swap(machine->patterns);
     machines.erase(found);
     delete machine;
     for (CHostMachine* other : machines)
