@@ -1,7 +1,8 @@
-// What every test on the shared JACK server needs: client names of its own
-// (several test processes use one server at once, and JACK renames a second
-// client of the same name, so a fixed name may find another process's
-// ports), and waits on the server's own state instead of sleeps.
+// What every test on a JACK server needs: client names of its own (the
+// suite gives each test program a server of its own, but one started by
+// hand with scripts/jack-dummy serves several at once, and JACK renames a
+// second client of the same name, so a fixed name may find another
+// process's ports), and waits on the server's own state instead of sleeps.
 #pragma once
 
 #include <fcntl.h>
