@@ -4,17 +4,19 @@
 
 #include "core/convert/ConvModel.h"
 
+#include <algorithm>
 #include <cstdint>
-#include <vector>
+#include <span>
+#include <string>
 
 namespace m2quom {
 
-// The input file's bytes with a read position. Past the end a byte reads as
-// 255 and eof() turns on, so every count read from the file can be checked
-// against remaining() before it is trusted.
+// The input file's bytes, held by the caller, with a read position. Past the
+// end a byte reads as 255 and eof() turns on, so every count read from the
+// file can be checked against remaining() before it is trusted.
 class InputBytes {
 public:
-    explicit InputBytes(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+    explicit InputBytes(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
     std::size_t size() const { return bytes_.size(); }
     std::size_t position() const { return pos_; }
     std::size_t remaining() const { return pos_ < bytes_.size() ? bytes_.size() - pos_ : 0; }
@@ -31,6 +33,15 @@ public:
         } else {
             pos_ += n;
         }
+    }
+    // The next n bytes, passed over; nullptr (and nothing passed) when
+    // fewer are left.
+    const std::uint8_t* take(std::size_t n) {
+        if (n > remaining())
+            return nullptr;
+        const std::uint8_t* at = bytes_.data() + std::min(pos_, bytes_.size());
+        pos_ += n;
+        return at;
     }
     std::uint8_t u8() {
         if (pos_ >= bytes_.size()) {
@@ -55,7 +66,7 @@ public:
     }
 
 private:
-    std::vector<std::uint8_t> bytes_;
+    std::span<const std::uint8_t> bytes_;
     std::size_t pos_ = 0;
     bool eof_ = false;
 };
