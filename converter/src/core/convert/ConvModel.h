@@ -1,5 +1,6 @@
 // The song being converted and the state of one conversion. A Conversion is
-// made anew for every input, so nothing of one run leaks into the next.
+// made anew for every input, so nothing of one run leaks into the next (it
+// may take over an earlier one's emptied byte buffers, see reuseMemoryOf).
 #pragma once
 
 #include "core/MachineCatalog.h"
@@ -174,6 +175,20 @@ struct Conversion {
     bool xiFolderMade = false;
 
     [[noreturn]] void fatal(const std::string& text) const { ctx.log.fatal(text); }
+
+    // Takes the wave data's and the song's memory of an earlier conversion,
+    // emptied, so that a caller converting input after input writes its
+    // pages again rather than taking new ones. Both are only ever appended
+    // to and read up to their size; the other containers are made anew, so
+    // that a read past the end of one still meets the allocator's red zone.
+    void reuseMemoryOf(Conversion& earlier) {
+        auto take = [](std::vector<std::uint8_t>& to, std::vector<std::uint8_t>& from) {
+            to = std::move(from);
+            to.clear();
+        };
+        take(waveData, earlier.waveData);
+        take(songMemory, earlier.songMemory);
+    }
 };
 
 } // namespace m2quom
