@@ -6,6 +6,8 @@
 
 namespace m2quom {
 
+void CancelToken::throwCancelled() { throw RunCancelled(); }
+
 int RunLog::printf(const char* format, ...) {
     if (cancel_)
         cancel_->check();

@@ -39,11 +39,14 @@ public:
     void reset() { flag_.store(false, std::memory_order_relaxed); }
     bool cancelled() const { return flag_.load(std::memory_order_relaxed); }
     void check() const {
-        if (cancelled())
-            throw RunCancelled();
+        if (cancelled()) [[unlikely]]
+            throwCancelled();
     }
 
 private:
+    // Out of line, so that the check itself stays a load and a branch.
+    [[noreturn]] static void throwCancelled();
+
     std::atomic<bool> flag_{false};
 };
 
