@@ -184,7 +184,7 @@ void readModSamples(Conversion& c, InputBytes& in) {
 void readMod(Conversion& c, InputBytes& in, LogSwitch& listing) {
     RunLog& log = c.ctx.log;
     if (c.pass == 0 && !c.counting) {
-        c.instruments.assign(32, ConvInstrument{});
+        c.makeInstruments(32);
         for (ConvInstrument& ins : c.instruments)
             ins.samples.resize(1);
     }
@@ -368,7 +368,7 @@ void readXm(Conversion& c, InputBytes& in, LogSwitch& listing) {
     if (c.pass == 0 && !c.counting) {
         c.instrumentCount = instruments;
         c.instrumentsUsed = 0;
-        c.instruments.assign(static_cast<std::size_t>(instruments), ConvInstrument{});
+        c.makeInstruments(static_cast<std::size_t>(instruments));
     }
     listing.set(c.pass == 0 && c.options.dolist);
     log.printf("\npattern order:");
