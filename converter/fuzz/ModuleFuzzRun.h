@@ -50,9 +50,9 @@ inline m2quom::RunContext& sharedRun() {
 inline void convert(std::span<const std::uint8_t> bytes, Input input) {
     m2quom::RunContext& ctx = sharedRun();
     ctx.resetRunState();
-    // The last conversion's containers, emptied, are filled again by the
-    // next (the song's pages among them), so that an input pays for its
-    // conversion rather than for fresh memory.
+    // The last conversion's wave data, song and instrument room, emptied,
+    // are filled again by the next (see Conversion::reuseMemoryOf), so that
+    // an input pays for its conversion rather than for fresh memory.
     static m2quom::Conversion* last = new m2quom::Conversion(ctx);
     m2quom::Conversion conv(ctx);
     conv.reuseMemoryOf(*last);
