@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 
@@ -55,13 +56,14 @@ public:
     std::uint16_t u16be() { return static_cast<std::uint16_t>((u8() << 8) | u8()); }
     std::uint32_t u32le() { return u16le() | (static_cast<std::uint32_t>(u16le()) << 16); }
     // Reads up to n bytes; false when fewer were there.
+    // The text ends at its first 0 byte, which is looked for first so that
+    // a short text takes no room of its own.
     bool text(std::size_t n, std::string& into) {
-        into.clear();
         const std::size_t have = std::min(n, remaining());
-        into.assign(reinterpret_cast<const char*>(bytes_.data() + pos_), have);
+        const char* at = reinterpret_cast<const char*>(bytes_.data() + std::min(pos_, bytes_.size()));
+        const void* zero = std::memchr(at, 0, have);
+        into.assign(at, zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - at) : have);
         pos_ += have;
-        if (const auto zero = into.find('\0'); zero != std::string::npos)
-            into.resize(zero);
         return have == n;
     }
 

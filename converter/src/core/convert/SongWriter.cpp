@@ -180,6 +180,8 @@ struct Layout {
     std::uint32_t start[8] = {};
     std::uint32_t songEnd = 0;
     int silentMachines = 0;
+    // The instrument file of each wave, in the order the waves are written.
+    std::vector<std::string> waveFiles;
 };
 
 class Writer {
@@ -362,7 +364,7 @@ private:
             if (ins.sampleCount <= 0 || ins.samples.empty())
                 continue;
             out_.u16(static_cast<std::uint16_t>(slotByIndex ? static_cast<int>(i) : ins.waveNumber - 1));
-            out_.name(instrumentFile(c_, static_cast<int>(i)));
+            out_.name(waveFile(i));
             out_.name(ins.name);
             const ConvSample& first = ins.samples.front();
             out_.f32(static_cast<float>(std::min(first.volume, 64) / 64.0));
@@ -396,6 +398,13 @@ private:
                 out_.u8(root);
             }
         }
+    }
+
+    // Made once, in the counting pass; the writing pass writes the same.
+    const std::string& waveFile(std::size_t i) {
+        if (!writing_)
+            layout_.waveFiles.push_back(instrumentFile(c_, static_cast<int>(i)));
+        return layout_.waveFiles.at(nextWaveFile_++);
     }
 
     // Machine k's own index of the break copy of pattern p, -1 when it gets
@@ -611,6 +620,7 @@ private:
     SongOut& out_;
     Layout& layout_;
     bool writing_;
+    std::size_t nextWaveFile_ = 0;
 };
 
 } // namespace
