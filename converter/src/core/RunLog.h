@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdarg>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -88,6 +89,10 @@ public:
     }
 
 private:
+    // Formats and draws a message that is shown; a quiet one never gets
+    // here, so it costs no room for the text.
+    int show(const char* format, va_list args);
+
     LogSink* sink_;
     const CancelToken* cancel_;
 };

@@ -1,6 +1,6 @@
 // The song being converted and the state of one conversion. A Conversion is
 // made anew for every input, so nothing of one run leaks into the next (it
-// may take over an earlier one's emptied byte buffers, see reuseMemoryOf).
+// may take over some of an earlier one's memory, emptied: see reuseMemoryOf).
 #pragma once
 
 #include "core/MachineCatalog.h"

@@ -460,9 +460,16 @@ private:
             const std::size_t made = global.empty() ? static_cast<std::size_t>(rows) * unit.size() : global.size();
             const std::size_t size = count * m.globalBytes;
             const std::size_t at = static_cast<std::size_t>(from) * m.globalBytes;
-            for (std::size_t i = 0; i < size; ++i) {
-                const std::size_t j = at + i;
-                out_.u8(j >= made ? 0 : !global.empty() ? global[j] : unit[j % unit.size()]);
+            if (!global.empty() && at + size <= made) {
+                out_.block(global.data() + at, size);
+            } else if (global.empty() && !unit.empty() && at % unit.size() == 0 && size % unit.size() == 0 &&
+                       at + size <= made) {
+                out_.repeat(unit, size / unit.size());
+            } else {
+                for (std::size_t i = 0; i < size; ++i) {
+                    const std::size_t j = at + i;
+                    out_.u8(j >= made ? 0 : !global.empty() ? global[j] : unit[j % unit.size()]);
+                }
             }
         }
         const auto& data = m.trackData[p];
