@@ -8,6 +8,7 @@
 #include "core/midi/MidiConvert.h"
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -44,18 +45,22 @@ inline m2quom::RunContext& sharedRun() {
     return *ctx;
 }
 
-inline void convert(std::vector<std::uint8_t> bytes, Input input) {
+// The bytes are read where they lie: libFuzzer's own copy of the input is
+// exactly as long as the input, so a read past its end still faults.
+inline void convert(std::span<const std::uint8_t> bytes, Input input) {
     m2quom::RunContext& ctx = sharedRun();
     ctx.resetRunState();
+    // The last conversion's wave data, song and instrument room, emptied,
+    // are filled again by the next (see Conversion::reuseMemoryOf), so that
+    // an input pays for its conversion rather than for fresh memory.
+    static m2quom::Conversion* last = new m2quom::Conversion(ctx);
     m2quom::Conversion conv(ctx);
+    conv.reuseMemoryOf(*last);
     // Vary the options that change how the readers walk their input.
     conv.options.dotsplit = static_cast<int>(bytes.size() % 3);
     conv.options.dopchange = static_cast<int>(bytes.size() / 3 % 2);
     conv.options.use_notedels = static_cast<int>(bytes.size() / 6 % 2);
     conv.s3m = input == Input::S3m;
-    // The last song's memory, written again by the next.
-    static std::vector<std::uint8_t> lastSong;
-    conv.songMemory = std::move(lastSong);
     // Songs of up to 4 MB still reach positions past 16 bits and the cut.
     conv.midiModelBytes = std::size_t{4} << 20;
     conv.inputName = "fuzz";
@@ -64,23 +69,21 @@ inline void convert(std::vector<std::uint8_t> bytes, Input input) {
         std::vector<std::uint8_t> song;
         switch (input) {
         case Input::Midi:
-            song = m2quom::convertMidiBytes(conv, std::move(bytes));
+            song = m2quom::convertMidiBytes(conv, bytes);
             break;
         case Input::Xi:
-            song = m2quom::convertXiBytes(conv, std::move(bytes));
+            song = m2quom::convertXiBytes(conv, bytes);
             break;
         default:
-            song = m2quom::convertModuleBytes(conv, std::move(bytes));
+            song = m2quom::convertModuleBytes(conv, bytes);
             break;
         }
         if (song.size() < m2quom::kSongHeaderBytes)
             __builtin_trap();
-        lastSong = std::move(song);
+        conv.songMemory = std::move(song);
     } catch (const m2quom::RunFatal&) {
     }
-    // A conversion that ended before writing leaves the memory unused.
-    if (lastSong.capacity() == 0)
-        lastSong = std::move(conv.songMemory);
+    last->reuseMemoryOf(conv);
 }
 
 } // namespace fuzzrun

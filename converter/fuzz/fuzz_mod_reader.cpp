@@ -2,6 +2,6 @@
 #include "ModuleFuzzRun.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    fuzzrun::convert(std::vector<std::uint8_t>(data, data + size), fuzzrun::Input::Module);
+    fuzzrun::convert({data, size}, fuzzrun::Input::Module);
     return 0;
 }

@@ -8,6 +8,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::uint8_t> bytes(17);
     std::memcpy(bytes.data(), "Extended Module: ", 17);
     bytes.insert(bytes.end(), data, data + size);
-    fuzzrun::convert(std::move(bytes), fuzzrun::Input::Module);
+    fuzzrun::convert(bytes, fuzzrun::Input::Module);
     return 0;
 }

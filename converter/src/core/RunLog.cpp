@@ -6,6 +6,8 @@
 
 namespace m2quom {
 
+void CancelToken::throwCancelled() { throw RunCancelled(); }
+
 int RunLog::printf(const char* format, ...) {
     if (cancel_)
         cancel_->check();
@@ -16,7 +18,14 @@ int RunLog::printf(const char* format, ...) {
         }
         return -1;
     }
+    va_list args;
+    va_start(args, format);
+    const int length = show(format, args);
+    va_end(args);
+    return length;
+}
 
+int RunLog::show(const char* format, va_list args) {
     // The breaks at either end are the sink's; the text between them is
     // formatted straight from the format, one byte kept for the trailing
     // break, so that no copy of the format is made.
@@ -26,10 +35,7 @@ int RunLog::printf(const char* format, ...) {
     const bool trailingBreak = bodyLength > 0 && body[bodyLength - 1] == '\n';
 
     char buffer[257];
-    va_list args;
-    va_start(args, format);
     int length = std::vsnprintf(buffer, sizeof buffer, body, args);
-    va_end(args);
     if (length < 0) {
         buffer[0] = '\0';
         length = 0;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdarg>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -39,11 +40,14 @@ public:
     void reset() { flag_.store(false, std::memory_order_relaxed); }
     bool cancelled() const { return flag_.load(std::memory_order_relaxed); }
     void check() const {
-        if (cancelled())
-            throw RunCancelled();
+        if (cancelled()) [[unlikely]]
+            throwCancelled();
     }
 
 private:
+    // Out of line, so that the check itself stays a load and a branch.
+    [[noreturn]] static void throwCancelled();
+
     std::atomic<bool> flag_{false};
 };
 
@@ -85,6 +89,10 @@ public:
     }
 
 private:
+    // Formats and draws a message that is shown; a quiet one never gets
+    // here, so it costs no room for the text.
+    int show(const char* format, va_list args);
+
     LogSink* sink_;
     const CancelToken* cancel_;
 };

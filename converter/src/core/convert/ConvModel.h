@@ -1,5 +1,6 @@
 // The song being converted and the state of one conversion. A Conversion is
-// made anew for every input, so nothing of one run leaks into the next.
+// made anew for every input, so nothing of one run leaks into the next (it
+// may take over some of an earlier one's memory, emptied: see reuseMemoryOf).
 #pragma once
 
 #include "core/MachineCatalog.h"
@@ -148,6 +149,9 @@ struct Conversion {
     std::array<ConvOrder, kOrderEntries> orders{};
     std::array<int, 256> sampleMap{};
     std::vector<ConvInstrument> instruments;
+    // Room for the instruments left by an earlier conversion (see
+    // reuseMemoryOf), used when a reader needs room of exactly its size.
+    std::vector<ConvInstrument> instrumentMemory;
 
     // Tracks of each machine when MIDI tracks decide them (the voices each needs).
     std::vector<int> machineTracks;
@@ -174,6 +178,31 @@ struct Conversion {
     bool xiFolderMade = false;
 
     [[noreturn]] void fatal(const std::string& text) const { ctx.log.fatal(text); }
+
+    // Takes the wave data's, the song's and the instruments' memory of an
+    // earlier conversion, emptied, so that a caller converting input after
+    // input writes those pages again rather than taking new ones. The wave
+    // data and the song are only ever appended to and read up to their
+    // size; the instruments' room is used only where it fits exactly (see
+    // makeInstruments), and every other container is made anew, so that a
+    // read past the end of one still meets the allocator's red zone.
+    void reuseMemoryOf(Conversion& earlier) {
+        auto take = [](auto& to, auto& from) {
+            to = std::move(from);
+            to.clear();
+        };
+        take(waveData, earlier.waveData);
+        take(songMemory, earlier.songMemory);
+        take(instrumentMemory, earlier.instruments.capacity() != 0 ? earlier.instruments : earlier.instrumentMemory);
+    }
+
+    // n blank instruments: in the room an earlier conversion left when it
+    // holds exactly n, so that the room still ends where they do.
+    void makeInstruments(std::size_t n) {
+        if (instruments.capacity() == 0 && instrumentMemory.capacity() == n)
+            instruments.swap(instrumentMemory);
+        instruments.assign(n, ConvInstrument{});
+    }
 };
 
 } // namespace m2quom

@@ -93,12 +93,12 @@ InputKind inputKindOf(const std::string& path) {
     return InputKind::Module;
 }
 
-std::vector<std::uint8_t> convertModuleBytes(Conversion& c, std::vector<std::uint8_t> bytes) {
+std::vector<std::uint8_t> convertModuleBytes(Conversion& c, std::span<const std::uint8_t> bytes) {
     RunLog& log = c.ctx.log;
     chooseGenerator(c);
     c.noWaveSection = c.options.dowave == 1;
     resetOrders(c);
-    InputBytes in(std::move(bytes));
+    InputBytes in(bytes);
     for (c.pass = 0; c.pass < 2; ++c.pass) {
         c.ctx.cancel.check();
         log.force = 1;
@@ -113,7 +113,7 @@ std::vector<std::uint8_t> convertModuleBytes(Conversion& c, std::vector<std::uin
     return write_song(c);
 }
 
-std::vector<std::uint8_t> convertXiBytes(Conversion& c, std::vector<std::uint8_t> bytes) {
+std::vector<std::uint8_t> convertXiBytes(Conversion& c, std::span<const std::uint8_t> bytes) {
     c.xi = true;
     c.noWaveSection = c.options.dowave == 1;
     c.machineCount = 1;
@@ -128,7 +128,7 @@ std::vector<std::uint8_t> convertXiBytes(Conversion& c, std::vector<std::uint8_t
     master.globalBytes = 5;
     master.tracks = 0;
     c.ctx.log.printf("\nConverting XI file %s:", c.inputName.c_str());
-    InputBytes in(std::move(bytes));
+    InputBytes in(bytes);
     load_instrument_files(c, &in);
     return write_song(c);
 }
@@ -250,9 +250,9 @@ bool convert_file(RunContext& ctx, const std::string& input, const std::string& 
         if (!out->isOpen())
             c.ctx.log.fatal("Can't open outputfile", out->reason());
     }
-    const std::vector<std::uint8_t> song = c.xi                          ? convertXiBytes(c, std::move(bytes))
-                                           : c.midi && !c.options.domidi_ext ? convertMidiBytes(c, std::move(bytes))
-                                                                             : convertModuleBytes(c, std::move(bytes));
+    const std::vector<std::uint8_t> song = c.xi                          ? convertXiBytes(c, bytes)
+                                           : c.midi && !c.options.domidi_ext ? convertMidiBytes(c, bytes)
+                                                                             : convertModuleBytes(c, bytes);
     ctx.log.force = 1;
     ctx.log.printf("\nWriting QUOM output %s \n", output.c_str());
     if (!out)

@@ -5,7 +5,9 @@
 #include "core/RunContext.h"
 #include "core/convert/ConvModel.h"
 
+#include <span>
 #include <string>
+#include <vector>
 
 namespace m2quom {
 
@@ -15,9 +17,9 @@ enum class InputKind { Module, Mod, Xm, S3m, It, Midi, Xi, SongWithoutWaves, Son
 InputKind inputKindOf(const std::string& path);
 
 // Runs every pass on bytes already read and answers the song file's bytes.
-std::vector<std::uint8_t> convertModuleBytes(Conversion& conv, std::vector<std::uint8_t> bytes);
+std::vector<std::uint8_t> convertModuleBytes(Conversion& conv, std::span<const std::uint8_t> bytes);
 // An XI instrument: a song of the master alone with the instrument as its wave.
-std::vector<std::uint8_t> convertXiBytes(Conversion& conv, std::vector<std::uint8_t> bytes);
+std::vector<std::uint8_t> convertXiBytes(Conversion& conv, std::span<const std::uint8_t> bytes);
 
 // True when a song file was written.
 bool convert_file(RunContext& ctx, const std::string& input, const std::string& output);

@@ -120,7 +120,7 @@ void load_instrument_files(Conversion& c, InputBytes* xiInput) {
                     c.instruments[static_cast<std::size_t>(i)].waveNumber = i + 1;
                 log.printf("\nInstrument %d  (%s)", i, path.c_str());
             }
-            InputBytes in(std::move(bytes));
+            InputBytes in(bytes);
             read_xm_instruments(c, in, i);
         }
     }

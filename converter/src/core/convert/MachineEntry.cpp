@@ -2,11 +2,17 @@
 
 #include "core/song/SongRecordWriter.h"
 
+#include <algorithm>
+
 namespace m2quom {
 
 std::vector<std::uint8_t> write_machine_entry(const MachineCatalogEntry& g, int catalogIndex, int tracks, float x,
                                               float y, const std::string& name, std::uint8_t firstGlobal) {
     std::vector<std::uint8_t> bytes;
+    // Room for the largest entry at once rather than growing into it.
+    const std::size_t perTrack = static_cast<std::size_t>(std::max(g.trackBytes, 5));
+    bytes.reserve(name.size() + g.libraryName.size() + 96 + static_cast<std::size_t>(std::max(g.globalBytes, 0)) +
+                  static_cast<std::size_t>(std::max(tracks, 0)) * perTrack);
     RecordBytes out(bytes);
     out.name(name);
     out.u8(static_cast<std::uint8_t>(g.type));

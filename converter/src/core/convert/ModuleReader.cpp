@@ -78,11 +78,9 @@ void cell(Conversion& c, int p, int row, int channel, int note, int instrument, 
 void readModSampleHeader(Conversion& c, InputBytes& in, int i, int& wave) {
     RunLog& log = c.ctx.log;
     ConvInstrument& ins = c.instruments[static_cast<std::size_t>(i)];
-    std::string name;
-    if (!in.text(22, name))
+    if (!in.text(22, ins.name))
         c.fatal("cannot read sample headers");
-    ins.name = name;
-    log.printf("\nsample:%23s", name.c_str());
+    log.printf("\nsample:%23s", ins.name.c_str());
     ConvSample& s = ins.samples.front();
     s = ConvSample{};
     s.length = in.u16be() * 2u;
@@ -158,11 +156,11 @@ void readModSamples(Conversion& c, InputBytes& in) {
             const std::uint32_t have = static_cast<std::uint32_t>(std::min<std::size_t>(s.length, in.remaining()));
             if (have < s.length)
                 log.printf("EOF!!! reading sample %d byte %d", i, static_cast<int>(have));
-            for (std::uint32_t b = 0; b < have; ++b) {
-                const std::uint8_t v = in.u8();
-                if (c.pass == 1)
-                    addWaveSample(c, static_cast<std::uint16_t>(v << 8));
-            }
+            // Only the converting pass keeps the bytes; have is bounded by
+            // what is left, so the read cannot fail.
+            const std::uint8_t* bytes = in.take(have);
+            if (c.pass == 1)
+                addWaveSamples8(c, bytes, have);
             ins.byteCount = have * 2;
             s.length = have;
         } else if (c.options.dowave == 2) {
@@ -186,7 +184,7 @@ void readModSamples(Conversion& c, InputBytes& in) {
 void readMod(Conversion& c, InputBytes& in, LogSwitch& listing) {
     RunLog& log = c.ctx.log;
     if (c.pass == 0 && !c.counting) {
-        c.instruments.assign(32, ConvInstrument{});
+        c.makeInstruments(32);
         for (ConvInstrument& ins : c.instruments)
             ins.samples.resize(1);
     }
@@ -261,11 +259,11 @@ void readMod(Conversion& c, InputBytes& in, LogSwitch& listing) {
         log.printf("\npatt: %x", p);
         if (p < kMaxConvPatterns && c.pass == 0 && !c.counting)
             c.patterns[static_cast<std::size_t>(p)] = ConvPattern{kModRows, kModRows, 0};
+        // Every pattern is there: the length was checked above.
+        const std::uint8_t* b = in.take(patternBytes);
         for (int row = 0; row < kModRows; ++row)
-            for (int ch = 0; ch < c.channels; ++ch) {
-                const int b0 = in.u8(), b1 = in.u8(), b2 = in.u8(), b3 = in.u8();
-                cell(c, p, row, ch, (b0 & 0x0F) << 8 | b1, (b0 & 0xF0) | (b2 >> 4), 0, b2 & 0x0F, b3);
-            }
+            for (int ch = 0; ch < c.channels; ++ch, b += 4)
+                cell(c, p, row, ch, (b[0] & 0x0F) << 8 | b[1], (b[0] & 0xF0) | (b[2] >> 4), 0, b[2] & 0x0F, b[3]);
         log.printf("Size: %x (%x)", static_cast<unsigned>(patternBytes), static_cast<unsigned>(patternBytes));
         log.printf("\n\n");
     }
@@ -370,7 +368,7 @@ void readXm(Conversion& c, InputBytes& in, LogSwitch& listing) {
     if (c.pass == 0 && !c.counting) {
         c.instrumentCount = instruments;
         c.instrumentsUsed = 0;
-        c.instruments.assign(static_cast<std::size_t>(instruments), ConvInstrument{});
+        c.makeInstruments(static_cast<std::size_t>(instruments));
     }
     listing.set(c.pass == 0 && c.options.dolist);
     log.printf("\npattern order:");
@@ -499,11 +497,11 @@ void read_module(Conversion& c, InputBytes& in) {
     listing.set(c.pass == 0);
     c.channels = 4;
     in.seek(0);
-    std::string head;
-    if (!in.text(17, head) || in.size() < 17)
+    const std::uint8_t* head = in.take(17);
+    if (head == nullptr)
         c.fatal("File too short");
     in.seek(17);
-    if (head == "Extended Module: ") {
+    if (std::memcmp(head, "Extended Module: ", 17) == 0) {
         c.xm = true;
         log.printf("XM");
     } else {
@@ -511,10 +509,9 @@ void read_module(Conversion& c, InputBytes& in) {
         in.seek(0);
         c.xm = false;
     }
-    std::string name;
+    std::string& name = c.moduleName;
     if (!in.text(c.s3m && !c.xm ? 28 : 20, name))
         c.fatal("Badly formed file: cant read name");
-    c.moduleName = name;
     log.printf(" name:%s", name.c_str());
     if (c.midi && c.xm) {
         c.trackLimit = std::max(0, std::atoi(name.substr(0, 2).c_str()));

@@ -4,17 +4,20 @@
 
 #include "core/convert/ConvModel.h"
 
+#include <algorithm>
 #include <cstdint>
-#include <vector>
+#include <cstring>
+#include <span>
+#include <string>
 
 namespace m2quom {
 
-// The input file's bytes with a read position. Past the end a byte reads as
-// 255 and eof() turns on, so every count read from the file can be checked
-// against remaining() before it is trusted.
+// The input file's bytes, held by the caller, with a read position. Past the
+// end a byte reads as 255 and eof() turns on, so every count read from the
+// file can be checked against remaining() before it is trusted.
 class InputBytes {
 public:
-    explicit InputBytes(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+    explicit InputBytes(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
     std::size_t size() const { return bytes_.size(); }
     std::size_t position() const { return pos_; }
     std::size_t remaining() const { return pos_ < bytes_.size() ? bytes_.size() - pos_ : 0; }
@@ -32,6 +35,15 @@ public:
             pos_ += n;
         }
     }
+    // The next n bytes, passed over; nullptr (and nothing passed) when
+    // fewer are left.
+    const std::uint8_t* take(std::size_t n) {
+        if (n > remaining())
+            return nullptr;
+        const std::uint8_t* at = bytes_.data() + std::min(pos_, bytes_.size());
+        pos_ += n;
+        return at;
+    }
     std::uint8_t u8() {
         if (pos_ >= bytes_.size()) {
             eof_ = true;
@@ -44,18 +56,19 @@ public:
     std::uint16_t u16be() { return static_cast<std::uint16_t>((u8() << 8) | u8()); }
     std::uint32_t u32le() { return u16le() | (static_cast<std::uint32_t>(u16le()) << 16); }
     // Reads up to n bytes; false when fewer were there.
+    // The text ends at its first 0 byte, which is looked for first so that
+    // a short text takes no room of its own.
     bool text(std::size_t n, std::string& into) {
-        into.clear();
         const std::size_t have = std::min(n, remaining());
-        into.assign(reinterpret_cast<const char*>(bytes_.data() + pos_), have);
+        const char* at = reinterpret_cast<const char*>(bytes_.data() + std::min(pos_, bytes_.size()));
+        const void* zero = std::memchr(at, 0, have);
+        into.assign(at, zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - at) : have);
         pos_ += have;
-        if (const auto zero = into.find('\0'); zero != std::string::npos)
-            into.resize(zero);
         return have == n;
     }
 
 private:
-    std::vector<std::uint8_t> bytes_;
+    std::span<const std::uint8_t> bytes_;
     std::size_t pos_ = 0;
     bool eof_ = false;
 };

@@ -180,6 +180,8 @@ struct Layout {
     std::uint32_t start[8] = {};
     std::uint32_t songEnd = 0;
     int silentMachines = 0;
+    // The instrument file of each wave, in the order the waves are written.
+    std::vector<std::string> waveFiles;
 };
 
 class Writer {
@@ -362,7 +364,7 @@ private:
             if (ins.sampleCount <= 0 || ins.samples.empty())
                 continue;
             out_.u16(static_cast<std::uint16_t>(slotByIndex ? static_cast<int>(i) : ins.waveNumber - 1));
-            out_.name(instrumentFile(c_, static_cast<int>(i)));
+            out_.name(waveFile(i));
             out_.name(ins.name);
             const ConvSample& first = ins.samples.front();
             out_.f32(static_cast<float>(std::min(first.volume, 64) / 64.0));
@@ -396,6 +398,13 @@ private:
                 out_.u8(root);
             }
         }
+    }
+
+    // Made once, in the counting pass; the writing pass writes the same.
+    const std::string& waveFile(std::size_t i) {
+        if (!writing_)
+            layout_.waveFiles.push_back(instrumentFile(c_, static_cast<int>(i)));
+        return layout_.waveFiles.at(nextWaveFile_++);
     }
 
     // Machine k's own index of the break copy of pattern p, -1 when it gets
@@ -451,9 +460,16 @@ private:
             const std::size_t made = global.empty() ? static_cast<std::size_t>(rows) * unit.size() : global.size();
             const std::size_t size = count * m.globalBytes;
             const std::size_t at = static_cast<std::size_t>(from) * m.globalBytes;
-            for (std::size_t i = 0; i < size; ++i) {
-                const std::size_t j = at + i;
-                out_.u8(j >= made ? 0 : !global.empty() ? global[j] : unit[j % unit.size()]);
+            if (!global.empty() && at + size <= made) {
+                out_.block(global.data() + at, size);
+            } else if (global.empty() && !unit.empty() && at % unit.size() == 0 && size % unit.size() == 0 &&
+                       at + size <= made) {
+                out_.repeat(unit, size / unit.size());
+            } else {
+                for (std::size_t i = 0; i < size; ++i) {
+                    const std::size_t j = at + i;
+                    out_.u8(j >= made ? 0 : !global.empty() ? global[j] : unit[j % unit.size()]);
+                }
             }
         }
         const auto& data = m.trackData[p];
@@ -611,6 +627,7 @@ private:
     SongOut& out_;
     Layout& layout_;
     bool writing_;
+    std::size_t nextWaveFile_ = 0;
 };
 
 } // namespace

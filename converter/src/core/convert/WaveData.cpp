@@ -34,6 +34,17 @@ void addWaveSample(Conversion& c, std::uint16_t sample) {
     c.waveData.push_back(static_cast<std::uint8_t>(sample >> 8));
 }
 
+void addWaveSamples8(Conversion& c, const std::uint8_t* samples, std::size_t n) {
+    std::vector<std::uint8_t>& b = c.waveData;
+    const std::size_t at = b.size();
+    b.resize(at + 2 * n);
+    std::uint8_t* to = b.data() + at;
+    for (std::size_t i = 0; i < n; ++i) {
+        to[2 * i] = 0;
+        to[2 * i + 1] = samples[i];
+    }
+}
+
 void endWave(Conversion& c, std::size_t entry) {
     std::vector<std::uint8_t>& b = c.waveData;
     const std::uint32_t bytes = static_cast<std::uint32_t>(b.size() - entry - 4);

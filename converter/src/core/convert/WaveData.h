@@ -16,6 +16,8 @@ void beginWaveData(Conversion& conv);
 // Starts the entry of one wave; answers where its byte count lies.
 std::size_t beginWave(Conversion& conv, int slot);
 void addWaveSample(Conversion& conv, std::uint16_t sample);
+// Adds n 8-bit samples, each as the high byte of a 16-bit one.
+void addWaveSamples8(Conversion& conv, const std::uint8_t* samples, std::size_t n);
 // Ends the entry: fills in its byte count and counts it.
 void endWave(Conversion& conv, std::size_t entry);
 

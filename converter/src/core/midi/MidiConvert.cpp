@@ -637,14 +637,14 @@ private:
 
 } // namespace
 
-std::vector<std::uint8_t> convertMidiBytes(Conversion& c, std::vector<std::uint8_t> bytes) {
+std::vector<std::uint8_t> convertMidiBytes(Conversion& c, std::span<const std::uint8_t> bytes) {
     RunLog& log = c.ctx.log;
     c.midi = c.midiRead = true;
     c.inputName.clear(); // the song's comment names the MIDI file as its source
     chooseGenerator(c);
     c.noWaveSection = c.options.dowave == 1;
     resetOrders(c);
-    InputBytes in(std::move(bytes));
+    InputBytes in(bytes);
     MidiConverter midi(c, in);
     for (c.pass = 0; c.pass < 2; ++c.pass) {
         c.ctx.cancel.check();

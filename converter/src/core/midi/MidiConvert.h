@@ -12,10 +12,11 @@
 #include "core/convert/ConvModel.h"
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace m2quom {
 
-std::vector<std::uint8_t> convertMidiBytes(Conversion& conv, std::vector<std::uint8_t> bytes);
+std::vector<std::uint8_t> convertMidiBytes(Conversion& conv, std::span<const std::uint8_t> bytes);
 
 } // namespace m2quom

@@ -48,13 +48,15 @@ int masterTrackBytes(const MachineCatalog& catalog) {
     return catalog.size() > 0 ? catalog.entries()[0].trackBytes : 0;
 }
 
-// Appends what is read to a record's bytes.
+// Appends what is read to a record's bytes, when there is a record (a
+// reading that only lists keeps none).
 class Recorder {
 public:
-    Recorder(SongSource& in, std::vector<std::uint8_t>& out) : in_(in), out_(out) {}
+    Recorder(SongSource& in, std::vector<std::uint8_t>* out) : in_(in), out_(out) {}
     std::uint8_t u8() {
         const std::uint8_t v = in_.u8();
-        out_.push_back(v);
+        if (out_)
+            out_->push_back(v);
         return v;
     }
     std::uint16_t u16() {
@@ -69,19 +71,28 @@ public:
     }
     std::string name() {
         std::string s = in_.name();
-        out_.insert(out_.end(), s.begin(), s.end());
-        out_.push_back(0);
+        if (out_) {
+            out_->insert(out_->end(), s.begin(), s.end());
+            out_->push_back(0);
+        }
         return s;
     }
-    std::size_t size() const { return out_.size(); }
+    // Makes room for n more bytes.
+    void expect(std::size_t n) {
+        if (out_)
+            out_->reserve(out_->size() + n);
+    }
+    std::size_t size() const { return out_ ? out_->size() : 0; }
 
 private:
     void put(std::uint32_t v, int n) {
+        if (!out_)
+            return;
         for (int i = 0; i < n; ++i)
-            out_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+            out_->push_back(static_cast<std::uint8_t>(v >> (8 * i)));
     }
     SongSource& in_;
-    std::vector<std::uint8_t>& out_;
+    std::vector<std::uint8_t>* out_;
 };
 
 std::vector<std::uint8_t> readBlock(SongSource& in, std::uint64_t n) {
@@ -224,6 +235,9 @@ void SongReader::readMachines(bool catalogFlag, SectionTaker* taker) {
     }
     in_.need(static_cast<std::uint64_t>(count) * kMachineEntryBytes);
     machines.clear();
+    // The counts were checked against what is left: room for all at once.
+    machines.reserve(static_cast<std::size_t>(count));
+    section.machines.reserve(static_cast<std::size_t>(count));
     section.walked = true;
     for (int k = 0; k < count; ++k) {
         MachineRecord m;
@@ -253,6 +267,7 @@ void SongReader::readMachines(bool catalogFlag, SectionTaker* taker) {
             log.fatal("\nStatic size in machine >2000 bytes, probably wrong machine or machines.ini!!!");
         m.data = readBlock(in_, size);
         const int attributes = readCount(" attr:%d", kAttributeBytes);
+        m.attributes.reserve(static_cast<std::size_t>(attributes));
         for (int a = 0; a < attributes; ++a) {
             std::string name = in_.name();
             const std::uint32_t value = in_.u32();
@@ -357,10 +372,17 @@ void SongReader::readWaveHeaders(SectionTaker* taker) {
     const int count = readCount(" instrs: %x", kWaveHeaderBytes);
     waveEntries = count;
     int highest = -1;
+    // The records are kept for a taker alone; the count was checked
+    // against what is left.
     std::vector<WaveHeaderRecord> headers;
+    if (taker)
+        headers.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         WaveHeaderRecord w;
-        Recorder r(in_, w.bytes);
+        Recorder r(in_, taker ? &w.bytes : nullptr);
+        // Room for a header of two short names without envelopes and one
+        // layer; the counts read below add theirs before it is filled.
+        r.expect(kWaveHeaderBytes - 2 + 32 + kLayerBytes);
         w.slot = in_.u16();
         highest = std::max<int>(highest, w.slot);
         log.printf("\n%x:", w.slot);
@@ -375,6 +397,7 @@ void SongReader::readWaveHeaders(SectionTaker* taker) {
             const int envelopes = r.u16();
             log.printf(" envs:%x:", envelopes);
             in_.need(static_cast<std::uint64_t>(envelopes) * kEnvelopeBytes);
+            r.expect(static_cast<std::size_t>(envelopes) * kEnvelopeBytes + 1 + kLayerBytes);
             for (int e = 0; e < envelopes; ++e) {
                 const int attack = r.u16();
                 const int decay = r.u16();
@@ -398,16 +421,21 @@ void SongReader::readWaveHeaders(SectionTaker* taker) {
         const int layers = r.u8();
         log.printf(" lvls:%x:", layers);
         in_.need(static_cast<std::uint64_t>(layers) * kLayerBytes);
+        r.expect(static_cast<std::size_t>(layers) * kLayerBytes);
+        if (taker)
+            w.layerRates.reserve(static_cast<std::size_t>(layers));
         for (int l = 0; l < layers; ++l) {
             log.printf("\n   %x", l);
             log.printf(" samples:%x", r.u32());
             log.printf(" (loop:%x->", r.u32());
             log.printf("%x)", r.u32());
-            w.layerRates.push_back(r.size());
+            if (taker)
+                w.layerRates.push_back(r.size());
             log.printf(" srate:%x", r.u32());
             log.printf(" root: %x", r.u8());
         }
-        headers.push_back(std::move(w));
+        if (taker)
+            headers.push_back(std::move(w));
     }
     waveSlots = highest + 1;
     if (taker)
@@ -441,6 +469,7 @@ void SongReader::readPatterns(bool catalogFlag, SectionTaker* taker) {
         return;
     }
     section.walked = true;
+    section.machines.reserve(machines.size());
     for (std::size_t k = 0; k < machines.size(); ++k) {
         const ReaderMachine& machine = machines[k];
         const MachineCatalogEntry& entry = ctx_.catalog.entries()[static_cast<std::size_t>(machine.catalogIndex)];
@@ -450,6 +479,7 @@ void SongReader::readPatterns(bool catalogFlag, SectionTaker* taker) {
         log.printf("\n\nmachine: %d (%s) patts:%d tracks: %d inputs:%d", static_cast<int>(k), machine.name.c_str(),
                    count, block.tracks, machine.inputs);
         in_.need(static_cast<std::uint64_t>(count) * kPatternBytes);
+        block.patterns.reserve(static_cast<std::size_t>(count));
         for (int p = 0; p < count; ++p) {
             PatternRecord pattern;
             if (verbose) {
@@ -469,6 +499,7 @@ void SongReader::readPatterns(bool catalogFlag, SectionTaker* taker) {
                      static_cast<std::uint64_t>(block.tracks) * rows * static_cast<std::uint64_t>(entry.trackBytes));
             if (verbose && machine.inputs > 0)
                 log.printf("\ninput_data (amplify,panning), number of inputs: %d", machine.inputs);
+            pattern.inputs.reserve(static_cast<std::size_t>(machine.inputs));
             for (int i = 0; i < machine.inputs; ++i) {
                 InputColumnRecord column;
                 column.source = in_.u16();
