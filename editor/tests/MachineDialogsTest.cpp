@@ -4,6 +4,7 @@
 // chooses by Enter, and Add Controller learns a controller sent from a JACK
 // MIDI port.
 #include "DialogTestSupport.h"
+#include "JackMidiSender.h"
 #include "JackTestSupport.h"
 #include "core/SessionTestSupport.h"
 
@@ -322,8 +323,7 @@ TEST_F(MachineDialogsTest, AddControllerLearnsAControllerSentFromAJackPort)
     // Other test processes make and remove MIDI ports while ours opens.
     jacktest::MidiPortsLock portsLock;
     std::string pid = std::to_string(getpid());
-    RtMidiOut knobs(RtMidi::UNIX_JACK, "QuomLearnTest-" + pid);
-    knobs.openVirtualPort("knobs");
+    jacktest::JackMidiSender knobs("QuomLearnTest-" + pid, "knobs");
     // The studio's input on JACK, connected to the test's port.
     std::string error;
     s.Session().OpenMidiInput(platform::CreateMidiIn(platform::MidiBackend::Jack, "QuomStudio-" + pid, error));

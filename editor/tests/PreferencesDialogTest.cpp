@@ -6,6 +6,7 @@
 // kept, the named controllers, the MIDI output devices, and apply steps
 // that stop at the first failure. Every page is written as a screenshot.
 #include "DialogTestSupport.h"
+#include "JackMidiSender.h"
 #include "JackTestSupport.h"
 #include "core/SessionTestSupport.h"
 
@@ -392,8 +393,7 @@ TEST_F(PreferencesTest, TheMidiInputPageOpensAJackPortAndKeepsTheBindingsOfTheOp
         GTEST_SKIP() << "no JACK server answers";
     // Other test processes make and remove MIDI ports while ours opens.
     jacktest::MidiPortsLock portsLock;
-    RtMidiOut knobs(RtMidi::UNIX_JACK, "QuomPrefsTest-" + Pid());
-    knobs.openVirtualPort("knobs");
+    jacktest::JackMidiSender knobs("QuomPrefsTest-" + Pid(), "knobs");
     std::string error;
     Session().OpenMidiInput(platform::CreateMidiIn(platform::MidiBackend::Jack, "QuomPrefsStudio-" + Pid(), error));
     CMidiInput* midi = Session().MidiInput();

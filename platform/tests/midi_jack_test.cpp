@@ -3,6 +3,7 @@
 #include <platform/MidiMessage.h>
 
 #include "JackFaults.h"
+#include "JackMidiSender.h"
 #include "JackTestSupport.h"
 
 #include <RtMidi.h>
@@ -70,8 +71,7 @@ TEST_F(JackMidi, ANoteOnSentByOurOutputArrivesAtOurInput) {
     RtMidiIn watch(RtMidi::UNIX_JACK, watcher);
     watch.setCallback(add, &watchInbox);
     watch.openVirtualPort("watch");
-    RtMidiOut peerOut(RtMidi::UNIX_JACK, peerSource);
-    peerOut.openVirtualPort("source");
+    jacktest::JackMidiSender peerOut(peerSource, "source");
     // Each RtMidi port is a client of its own; JACK keeps the names asked
     // for since no other process uses them.
     jacktest::Observer observer;

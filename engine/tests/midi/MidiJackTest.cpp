@@ -2,6 +2,7 @@
 // port feeds the input's port; its note-ons and controllers reach the
 // machines and the bound parameter. Needs a running JACK server
 // (scripts/jack-dummy starts one).
+#include "JackMidiSender.h"
 #include "JackTestSupport.h"
 #include "MidiTestSong.h"
 
@@ -36,8 +37,7 @@ TEST(MidiJack, NotesAndControllersFromAnotherClientReachTheSong)
     // Names of this process's own: another test process may use the server.
     const std::string keyboardName = jacktest::OwnName("QuomKeyboard");
     const std::string keys = keyboardName + ":keys";
-    RtMidiOut keyboard(RtMidi::UNIX_JACK, keyboardName);
-    keyboard.openVirtualPort("keys");
+    jacktest::JackMidiSender keyboard(keyboardName, "keys");
     const std::string watcher = jacktest::OwnName("QuomWatch");
     std::atomic<int> watched{0};
     RtMidiIn watch(RtMidi::UNIX_JACK, watcher);
