@@ -4,6 +4,7 @@
 #include "common/DriverMessages.h"
 #include "common/DriverSettings.h"
 #include "common/SampleConvert.h"
+#include "jack/JackClientTurn.h"
 
 #include <dlfcn.h>
 #include <jack/thread.h>
@@ -75,25 +76,30 @@ void KeepLibraryLoaded() {
 
 // Deactivates and closes the client on a thread of its own; true when
 // libjack returned within the limit. Otherwise the thread goes on waiting,
-// keeping the session, and the caller goes on without the client.
+// keeping the session, and the caller goes on without the client; the next
+// turn of the process's JACK clients waits until libjack has returned.
 bool CloseWithin(jack_client_t* client, std::shared_ptr<void> session, bool active,
                  std::chrono::milliseconds limit) {
-    std::promise<void> closed;
-    std::future<void> done = closed.get_future();
-    try {
-        std::thread([client, session = std::move(session), active, closed = std::move(closed)]() mutable {
-            if (active) {
-                jack_deactivate(client);
-            }
-            jack_client_close(client);
-            closed.set_value();
-        }).detach();
-    } catch (const std::system_error&) {
-        // No thread to be had: close here, as the only way left.
+    const auto close = [client, active] {
         if (active) {
             jack_deactivate(client);
         }
         jack_client_close(client);
+        jackturn::Closed();
+    };
+    std::promise<void> closed;
+    std::future<void> done = closed.get_future();
+    jackturn::BeginCall();
+    try {
+        std::thread([close, session = std::move(session), closed = std::move(closed)]() mutable {
+            close();
+            jackturn::EndCall();
+            closed.set_value();
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to be had: close here, as the only way left.
+        close();
+        jackturn::EndCall();
         return true;
     }
     if (done.wait_for(limit) == std::future_status::ready) {
@@ -137,10 +143,13 @@ struct PendingOpen {
 };
 
 // Opens the client on a thread of its own and waits at most limit; null
-// with timedOut raised when libjack did not return in time.
+// with timedOut raised when libjack did not return in time. A client kept
+// is counted with the process's JACK clients; until the thread has closed
+// a client handed over too late, the next turn waits.
 jack_client_t* OpenWithin(const JackSettings& settings, std::chrono::milliseconds limit, jack_status_t& status,
                           bool& timedOut) {
     auto pending = std::make_shared<PendingOpen>();
+    jackturn::BeginCall();
     try {
         std::thread([pending, settings] {
             jack_status_t opened{};
@@ -151,16 +160,27 @@ jack_client_t* OpenWithin(const JackSettings& settings, std::chrono::millisecond
                 if (client != nullptr) {
                     jack_client_close(client);
                 }
+                jackturn::EndCall();
                 return;
+            }
+            if (client != nullptr) {
+                jackturn::Opened(settings.server);
             }
             pending->client = client;
             pending->status = opened;
             pending->done = true;
             pending->finished.notify_all();
+            lock.unlock();
+            jackturn::EndCall();
         }).detach();
     } catch (const std::system_error&) {
         // No thread to be had: open here, as the only way left.
-        return OpenAskingAgain(settings, status);
+        jack_client_t* client = OpenAskingAgain(settings, status);
+        if (client != nullptr) {
+            jackturn::Opened(settings.server);
+        }
+        jackturn::EndCall();
+        return client;
     }
     std::unique_lock lock(pending->mutex);
     if (!pending->finished.wait_for(lock, limit, [&] { return pending->done; })) {
@@ -205,9 +225,23 @@ JackSettings JackDriver::ReadSettings() const {
 }
 
 jack_client_t* JackDriver::OpenClient(const JackSettings& settings) {
+    // Every JACK client of the process opens in a turn of its own, on the
+    // one server all of them are on (the host moves its MIDI ports here).
+    if (!jackturn::Take(OpenLimit)) {
+        TellUser("JACK: another JACK client of the studio was still being opened or closed after %lld ms",
+                 static_cast<long long>(OpenLimit.count()));
+        return nullptr;
+    }
+    std::string why;
+    if (!jackturn::MakeRoomOn(settings.server, why)) {
+        jackturn::Give();
+        TellUser("JACK: cannot open a client now: %s", why.c_str());
+        return nullptr;
+    }
     jack_status_t status{};
     bool timedOut = false;
     jack_client_t* client = OpenWithin(settings, OpenLimit, status, timedOut);
+    jackturn::Give();
     if (client != nullptr) {
         return client;
     }
@@ -232,10 +266,7 @@ bool JackDriver::Open(AudioWorkCallback callback) {
     session.ports[1] = jack_port_register(client_, "out_right", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
     if (session.ports[0] == nullptr || session.ports[1] == nullptr) {
         TellUser("JACK: cannot register the output ports");
-        if (!CloseWithin(client_, std::move(session_), false, CloseLimit)) {
-            TellUser("JACK: the server did not let the client go");
-        }
-        client_ = nullptr;
+        CloseClient(false);
         return false;
     }
     std::atomic_ref<int>(samplesPerSecond).store(static_cast<int>(jack_get_sample_rate(client_)));
@@ -290,16 +321,27 @@ void JackDriver::Shut() {
     // From here on a late process cycle plays nothing and counts nothing.
     session_->live.store(false, std::memory_order_release);
     underruns_.fetch_add(session_->underruns.load());
-    if (CloseWithin(client_, session_, true, CloseLimit)) {
+    CloseClient(true);
+    // What the ring held is gone.
+    played_->Store(written_.Load());
+}
+
+void JackDriver::CloseClient(bool active) {
+    // In the process's JACK turn, so that no client opens meanwhile; without
+    // the turn (libjack stuck) it is closed all the same, and libjack's own
+    // lock orders it behind what holds it.
+    const bool turn = jackturn::Take(CloseLimit);
+    if (CloseWithin(client_, session_, active, CloseLimit)) {
         session_->cycles.load(std::memory_order_acquire);
     } else {
         TellUser("JACK: the server did not let the client go within %lld ms; going on without it",
                  static_cast<long long>(CloseLimit.count()));
     }
+    if (turn) {
+        jackturn::Give();
+    }
     client_ = nullptr;
     session_.reset();
-    // What the ring held is gone.
-    played_->Store(written_.Load());
 }
 
 void JackDriver::Produce(std::stop_token stop, AudioWorkCallback callback, uint32_t aheadFrames) {
@@ -346,6 +388,11 @@ int JackDriver::Process(jack_nframes_t frames, void* arg) {
     return 0;
 }
 
-void JackDriver::ServerGone(void* arg) { static_cast<Session*>(arg)->serverGone.store(true); }
+void JackDriver::ServerGone(void* arg) {
+    // libjack's thread: flags only. The client is closed, in a turn, by the
+    // next Close or Configure; until then no other client of the process opens.
+    static_cast<Session*>(arg)->serverGone.store(true);
+    jackturn::ServerStopped();
+}
 
 }  // namespace quom::drivers

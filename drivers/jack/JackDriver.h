@@ -11,6 +11,11 @@
 // loaded while such a thread waits. A close that never returns keeps
 // libjack's open lock, so a client is opened on a thread of its own too,
 // and after OpenLimit the driver fails to start instead of waiting.
+//
+// Opens and closes take the process's JACK turn (JackClientTurn.h), which
+// the host shares with its MIDI ports: libjack holds one server's state for
+// the whole process, so no other client opens or closes meanwhile, and the
+// host moves its own clients to the driver's server first.
 #pragma once
 
 #include "common/DriverLifecycle.h"
@@ -60,6 +65,8 @@ private:
     JackSettings ReadSettings() const;
     jack_client_t* OpenClient(const JackSettings& settings);
     void ConnectToPlayback();
+    // Closes client_ (deactivating it when active) and lets the session go.
+    void CloseClient(bool active);
     void Produce(std::stop_token stop, AudioWorkCallback callback, uint32_t aheadFrames);
     static int Process(jack_nframes_t frames, void* session);
     static void ServerGone(void* session);

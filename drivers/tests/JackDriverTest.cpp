@@ -311,21 +311,24 @@ TEST_F(JackDriver, ClosesInTimeThoughLibjackNeverReturnsFromAClose) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, limit);
     EXPECT_TRUE(jackfaults::WaitForHeldCloses(1, 20s)) << "the close never reached libjack";
 
-    // The driver is usable again: a new client comes up and plays, and a
-    // Configure, whose close hangs as well, ends in time too.
+    // While libjack still holds that close, no client of the process opens
+    // (libjack's state is the process's): the driver says why and waits no
+    // longer than its open limit (20 s).
     ResetHost(Answer::Full);
-    driver->Initialize(nullptr, &HostCallback);
-    EXPECT_TRUE(WaitForCalls(5));
+    ClearHostMessages();
     started = std::chrono::steady_clock::now();
+    driver->Initialize(nullptr, &HostCallback);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, limit + 20s);
+    const std::vector<std::string> told = HostMessages();
+    ASSERT_FALSE(told.empty());
+    EXPECT_NE(told.front().find("still being opened or closed"), std::string::npos) << told.front();
+
+    // Once libjack has let the client go, a Configure brings the sound back.
+    jackfaults::ReleaseCloses();
+    EXPECT_TRUE(jackfaults::WaitForFinishedHeldCloses(1, 20s));
     driver->Configure();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, limit);
     EXPECT_TRUE(WaitForCalls(5));
     driver->Close();
-    EXPECT_TRUE(jackfaults::WaitForHeldCloses(3, 20s));
-    // Gone while its clients' closes still hang: libjack finds their
-    // callbacks' state where it left it.
-    driver.reset();
-    jackfaults::ReleaseCloses();
 }
 
 TEST_F(JackDriver, GivesUpOnAnOpenThatLibjackNeverReturnsFrom) {

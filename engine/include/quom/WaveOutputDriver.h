@@ -37,6 +37,38 @@ using DriverWriteIntFunction = void (*)(const char* key, int value);
 // queues it for the host's window and returns at once.
 using DriverMessageFunction = void (*)(const char* text);
 
+// How a driver that is a client of a sound server shares it with the
+// host's own clients of the same kind (its MIDI ports). JACK's client
+// library keeps one server's state for the whole process: every client of
+// the process must be opened and closed in a turn of its own, all of them
+// on one server, and a client of a server that stopped must be closed
+// before another one opens. The host hands a driver library these
+// functions; a driver calls them around each open and close.
+struct CADClientTurn {
+    // Waits at most limitMs until no client of the process is being opened
+    // or closed, and takes the turn: 1 when it came, 0 when it did not.
+    int (*Take)(int limitMs);
+    // With the turn, before the driver opens a client on server (empty: the
+    // default one): the host closes its own clients on another server or on
+    // a stopped one, and opens them on the new server when the turn ends.
+    // 0, with a reason in why (at most whySize bytes with its 0), when it
+    // cannot make room.
+    int (*MakeRoomOn)(const char* server, char* why, int whySize);
+    // With the turn: the driver opened a client on server, or closed one.
+    void (*Opened)(const char* server);
+    void (*Closed)();
+    // Ends the turn; any thread may.
+    void (*Give)();
+    // A call into the client library that goes on on a thread of its own
+    // after its turn ended (an open or close the driver stopped waiting
+    // for): the next turn waits for it. Begin before the thread starts.
+    void (*BeginCall)();
+    void (*EndCall)();
+    // From the client library's shutdown callback: the server stopped. Only
+    // raises a flag; never waits.
+    void (*ServerStopped)();
+};
+
 struct CADInfo {
     const char* name;
 };
@@ -67,11 +99,16 @@ QUOM_DRIVER_EXPORT CWaveOutputDriver* NewAD();
 // a driver object of the library. A library without this export still works;
 // its messages just don't reach the host's window.
 QUOM_DRIVER_EXPORT void SetADMessageFunction(DriverMessageFunction function);
+// Optional: the host hands a library that is a sound server's client its
+// turn functions, before it makes a driver object of the library. The
+// record stays valid while the library is loaded.
+QUOM_DRIVER_EXPORT void SetADClientTurn(const CADClientTurn* turn);
 }
 
 using GetADInfoFunction = const CADInfo* (*)();
 using NewADFunction = CWaveOutputDriver* (*)();
 using SetADMessageFunctionFunction = void (*)(DriverMessageFunction function);
+using SetADClientTurnFunction = void (*)(const CADClientTurn* turn);
 
 static_assert(sizeof(CWaveOutputDriver) == 48, "table pointer, two ints, four functions");
 #if defined(__GNUC__)

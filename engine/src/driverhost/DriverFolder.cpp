@@ -1,5 +1,7 @@
 #include "driverhost/DriverFolder.h"
 
+#include "driverhost/DriverClientTurn.h"
+
 #include <platform/ProgramFiles.h>
 
 std::string ProgramDriverFolder()
@@ -31,6 +33,11 @@ std::vector<CAudioDriverEntry> ScanDriverFolder(const std::string& folder, platf
         if (info && info->name && info->name[0] != '\0') {
             auto setMessageFunction =
                 reinterpret_cast<SetADMessageFunctionFunction>(library->Symbol("SetADMessageFunction", error));
+            // A library that is a sound server's client shares the turn of
+            // the program's own clients (its MIDI ports) from the start.
+            if (auto setTurn =
+                    reinterpret_cast<SetADClientTurnFunction>(library->Symbol("SetADClientTurn", error)))
+                setTurn(HostClientTurn());
             drivers.push_back({info->name, info, newAD, setMessageFunction});
         }
         loaded.push_back(std::move(library));

@@ -1,0 +1,138 @@
+// The one road by which the process opens and closes JACK clients: the audio
+// driver's and the MIDI ports'.
+//
+// libjack keeps what a client needs of its server (the wake-up futexes of
+// the clients, indexed by each client's number on its server, and the maps
+// of the server's graph) once for the whole process. Two clients of the
+// process on two servers share those slots, and closing one, or its server
+// going away, unmaps what the other's thread waits on: the process dies in
+// libjack's thread. A new client opened while one of a stopped server is
+// still open makes libjack close and free that one behind its owner's back.
+// So every client of the process is opened and closed in a turn of its own,
+// all of them are on one server, and before a client opens on another server,
+// or after a server stopped, the clients on the old one are closed first:
+// the MIDI ports close theirs and open them again on the new server once the
+// turn ends.
+//
+// The gate is the process's own because libjack's state is; it holds no
+// client itself.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// A JACK client that may be closed and opened again on another server (a
+// MIDI port). Both calls come with the turn held, from the thread holding
+// it, never while the holder's own lock is held by that thread.
+class JackClientHolder {
+public:
+    virtual ~JackClientHolder() = default;
+    // Closes the client (and forgets which port was open, to open it again).
+    virtual void LetGo() = 0;
+    // Opens the client again (on the gate's server) and the port it had.
+    virtual void ComeBack() = 0;
+};
+
+class JackClientGate {
+public:
+    static JackClientGate& Process();
+
+    // Waits at most limit until no client is being opened or closed and no
+    // call into libjack of an earlier turn is still under way, then takes
+    // the turn; false when it did not come.
+    bool Take(std::chrono::milliseconds limit);
+    // Ends the turn: holders moved during it open their clients again first.
+    // Any thread may give it back.
+    void Give();
+
+    // With the turn, before a client opens on server ("" for the default
+    // one): clients of the process on another server, or on one that
+    // stopped, are closed first (the holders let go). False, with why, when
+    // a client that cannot move (the audio driver's) is in the way.
+    bool MakeRoomOn(const std::string& server, std::string& why);
+    // The server the process's clients are on, else the default one: where
+    // a MIDI port opens its client.
+    std::string Server() const;
+    // The default server's name as the process started.
+    std::string DefaultServer() const { return defaultServer; }
+
+    // With the turn: a client that cannot move opened on server, or closed.
+    void FixedOpened(const std::string& server);
+    void FixedClosed();
+    // A libjack call that may outlive its turn (on a thread of its own):
+    // the next turn waits until it returned. Counted by the caller before
+    // the thread starts, ended by that thread.
+    void BeginCall();
+    void EndCall();
+
+    // From a client's shutdown callback (libjack's thread): the server
+    // stopped. Raises a flag only.
+    void ServerStopped();
+
+    // Holders come and go with their clients (with the turn held).
+    void Add(JackClientHolder* holder);
+    void Remove(JackClientHolder* holder);
+
+    // Runs open with JACK_DEFAULT_SERVER naming the gate's server, for
+    // clients that cannot be told a server by name (RtMidi's); the variable
+    // is as the process started afterwards. With the turn.
+    template <typename Open>
+    auto OnServer(Open open) {
+        ServerVariable scoped(*this);
+        return open();
+    }
+
+private:
+    JackClientGate();
+    struct ServerVariable {
+        explicit ServerVariable(JackClientGate& gate);
+        ~ServerVariable();
+        ServerVariable(const ServerVariable&) = delete;
+        ServerVariable& operator=(const ServerVariable&) = delete;
+        JackClientGate& gate;
+        bool changed = false;
+    };
+    std::string Resolve(const std::string& server) const;
+
+    mutable std::mutex mutex;
+    std::condition_variable free;
+    // Held while holders are told to let go or come back, and while one is
+    // added or removed: a holder never goes while it is being told. Taken
+    // before mutex, never after it.
+    std::mutex holdersMutex;
+    bool taken = false;
+    int calls = 0;  // libjack calls outliving their turn
+    int fixedClients = 0;
+    std::string server;  // where the clients are; meaningful while any is open
+    // Raised from libjack's shutdown callback, which takes no lock.
+    std::atomic<bool> stopped{false};
+    int holderCount = 0;  // holders.size(), read under mutex
+    std::string defaultServer;
+    std::vector<JackClientHolder*> holders;
+    // Holders that let go during this turn, and where they were.
+    std::vector<JackClientHolder*> moved;
+    std::string movedFrom;
+};
+
+// Takes the turn for a scope; gives it back at its end when it came.
+class JackTurn {
+public:
+    explicit JackTurn(std::chrono::milliseconds limit) : taken(JackClientGate::Process().Take(limit)) {}
+    ~JackTurn() {
+        if (taken) JackClientGate::Process().Give();
+    }
+    JackTurn(const JackTurn&) = delete;
+    JackTurn& operator=(const JackTurn&) = delete;
+    explicit operator bool() const { return taken; }
+
+private:
+    bool taken;
+};
+
+}  // namespace platform
