@@ -6,6 +6,9 @@
 namespace platform {
 namespace {
 constexpr const char* ServerVariableName = "JACK_DEFAULT_SERVER";
+// How long the end of a turn waits for a call into libjack that outlived
+// it before the moved holders open their clients again.
+constexpr std::chrono::seconds ComeBackWait{2};
 }
 
 JackClientGate& JackClientGate::Process() {
@@ -34,7 +37,14 @@ bool JackClientGate::Take(std::chrono::milliseconds limit) {
 void JackClientGate::Give() {
     std::vector<JackClientHolder*> comeBack;
     {
-        std::lock_guard lock(mutex);
+        std::unique_lock lock(mutex);
+        // Behind an open or close still in libjack a new client would wait
+        // as long: the holders stay without theirs until a later turn ends.
+        if (!moved.empty() && !free.wait_for(lock, ComeBackWait, [&] { return calls == 0; })) {
+            taken = false;
+            free.notify_all();
+            return;
+        }
         comeBack.swap(moved);
         // Back to the new server when a client that cannot move went there,
         // else to where they were.
