@@ -20,7 +20,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -57,7 +57,8 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
     return true;
 }
 
-// A program of its own, with JACK_DEFAULT_SERVER naming server.
+// A program of its own, with JACK_DEFAULT_SERVER naming server. It ends
+// (SIGTERM) with its object, and with the test process when that one dies.
 class Child {
 public:
     Child(std::vector<std::string> words, const std::string& server, const std::string& log = "/dev/null")
@@ -76,49 +77,64 @@ public:
         for (std::string& e : env)
             envp.push_back(e.data());
         envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
-            pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
+        const pid_t parent = getpid();
+        pid = fork();
+        if (pid == 0) {
+            // Only calls that are safe after a fork, up to the exec. A
+            // server ended by SIGTERM gives back its place in libjack's
+            // table of servers; one killed keeps it until a server of its
+            // name starts again.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (getppid() != parent)
+                _exit(127);
+            const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int in = open("/dev/null", O_RDONLY);
+            if (out >= 0) {
+                dup2(out, 1);
+                dup2(out, 2);
+            }
+            if (in >= 0)
+                dup2(in, 0);
+            execvpe(argv[0], argv.data(), envp.data());
+            _exit(127);
+        }
     }
-    ~Child() { Stop(SIGKILL); }
+    ~Child() { Stop(SIGTERM); }
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
 
-    bool Running() const { return pid > 0 && kill(pid, 0) == 0; }
+    // False once the program has ended (it is reaped here).
+    bool Running()
+    {
+        if (pid <= 0)
+            return false;
+        if (waitpid(pid, &status, WNOHANG) != pid)
+            return true;
+        pid = -1;
+        return false;
+    }
     // Ends the program with signal and waits for it.
     void Stop(int signal)
     {
         if (pid <= 0)
             return;
         kill(pid, signal);
-        if (!WaitForEnd(10s)) {
+        if (!WaitUntil([&] { return !Running(); }, 10s)) {
             kill(pid, SIGKILL);
-            WaitForEnd(60s);
+            WaitUntil([&] { return !Running(); }, 60s);
         }
-        pid = -1;
     }
     // The exit status once it ended by itself within limit, else -1.
     int WaitExit(std::chrono::milliseconds limit)
     {
-        int status = 0;
-        const bool ended = WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, limit);
-        if (!ended)
+        if (!WaitUntil([&] { return !Running(); }, limit))
             return -1;
-        pid = -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
 
 private:
-    bool WaitForEnd(std::chrono::milliseconds limit)
-    {
-        return WaitUntil([&] { return waitpid(pid, nullptr, WNOHANG) == pid; }, limit);
-    }
     pid_t pid = -1;
+    int status = 0;
 };
 
 std::string ReadFile(const std::string& path)
