@@ -20,7 +20,7 @@ int main(int argc, char** argv)
     instance.Listen();
     CQuomApp app;
     if (!app.InitInstance(QApplication::arguments()))
-        return 1;
+        return app.StartFailureExitCode();
     instance.SetHandler([&app](const QString& path) { app.OnShellOpen(path.toStdString()); });
     int result = QApplication::exec();
     instance.SetHandler(nullptr);

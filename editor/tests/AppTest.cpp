@@ -127,6 +127,7 @@ TEST(QuomApp, EndsStartUpWhenTheNamedSongDoesNotLoad)
     EXPECT_FALSE(studio.Start({"quom", "/nonexistent/folder/song.qsx"}));
     EXPECT_FALSE(studio.prompts.messages.empty());
     EXPECT_TRUE(studio.prompts.saveQuestions.empty());
+    EXPECT_EQ(studio.app->StartFailureExitCode(), 1);
 }
 
 TEST(QuomApp, EndsStartUpWithoutAnyAudioDriver)
@@ -137,6 +138,8 @@ TEST(QuomApp, EndsStartUpWithoutAnyAudioDriver)
     EXPECT_FALSE(studio.Start());
     EXPECT_EQ(studio.prompts.messages, std::vector<std::string>{NoAudioDriversText});
     EXPECT_EQ(studio.app->Song(), nullptr);
+    // The user has been told: the program ends with status 0.
+    EXPECT_EQ(studio.app->StartFailureExitCode(), 0);
 }
 
 TEST(QuomApp, FileNewAsksFirstAndKeepsTheSongOnCancel)

@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTest>
 
@@ -164,6 +165,44 @@ TEST_F(PatternMenusTest, EveryItemChosenWithTheMouseAndItsDialogAnsweredBothWays
                 << Editor().selection.column << ", cursor " << Editor().Cursor().row;
         }
     }
+    EXPECT_TRUE(StudioGoesOn(*studio.app));
+}
+
+// A block pasted where it does not fit (another group) is refused with the
+// studio's own box: "Can't paste here" under "Poo", with the exclamation.
+TEST_F(PatternMenusTest, APasteThatDoesNotFitIsRefusedWithAWarning)
+{
+    Session().Patterns().SetValue(Editor().Pattern(), 0, ParameterGroupTrack, 0, 0, 0x41);
+    MarkBlock();
+    QMenu* menu = RightClick(view->viewport(), QPoint(120, 70));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(ClickItem(menu, "&Copy"));
+    QApplication::processEvents();
+    ASSERT_TRUE(Editor().CanPaste());
+    // Home, Home, Home: the first group, the global one.
+    for (int i = 0; i < 4 && Editor().Cursor().group == ParameterGroupTrack; ++i)
+        QTest::keyClick(view, Qt::Key_Home);
+    ASSERT_NE(Editor().Cursor().group, ParameterGroupTrack);
+
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    DialogAnswerer answerer({Then(
+        [&](QWidget* dialog) {
+            auto* box = qobject_cast<QMessageBox*>(dialog);
+            ASSERT_NE(box, nullptr);
+            title = box->windowTitle();
+            text = box->text();
+            icon = box->icon();
+        },
+        ClickButton("OK"))});
+    menu = RightClick(view->viewport(), QPoint(120, 70));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(ClickItem(menu, "&Paste"));
+    ASSERT_TRUE(answerer.WaitUntilAnswered());
+    EXPECT_EQ(title, "Poo");
+    EXPECT_EQ(text, "Can't paste here");
+    EXPECT_EQ(icon, QMessageBox::Warning);
     EXPECT_TRUE(StudioGoesOn(*studio.app));
 }
 

@@ -111,6 +111,7 @@ bool CQuomApp::InitInstance(const QStringList& arguments)
     // The driver exists before the song, whose master takes its rate.
     if (session->StartAudioDriver(programDirectory + "/WaveOutput") == AudioDriverStart::NoDrivers) {
         notify->ShowPending();
+        startFailureExitCode = NoAudioDriversExitCode;
         return false;
     }
 

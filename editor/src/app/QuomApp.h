@@ -58,8 +58,11 @@ public:
     explicit CQuomApp(QuomAppSetup setup = {});
     ~CQuomApp() override;
 
-    // Start-up; false ends the program.
+    // Start-up; false ends the program, with StartFailureExitCode.
     bool InitInstance(const QStringList& arguments);
+    // What the program returns when start-up failed: 0 for want of an audio
+    // driver (the user has been told), 1 otherwise.
+    int StartFailureExitCode() const { return startFailureExitCode; }
     // Shut-down, after the main window has closed.
     int ExitInstance();
 
@@ -153,5 +156,6 @@ private:
     std::string startDirectory;
     std::string helpDirectory;
     bool startupFinished = false;
+    int startFailureExitCode = 1;
     bool exited = false;
 };

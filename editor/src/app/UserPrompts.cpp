@@ -2,13 +2,27 @@
 
 #include "ui/dialogs/RenameDialog.h"
 
+#include <registry/MachineTypeRegistry.h>
+
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
 
+namespace {
+
+// The boxes that warn rather than inform.
+QMessageBox::Icon MessageIconFor(const std::string& caption)
+{
+    return caption == WarningCaption || caption == "Poo" ? QMessageBox::Warning : QMessageBox::Information;
+}
+
+}  // namespace
+
 void CWidgetPrompts::Message(const std::string& text, const std::string& caption)
 {
-    QMessageBox::information(owner, QString::fromStdString(caption), QString::fromStdString(text));
+    QMessageBox box(MessageIconFor(caption), QString::fromStdString(caption), QString::fromStdString(text),
+                    QMessageBox::Ok, owner);
+    box.exec();
 }
 
 SaveAnswer CWidgetPrompts::AskSave(const std::string& title)

@@ -40,7 +40,10 @@ public:
     virtual void RunModal(QDialog& dialog) = 0;
 };
 
-// Message boxes and file dialogs owned by the main window.
+// Message boxes and file dialogs owned by the main window. A message under
+// the caption "Warning" (a machine built for another interface version) or
+// "Poo" (a paste that does not fit) shows the exclamation, any other the
+// information sign.
 class CWidgetPrompts final : public IUserPrompts {
 public:
     void SetOwner(QWidget* window) { owner = window; }

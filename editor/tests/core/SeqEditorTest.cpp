@@ -327,6 +327,20 @@ TEST(SeqPatternList, ItemsAndKeyCharacters)
     EXPECT_EQ(f.Events(0), "0:p010");
 }
 
+// A song of another writer may name a pattern "<..." (the pattern dialog
+// would not): its list item places that pattern, not a special event.
+TEST(SeqPatternList, APatternNamedLikeASpecialEventPlacesItself)
+{
+    SeqFixture f;
+    CHostMachine* gen = f.WithPatterns("Test Probe", "gen", {"00"});
+    ASSERT_NE(gen->NewStoredPattern("<mine", 4), nullptr);
+    f.editor->AddTrack(gen);
+    EXPECT_EQ(f.editor->List().Items(), (Names{"-  <mute>", ",  <break>", "0. 00", "1. <mine"}));
+    f.Keys("^Down ^Down ^Down Space");
+    EXPECT_EQ(f.Events(0), "0:<mine");
+    EXPECT_FALSE(f.Song().Tracks()[0]->GetEvent(0)->IsSpecial());
+}
+
 TEST(SeqPatternList, FollowsTheMachinesPatternsAndKeepsTheChoiceInRange)
 {
     TwoTracks f;

@@ -25,7 +25,9 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
+#include <thread>
 
 namespace fs = std::filesystem;
 using namespace wavetable;
@@ -461,6 +463,26 @@ TEST_F(WaveTableModelTest, BrowserFilesArePreviewedOnTheirOwnVoice)
     EXPECT_EQ(prompts.told, std::vector<std::string>{wavemsg::WaveLoadFailed});
     EXPECT_EQ(Waves().PreviewWave(), playing);
     model.Stop();
+    EXPECT_EQ(Waves().PreviewWave(), nullptr);
+
+    // A file that loads but whose voice cannot start (another thread keeps
+    // the song lock past its time-out) is told as such, not as a load.
+    prompts.told.clear();
+    std::promise<void> taken;
+    std::promise<void> release;
+    std::thread keeper([&] {
+        const bool locked = fixture.Song().Lock();
+        taken.set_value();
+        release.get_future().wait();
+        if (locked)
+            fixture.Song().Unlock();
+    });
+    taken.get_future().wait();
+    model.SelectBrowserEntry(1);
+    model.OpenBrowserEntry();
+    release.set_value();
+    keeper.join();
+    EXPECT_EQ(prompts.told, std::vector<std::string>{StartPlayWaveFailed});
     EXPECT_EQ(Waves().PreviewWave(), nullptr);
 }
 

@@ -158,8 +158,13 @@ bool CAudioDriverHost::Switch(int index, CSong* song)
 bool CAudioDriverHost::ToggleFreeAudioDevice()
 {
     // The flag is what is passed: not freed asks to free, freed to take back.
-    if (driver && driver->Enable(deviceFreed))
+    if (driver && driver->Enable(deviceFreed)) {
         deviceFreed = !deviceFreed;
+        // A device taken back may run at another rate (a sound server that
+        // came back with one); the player follows it as after Configure.
+        if (!deviceFreed)
+            TakeSampleRate();
+    }
     return deviceFreed;
 }
 

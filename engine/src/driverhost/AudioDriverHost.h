@@ -31,8 +31,9 @@ enum class AudioDriverStart {
 
 inline constexpr const char* NoAudioDriversText =
     "Can't find waveoutput drivers. This error can be caused by missing dll:s.";
-// What the program returns when it ends for want of a driver.
-inline constexpr int NoAudioDriversExitCode = 1;
+// What the program returns when it ends for want of a driver: the user has
+// been told, and nothing went wrong in the program itself.
+inline constexpr int NoAudioDriversExitCode = 0;
 inline constexpr const char* AudioDriverSection = "Settings";
 inline constexpr const char* AudioDriverKey = "AudioDriver";
 
@@ -74,7 +75,8 @@ public:
     bool Switch(int index, CSong* song);
 
     // F12: asks the driver to free the device, or to take it back when it is
-    // freed; the flag changes only when the driver agrees. Gives the flag.
+    // freed; the flag changes only when the driver agrees. A device taken
+    // back gives its rate anew. Gives the flag.
     bool ToggleFreeAudioDevice();
     bool DeviceFreed() const { return deviceFreed; }
 

@@ -115,6 +115,12 @@ public:
     // the machine does not have yet and 0..65535 rows; nullptr otherwise.
     CPattern* NewPattern(const std::string& patternName, int rows);
     CPattern* NewPatternCopy(const std::string& patternName, const CPattern& source);
+    // A pattern as a song file names it: any name a pattern can bear
+    // (IsStorablePatternName), also one the user could not type.
+    CPattern* NewStoredPattern(const std::string& patternName, int rows);
+    // The first "%02d" of 0, 1, 2, ... that no pattern of the machine bears;
+    // with next, from *next on, and *next becomes the number after it.
+    std::string FreePatternName(int* next = nullptr) const;
     // Takes the pattern out of the sequence, then deletes it. False when it
     // is not this machine's or the lock was not obtained.
     bool RemovePattern(CPattern* pattern);
@@ -175,6 +181,8 @@ protected:
     using PatternEntry = std::map<std::string, CPattern*>::node_type;
     static PatternEntry MakePatternEntry(const std::string& patternName, CPattern* pattern);
     CPattern* FileNewPattern(PatternEntry& entry, std::unique_ptr<CPattern>& pattern);
+    // NewPattern once the name has been checked.
+    CPattern* MakePattern(const std::string& patternName, int rows);
     void MergePendingPatternState();
 
     std::atomic<double> cpuTicks{0.0};

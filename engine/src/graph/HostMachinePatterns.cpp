@@ -6,6 +6,7 @@
 #include "graph/SongLock.h"
 #include "pattern/Pattern.h"
 
+#include <cstdio>
 #include <new>
 
 CHostMachine::PreparedInputColumns CHostMachine::PrepareInputColumns(const CHostMachine* source) const
@@ -113,7 +114,30 @@ CPattern* CHostMachine::FileNewPattern(PatternEntry& entry, std::unique_ptr<CPat
 
 CPattern* CHostMachine::NewPattern(const std::string& patternName, int rows)
 {
-    if (!IsValidPatternName(patternName) || !IsValidPatternRowCount(rows) || patterns.count(patternName) != 0)
+    return IsValidPatternName(patternName) ? MakePattern(patternName, rows) : nullptr;
+}
+
+CPattern* CHostMachine::NewStoredPattern(const std::string& patternName, int rows)
+{
+    return IsStorablePatternName(patternName) ? MakePattern(patternName, rows) : nullptr;
+}
+
+std::string CHostMachine::FreePatternName(int* next) const
+{
+    for (int n = next != nullptr ? *next : 0;; ++n) {
+        char number[16];
+        std::snprintf(number, sizeof number, "%02d", n);
+        if (patterns.count(number) == 0) {
+            if (next != nullptr)
+                *next = n + 1;
+            return number;
+        }
+    }
+}
+
+CPattern* CHostMachine::MakePattern(const std::string& patternName, int rows)
+{
+    if (!IsValidPatternRowCount(rows) || patterns.count(patternName) != 0)
         return nullptr;
     // Made before the lock is taken: a long pattern takes a while to fill.
     std::unique_ptr<CPattern> pattern;

@@ -32,11 +32,15 @@ const CWaveEnvelope* ReadableEnvelope(const CWaveTable& waves, int wave, int env
     return env && EnvelopeEnabled(*env) ? env : nullptr;
 }
 
-float* ThreadScratchBuffer()
-{
-    alignas(16) thread_local float buffer[ScratchBufferFloats] = {};
-    return buffer;
-}
+// The one scratch buffer of the program, shared by every machine on every
+// thread. It is static storage: it never moves and is never freed, so a
+// pointer a machine keeps, from any thread and also from one that has ended
+// since, stays valid to the end of the program. It holds plain floats, so
+// the audio thread and another thread using it at once can only mix each
+// other's values, never fault (a shared temporary promises no more, and a
+// machine keeps what it needs across calls in its own memory); the host's
+// own writes (the clear) are atomic stores, so the host adds no data race.
+alignas(16) float scratchBuffer[ScratchBufferFloats] = {};
 
 }  // namespace
 
@@ -80,12 +84,12 @@ int CHostCallbacksImpl::GetDriverPlayPos()
     return driver ? driver->PlayPosition() : 0;
 }
 
-float* CHostCallbacksImpl::GetScratchBuffer() { return ThreadScratchBuffer(); }
+float* CHostCallbacksImpl::GetScratchBuffer() { return scratchBuffer; }
 
 void CHostCallbacksImpl::ClearScratchBuffer()
 {
-    float* buffer = ThreadScratchBuffer();
-    std::fill(buffer, buffer + ScratchBufferFloats, 0.0f);
+    for (float& value : scratchBuffer)
+        std::atomic_ref<float>(value).store(0.0f, std::memory_order_relaxed);
 }
 
 int CHostCallbacksImpl::FindFreeWave()

@@ -44,7 +44,8 @@ public:
     void UnlockSong() override;
     int GetDriverWritePos() override;
     int GetDriverPlayPos() override;
-    // Each thread has its own 256 floats.
+    // One buffer of 256 floats for the program's life, the same for every
+    // caller on every thread (see the .cpp for why that is safe).
     float* GetScratchBuffer() override;
     void ClearScratchBuffer() override;
     int FindFreeWave() override;

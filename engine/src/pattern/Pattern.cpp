@@ -2,6 +2,7 @@
 
 #include "graph/HostMachine.h"
 #include "graph/SongLock.h"
+#include "sequence/SeqTrack.h"
 
 #include <algorithm>
 #include <cassert>
@@ -48,10 +49,12 @@ std::vector<uint32_t> ResizedCells(const std::vector<uint32_t>& cells, int rows)
 
 bool IsValidPatternRowCount(int rows) { return rows >= 0 && rows <= MaxPatternRows; }
 
-bool IsValidPatternName(const std::string& name)
+bool IsValidPatternName(const std::string& name) { return IsStorablePatternName(name) && name.front() != '<'; }
+
+bool IsStorablePatternName(const std::string& name)
 {
-    return !name.empty() && name.size() <= MaxPatternNameBytes && name.front() != '<' &&
-           name.find('\0') == std::string::npos;
+    return !name.empty() && name.size() <= MaxPatternNameBytes && name.find('\0') == std::string::npos &&
+           name != SeqMuteText && name != SeqBreakText && name != SeqThruText;
 }
 
 CPattern::CPattern(CHostMachine& owner, int rows) : machine(&owner), rowCount(rows)
@@ -198,10 +201,13 @@ std::string CPattern::GetName() const
 bool CPattern::Rename(const std::string& newName)
 {
     std::string oldName = GetName();
-    if (oldName.empty() || !IsValidPatternName(newName))
+    if (oldName.empty())
         return false;
+    // Before the check of new names: a name a song brought stays as it is.
     if (newName == oldName)
         return true;
+    if (!IsValidPatternName(newName))
+        return false;
     CSongLockHold lock(machine->GetSong());
     auto& patterns = machine->patterns;
     if (!lock || patterns.count(newName) != 0)

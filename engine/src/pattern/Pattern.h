@@ -42,9 +42,13 @@ extern const CParameterEntry InputAmpEntry;
 extern const CParameterEntry InputPanEntry;
 
 bool IsValidPatternRowCount(int rows);
-// Not empty, at most 255 bytes, and not starting with '<', which the
-// sequence keeps for its special events.
+// A name the user may give a pattern: not empty, at most 255 bytes, and not
+// starting with '<', which the sequence keeps for its special events.
 bool IsValidPatternName(const std::string& name);
+// A name a pattern can bear at all, as songs of other writers store them:
+// not empty, at most 255 bytes, no 0 byte, and none of the sequence's own
+// event texts ("<mute>", "<break>", "<thru>"), which would play as those.
+bool IsStorablePatternName(const std::string& name);
 
 struct CPatternColumn {
     CPattern* pattern = nullptr;

@@ -60,27 +60,38 @@ float* CPlayer::AudioCallback(int* frames)
 {
     FlushDenormalsOnThisThread();
     const int n = ClampFrames(frames);
+    Render(n);
+    // Every block the driver gets, the silence of a hold (File New, File
+    // Open) too: a recording running across them keeps its time.
+    if (IPlayerBlockSink* sink = blockSink.load(std::memory_order_acquire); sink && n > 0)
+        sink->WriteBlock(output, n);
+    return output;
+}
+
+void CPlayer::Render(int n)
+{
     // The hold comes first: while the song is replaced or closed nothing of
     // it is read.
-    if (Held() || !graph.masterExists.load(std::memory_order_acquire))
-        return Silence(n);
+    if (Held() || !graph.masterExists.load(std::memory_order_acquire)) {
+        Silence(n);
+        return;
+    }
     if (!lock->Acquire(lockTimeout)) {
         // Never tick or render without the lock.
         TellLockTimeout();
-        return Silence(n);
+        Silence(n);
+        return;
     }
     // The hold or the master may have changed while the lock was awaited.
     CHostMachine* first = graph.Machines().empty() ? nullptr : graph.Machines().front();
     if (Held() || !graph.masterExists.load(std::memory_order_acquire) || !first ||
         first->GetType() != MachineKindMaster) {
         lock->Release();
-        return Silence(n);
+        Silence(n);
+        return;
     }
     PlayerWork(*static_cast<CMasterMachine*>(first), n);
     lock->Release();
-    if (IPlayerBlockSink* sink = blockSink.load(std::memory_order_acquire); sink && n > 0)
-        sink->WriteBlock(output, n);
-    return output;
 }
 
 void CPlayer::PlayerWork(CMasterMachine& master, int n)

@@ -14,9 +14,9 @@ class CMasterMachine;
 class IPlayerSong;
 struct CPlayback;
 
-// Takes each block the player returns (the hard disk recorder), on the
-// driver's thread after the song lock is released: it must not lock,
-// allocate, wait or do file I/O.
+// Takes each block the player returns (the hard disk recorder), silent ones
+// included, on the driver's thread after the song lock is released: it must
+// not lock, allocate, wait or do file I/O.
 class IPlayerBlockSink {
 public:
     virtual void WriteBlock(const float* stereo, int frames) noexcept = 0;
@@ -51,6 +51,8 @@ public:
 
 private:
     float* Silence(int n);
+    // n frames of the song, or of silence, into the output buffer.
+    void Render(int n);
     bool Held();
     void PlayerWork(CMasterMachine& master, int n);
     void TellLockTimeout();

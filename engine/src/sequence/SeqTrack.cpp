@@ -17,6 +17,8 @@ bool IsSpecialText(const char* text)
 
 }  // namespace
 
+bool SeqEvent::IsSpecial() const { return !name.empty() && name[0] == '<' && IsSpecialText(name.c_str()); }
+
 CSeqTrack::~CSeqTrack() { SetCurrentPattern(nullptr); }
 
 const SeqEvent* CSeqTrack::GetEvent(int position) const
@@ -31,14 +33,8 @@ bool CSeqTrack::SetEvent(int position, const char* text, bool loop)
     if (position < 0 || position >= MaxSequencePosition)
         return false;
     bool clear = text == nullptr || *text == '\0';
-    if (!clear) {
-        if (text[0] == '<') {
-            if (!IsSpecialText(text))
-                return false;
-        } else if (!machine || machine->patterns.count(text) == 0) {
-            return false;
-        }
-    }
+    if (!clear && !IsSpecialText(text) && (!machine || machine->patterns.count(text) == 0))
+        return false;
     if (position >= GetEventCount()) {
         if (clear)
             return true;

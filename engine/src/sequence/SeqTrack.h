@@ -36,8 +36,9 @@ struct SeqEvent {
     bool loop = false;
 
     bool IsEmpty() const { return name.empty(); }
-    // The specials are told apart by '<' and their second letter.
-    bool IsSpecial() const { return name.size() >= 2 && name[0] == '<'; }
+    // One of the three special texts; a pattern never bears one of them
+    // (IsStorablePatternName), though a song may name one "<" something.
+    bool IsSpecial() const;
 };
 
 class CSeqTrack {
@@ -48,9 +49,9 @@ public:
     CSeqTrack& operator=(const CSeqTrack&) = delete;
 
     // Sets the event at a position; text nullptr or "" clears it. Refused
-    // (false, nothing changes) for a position outside 0..MaxSequencePosition-1,
-    // a special text other than "<mute>", "<break>" and "<thru>", or a name
-    // that is no pattern of the machine. Clearing never shortens the events.
+    // (false, nothing changes) for a position outside 0..MaxSequencePosition-1
+    // or a text that is neither "<mute>", "<break>", "<thru>" nor a pattern
+    // of the machine. Clearing never shortens the events.
     bool SetEvent(int position, const char* text, bool loop);
     // Inserts count empty positions before position, which must lie inside
     // the events; refused when the events would grow past MaxSequencePosition.

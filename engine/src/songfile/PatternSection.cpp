@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 
 namespace songfile {
 namespace {
@@ -86,6 +87,52 @@ bool LoadPatternCells(CSectionReader& in, CPattern& pattern, int inputs, int fil
     return in.Ok();
 }
 
+// A pattern of one machine block as the file names it.
+struct StoredPattern {
+    std::string stored;  // the name in the file
+    std::string name;    // the name it bears
+};
+
+// The patterns of one machine block as they are read.
+struct StoredBlock {
+    std::vector<StoredPattern> patterns;
+    // Free names given in this block, with the pattern's place.
+    std::map<std::string, size_t> given;
+    int nextFree = 0;
+};
+
+// Makes the pattern under its stored name, or under a free one when no
+// pattern can bear that name. A free name given earlier in the block that
+// the file names later moves on to the next free name.
+CPattern* MakeStoredPattern(const CSectionContext& context, CHostMachine& machine, StoredBlock& block,
+                            const std::string& stored, int rows)
+{
+    if (!IsStorablePatternName(stored)) {
+        const std::string name = machine.FreePatternName(&block.nextFree);
+        CPattern* pattern = machine.NewStoredPattern(name, rows);
+        if (pattern == nullptr)
+            return nullptr;
+        if (context.load != nullptr && context.load->firstRenamed == nullptr)
+            context.load->firstRenamed = pattern;
+        block.given.emplace(name, block.patterns.size());
+        block.patterns.push_back({stored, name});
+        return pattern;
+    }
+    if (auto taken = block.given.find(stored); taken != block.given.end()) {
+        const std::string moved = machine.FreePatternName(&block.nextFree);
+        CPattern* holder = machine.FindPattern(stored);
+        if (holder == nullptr || !holder->Rename(moved))
+            return nullptr;
+        block.patterns[taken->second].name = moved;
+        block.given.emplace(moved, taken->second);
+        block.given.erase(taken);
+    }
+    CPattern* pattern = machine.NewStoredPattern(stored, rows);  // nullptr for a name stored twice
+    if (pattern != nullptr)
+        block.patterns.push_back({stored, stored});
+    return pattern;
+}
+
 bool LoadMachinePatterns(const CSectionContext& context, CSectionReader& in, CHostMachine& machine)
 {
     const CParameterLayout& layout = machine.GetLayout();
@@ -95,9 +142,10 @@ bool LoadMachinePatterns(const CSectionContext& context, CSectionReader& in, CHo
         return context.Damaged("PATT");
     machine.SetTrackCount(fileTracks);
     const int inputs = machine.GetInputCount();
+    StoredBlock block;
     for (int p = 0; p < count; ++p) {
-        std::string name;
-        in.Name(name);
+        std::string stored;
+        in.Name(stored);
         const uint64_t rows = in.U16();
         // The whole pattern must be in the file before it is made.
         const uint64_t bytes = static_cast<uint64_t>(inputs) * (2 + 4 * rows) +
@@ -105,11 +153,21 @@ bool LoadMachinePatterns(const CSectionContext& context, CSectionReader& in, CHo
                                static_cast<uint64_t>(fileTracks) * rows * static_cast<uint64_t>(layout.trackRowBytes);
         if (!in.Has(bytes))
             return context.Damaged("PATT");
-        CPattern* pattern = machine.NewPattern(name, static_cast<int>(rows));
-        if (pattern == nullptr)  // an invalid or repeated name
+        CPattern* pattern = MakeStoredPattern(context, machine, block, stored, static_cast<int>(rows));
+        if (pattern == nullptr)
             return context.Damaged("PATT");
         if (!LoadPatternCells(in, *pattern, inputs, fileTracks))
             return context.Damaged("PATT");
+    }
+    if (context.load != nullptr) {
+        // The sequence numbers a machine's patterns in the order of their
+        // names as the file has them.
+        std::vector<StoredPattern>& read = block.patterns;
+        std::stable_sort(read.begin(), read.end(),
+                         [](const StoredPattern& a, const StoredPattern& b) { return a.stored < b.stored; });
+        std::vector<std::string>& names = context.load->sequencedPatterns.emplace_back();
+        for (size_t i = 0; i < read.size() && i < static_cast<size_t>(MaxSequencedPatterns); ++i)
+            names.push_back(read[i].name);
     }
     return true;
 }
@@ -136,6 +194,10 @@ bool LoadPatterns(const CSectionContext& context, CSectionFile& file)
     for (CHostMachine* machine : context.song.Machines()) {
         if (!LoadMachinePatterns(context, in, *machine))
             return false;
+    }
+    if (context.load != nullptr && context.load->firstRenamed != nullptr) {
+        const CPattern& first = *context.load->firstRenamed;
+        context.ui.ShowMessage(RenamedPatternsText(first.GetName(), first.GetMachine().GetName()));
     }
     return true;
 }

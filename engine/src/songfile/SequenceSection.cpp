@@ -90,14 +90,22 @@ bool LoadTrack(const CSectionContext& context, CSectionReader& in, long long& sl
     if (count == 0)
         return true;
     const int width = in.U8();
-    const int valueWidth = in.U8();
-    // Any other value width would read every later event out of step.
-    if ((width != 1 && width != 2 && width != 4) || valueWidth != 1 ||
+    // The value width is always written as 1 and read past: every event
+    // is its position and one value byte, whatever it says.
+    in.U8();
+    if ((width != 1 && width != 2 && width != 4) ||
         !in.Has(static_cast<uint64_t>(count) * static_cast<uint64_t>(width + 1)))
         return context.Damaged("SEQU");
-    std::vector<std::string> names;
-    for (const auto& [name, pattern] : machine->patterns)
-        names.push_back(name);
+    // The patterns by the order of their names in the file.
+    std::vector<std::string> byName;  // without a pattern section: the map's order
+    const std::vector<std::string>* named = &byName;
+    if (context.load != nullptr && machineIndex < context.load->sequencedPatterns.size()) {
+        named = &context.load->sequencedPatterns[machineIndex];
+    } else {
+        for (const auto& [name, pattern] : machine->patterns)
+            byName.push_back(name);
+    }
+    const std::vector<std::string>& names = *named;
     for (uint32_t e = 0; e < count; ++e) {
         uint8_t bytes[4] = {};
         in.Bytes(bytes, static_cast<size_t>(width));
@@ -131,6 +139,23 @@ bool LoadTrack(const CSectionContext& context, CSectionReader& in, long long& sl
 }
 
 }  // namespace
+
+bool SequenceFitsASongFile(const CSectionContext& context)
+{
+    long long slots = 0;
+    for (const auto& track : context.song.Tracks()) {
+        const auto& events = track->Events();
+        size_t end = events.size();
+        while (end > 0 && events[end - 1].IsEmpty())
+            --end;
+        slots += static_cast<long long>(end);
+    }
+    if (slots <= MaxLoadedSequenceSlots)
+        return true;
+    return context.Fail("The sequence reaches too far for a song file: its tracks together span " +
+                        std::to_string(slots) + " positions, and a song file can hold " +
+                        std::to_string(MaxLoadedSequenceSlots) + ".");
+}
 
 bool SaveSequences(const CSectionContext& context, CSectionFile& file)
 {

@@ -30,22 +30,6 @@ private:
     bool m_progress = false;
 };
 
-// Layers of a load that stopped early may still wait for their samples; no
-// player may meet a layer without its buffer, so they become silence.
-void SilenceMissingSamples(CWaveTable& table)
-{
-    for (int slot = 0; slot < CWaveTable::SlotCount; ++slot) {
-        CWave* wave = table.Wave(slot);
-        if (wave == nullptr || !wave->HasMissingSamples())
-            continue;
-        for (int l = 0; l < wave->LayerCount(); ++l) {
-            const CHostWaveLayer* layer = wave->Layer(l);
-            if (layer->MissingSamples() && !wave->ResizeLayer(l, layer->sampleCount))
-                wave->ReplaceSamples(l, nullptr, 0);
-        }
-    }
-}
-
 }  // namespace
 
 std::string SongTitleOf(const std::string& path)
@@ -60,7 +44,8 @@ std::string SongTitleOf(const std::string& path)
 
 bool LoadSongSections(CSong& song, CSectionFile& file, CSongFileUi& ui)
 {
-    const CSectionContext context{song, ui};
+    CSongLoad load;
+    const CSectionContext context{song, ui, &load};
     ui.SetProgressText(LoadingMachinesText);
     if (!LoadMachines(context, file))
         return false;
@@ -79,6 +64,9 @@ bool LoadSongSections(CSong& song, CSectionFile& file, CSongFileUi& ui)
 bool SaveSongSections(CSong& song, CSectionFile& file, CSongFileUi& ui, bool withWaves)
 {
     const CSectionContext context{song, ui};
+    // What a load would refuse is refused before anything is written.
+    if (!SequenceFitsASongFile(context))
+        return false;
     return SaveMachines(context, file) && SaveWaveHeaders(context, file) && SavePatterns(context, file) &&
            SaveSequences(context, file) && SaveInfo(context, file) && (!withWaves || SaveWaveData(context, file));
 }
@@ -98,6 +86,8 @@ bool OpenSongDocument(CSong& song, const std::string& path, CSongFileUi& ui)
     ui.SetTitle(title);
     busy.OpenProgress("Opening " + title);
     if (!LoadSongSections(song, file, ui)) {
+        // Layers of a load that stopped early may still wait for their
+        // samples; no player may meet a layer without its buffer.
         SilenceMissingSamples(song.GetWaveTable());
         return false;
     }
@@ -116,16 +106,19 @@ bool SaveSongDocument(CSong& song, const std::string& path, CSongFileUi& ui)
         ui.ShowMessage(file.Message());
         return false;
     }
-    // A section that failed is left incomplete, and Close then keeps the old
-    // file. A section that refused the song has told why; a write that
+    // A save that stopped is never put in place, also when it stopped
+    // between two sections: the file goes away unclosed and the old one
+    // stays. A section that refused the song has told why; a write that
     // failed (a full disk, a file-size limit) has not.
-    const bool written = SaveSongSections(song, file, ui, withWaves);
-    const bool writeFailed = file.Failed();
-    if (!file.Close()) {
-        if (written || writeFailed)
+    if (!SaveSongSections(song, file, ui, withWaves)) {
+        if (file.Failed())
             ui.ShowMessage(file.Message());
         return false;
     }
+    if (!file.Close()) {
+        ui.ShowMessage(file.Message());
+        return false;
+    }
     song.SetModifiedFlag();
-    return written;
+    return true;
 }

@@ -29,3 +29,6 @@ inline constexpr const char* MachineArchiveAddress = "http://gear.vantrel.exampl
 std::string MissingMachineText(const std::string& typeName);
 // The message for a section that cannot be read as it stands.
 std::string DamagedSectionText(const char* section);
+// The one message of a load that gave patterns free names: the first of
+// them by its new name and its machine.
+std::string RenamedPatternsText(const std::string& pattern, const std::string& machine);

@@ -212,19 +212,16 @@ bool LoadWaveHeaders(const CSectionContext& context, CSectionFile& file)
     CWaveTable& table = context.song.GetWaveTable();
     CSectionReader in(file);
     const int count = in.U16();
-    // Samples a header announces are made (as silence, when neither the
-    // file nor a wave file brings them), so all headers together are held
-    // to what one wave may have.
-    int64_t announced = 0;
+    // Each wave is held to what a wave may have, as in the song; the song
+    // has no limit for all waves together, so neither has the file. The
+    // samples come from the file or from the wave files; what neither
+    // brings is made as silence within a bound (SilenceMissingSamples).
     for (int i = 0; i < count; ++i) {
         const int slot = in.U16();
         if (!in.Ok() || slot >= CWaveTable::SlotCount)
             return context.Damaged("WAVT");
         std::unique_ptr<CWave> wave = ReadWaveHeader(table, in);
         if (wave == nullptr)
-            return context.Damaged("WAVT");
-        announced += wave->TotalSamples();
-        if (announced > wavelimits::MaxWaveSamples)
             return context.Damaged("WAVT");
         if (!table.PutWave(slot, std::move(wave)))
             return context.Fail("The waves could not be loaded.");

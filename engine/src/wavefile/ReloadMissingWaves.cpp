@@ -12,15 +12,6 @@ bool FirstLayerMissing(const CWave& wave) {
     return first != nullptr && first->MissingSamples();
 }
 
-// Gives every layer still without data a zeroed buffer of its length.
-void SilenceMissingLayers(CWave& wave) {
-    for (int i = 0; i < wave.LayerCount(); ++i) {
-        const CHostWaveLayer* layer = wave.Layer(i);
-        if (layer->MissingSamples() && !wave.ResizeLayer(i, layer->sampleCount))
-            wave.ReplaceSamples(i, nullptr, 0);
-    }
-}
-
 void ReloadSlot(CWaveTable& table, int slot, IWaveFileFinder& finder, IWaveMessages& messages) {
     const std::string stored = table.Wave(slot)->fileName;
     if (LoadWave(table, slot, stored.c_str(), nullptr))
@@ -56,7 +47,25 @@ void ReloadMissingWaves(CWaveTable& table, IWaveFileFinder& finder, IWaveMessage
             continue;
         if (FirstLayerMissing(*wave))
             ReloadSlot(table, slot, finder, messages);
-        if (CWave* kept = table.Wave(slot); kept != nullptr && kept->HasMissingSamples())
-            SilenceMissingLayers(*kept);
+    }
+    SilenceMissingSamples(table);
+}
+
+void SilenceMissingSamples(CWaveTable& table, int64_t budget) {
+    for (int slot = 0; slot < CWaveTable::SlotCount; ++slot) {
+        CWave* wave = table.Wave(slot);
+        if (wave == nullptr || !wave->HasMissingSamples())
+            continue;
+        for (int i = 0; i < wave->LayerCount(); ++i) {
+            const CHostWaveLayer* layer = wave->Layer(i);
+            if (!layer->MissingSamples())
+                continue;
+            const int64_t count = layer->sampleCount;
+            const bool silenced = count <= budget && wave->ResizeLayer(i, layer->sampleCount);
+            if (silenced)
+                budget -= count;
+            else
+                wave->ReplaceSamples(i, nullptr, 0);
+        }
     }
 }

@@ -3,8 +3,10 @@
 // directories when it has moved.
 #pragma once
 
+#include "wave/WaveLimits.h"
 #include "wave/WaveTable.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -40,3 +42,10 @@ std::string WaveFileBaseName(std::string_view path);
 // player meets a layer without its buffer. Run without the song lock: the
 // loads take it themselves, and no message is shown while it is held.
 void ReloadMissingWaves(CWaveTable& table, IWaveFileFinder& finder, IWaveMessages& messages);
+
+// Gives each layer still waiting for its samples a zeroed buffer of its
+// length, in slot and layer order, while the silence made stays within
+// budget samples in all; a layer that would pass it is emptied. A song file
+// announces a length for a few bytes, so what is made from nothing is
+// bounded here rather than in what the headers may announce.
+void SilenceMissingSamples(CWaveTable& table, int64_t budget = wavelimits::MaxWaveSamples);

@@ -117,7 +117,8 @@ TEST_P(NoDriver, TellsTheUserAndMakesNoDriver)
     EXPECT_EQ(host.CurrentDriver(), nullptr);
     EXPECT_EQ(notify.Messages(),
               std::vector<std::string>{"Can't find waveoutput drivers. This error can be caused by missing dll:s."});
-    EXPECT_NE(NoAudioDriversExitCode, 0);
+    // The user has been told; the program ends as one that did no wrong.
+    EXPECT_EQ(NoAudioDriversExitCode, 0);
     // Nothing to configure, switch to or free.
     host.Configure();
     EXPECT_FALSE(host.Switch(0, nullptr));

@@ -48,6 +48,23 @@ INSTANTIATE_TEST_SUITE_P(
                     FreeDeviceCase{"refuses", true, {false, false}, {"A:Enable false", "A:Enable false"}}),
     [](const testing::TestParamInfo<FreeDeviceCase>& info) { return std::string(info.param.what); });
 
+// A sound server that comes back at another rate: the player plays at it
+// from the device's return on, not at the rate it had before.
+TEST(FreeAudioDevice, TheDeviceTakenBackGivesItsRate)
+{
+    FakeDriverFolder folder({"A"});
+    MemorySettings settings;
+    CAudioDriverHost host(*settings.settings, &folder.loader);
+    ASSERT_EQ(host.InitAudioDrivers(folder.folder.Path()), AudioDriverStart::Ready);
+    ASSERT_EQ(Playback().timing.DriverSampleRate(), 44100);
+    Log().rateOnTakeBack = 48000;
+    ASSERT_TRUE(host.ToggleFreeAudioDevice());
+    EXPECT_EQ(Playback().timing.DriverSampleRate(), 44100);
+    ASSERT_FALSE(host.ToggleFreeAudioDevice());
+    EXPECT_EQ(Playback().timing.DriverSampleRate(), 48000);
+    Log().rateOnTakeBack = 0;
+}
+
 TEST(FreeAudioDeviceSwitch, ANewDriverHasTheDevice)
 {
     FakeDriverFolder folder({"A", "B"});

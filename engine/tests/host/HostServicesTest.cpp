@@ -70,23 +70,27 @@ TEST_F(HostServicesTest, ShowMessageIsPostedFromAnyThreadAndReturns)
         EXPECT_EQ(m.caption, "Quom");
 }
 
-TEST_F(HostServicesTest, EachThreadHasItsOwnScratchBuffer)
+// One buffer for the program: a pointer taken on a thread that has ended
+// (the MIDI input's, after a Preferences change) is still the buffer, and a
+// clear on one thread clears what every other thread sees.
+TEST_F(HostServicesTest, OneScratchBufferForEveryThreadAndTheProgramsLife)
 {
     float* mine = host.GetScratchBuffer();
     std::fill(mine, mine + ScratchBufferFloats, 1.0f);
     float* theirs = nullptr;
-    std::thread other([&] {
+    std::thread ended([&] {
         theirs = host.GetScratchBuffer();
-        std::fill(theirs, theirs + ScratchBufferFloats, 2.0f);
-        host.ClearScratchBuffer();
-        EXPECT_EQ(std::count(theirs, theirs + ScratchBufferFloats, 0.0f), ScratchBufferFloats);
+        EXPECT_EQ(std::count(theirs, theirs + ScratchBufferFloats, 1.0f), ScratchBufferFloats);
     });
-    other.join();
-    EXPECT_NE(mine, theirs);
-    EXPECT_EQ(host.GetScratchBuffer(), mine);
-    EXPECT_EQ(std::count(mine, mine + ScratchBufferFloats, 1.0f), ScratchBufferFloats);
-    host.ClearScratchBuffer();
+    ended.join();
+    ASSERT_EQ(theirs, mine);
+    std::fill(theirs, theirs + ScratchBufferFloats, 2.0f);  // the kept pointer still writes the buffer
+    EXPECT_EQ(std::count(mine, mine + ScratchBufferFloats, 2.0f), ScratchBufferFloats);
+
+    std::thread clearing([&] { host.ClearScratchBuffer(); });
+    clearing.join();
     EXPECT_EQ(std::count(mine, mine + ScratchBufferFloats, 0.0f), ScratchBufferFloats);
+    EXPECT_EQ(host.GetScratchBuffer(), mine);
 }
 
 TEST_F(HostServicesTest, OscillatorTablesZeroToFive)

@@ -381,6 +381,25 @@ TEST(PlayerCallback, BlocksGoToTheSinkAndThroughTheInstalledCallback)
         EXPECT_EQ(PlayerAudioCallback(&n)[0], 3.0f);
         EXPECT_EQ(sink.frames, 100);
         EXPECT_EQ(sink.first, 3.0f);
+
+        // The silence of a hold (File New, File Open) and of a song whose
+        // master is being replaced is recorded as well: a recording keeps
+        // the time they took.
+        song.held = true;
+        n = 60;
+        EXPECT_EQ(PlayerAudioCallback(&n)[0], 0.0f);
+        EXPECT_EQ(sink.frames, 160);
+        EXPECT_EQ(sink.first, 0.0f);
+        song.held = false;
+        song.masterExists.store(false);
+        n = 40;
+        PlayerAudioCallback(&n);
+        EXPECT_EQ(sink.frames, 200);
+        song.masterExists.store(true);
+        n = 10;
+        EXPECT_EQ(PlayerAudioCallback(&n)[0], 3.0f);
+        EXPECT_EQ(sink.frames, 210);
+        EXPECT_EQ(sink.first, 3.0f);
     }
     int n = 999;  // the player is gone: silence, nothing read
     EXPECT_EQ(PlayerAudioCallback(&n)[0], 0.0f);

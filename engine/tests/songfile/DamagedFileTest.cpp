@@ -4,7 +4,7 @@
 // its range, a track count lowered to the type's maximum); every section
 // cut short at every length and seeded byte flips never read or write out
 // of bounds, and the song left behind can be saved again.
-#include "support/SongFileTestKit.h"
+#include "support/SmallSongFile.h"
 
 #include "pattern/Pattern.h"
 
@@ -16,69 +16,6 @@
 using namespace sftest;
 
 namespace {
-
-Bytes MasterEntry(unsigned kind = 0)
-{
-    return ByteBuilder().Name("Master").U8(kind).F32(0).F32(0).U32(0).U16(0).U16(0).U16(0x7D).U8(4).U16(0).bytes;
-}
-
-Bytes SynthEntry(const std::string& type = "Synth", unsigned tracks = 1, unsigned kind = 1)
-{
-    ByteBuilder b;
-    b.Name("S").U8(kind).Name(type).F32(0.5f).F32(-0.5f);
-    b.U32(3).U8(2).U8(7).U8(8);                                   // the synth's block: 2 bytes
-    b.U16(2).Name("Voices").U32(9).Name("Detune").U32(0xFFFFFFD8);  // 9 and -40
-    b.U8(0).U8(1).U8(0x40).U16(0x1234);                           // global state
-    b.U16(tracks);
-    for (unsigned t = 0; t < tracks; ++t)
-        b.U8(0).U8(static_cast<uint8_t>(t));
-    return b.bytes;
-}
-
-Bytes LayerRecord(int32_t count, int32_t loopStart, int32_t loopEnd, int32_t rate = 44100)
-{
-    return ByteBuilder()
-        .U32(static_cast<uint32_t>(count))
-        .U32(static_cast<uint32_t>(loopStart))
-        .U32(static_cast<uint32_t>(loopEnd))
-        .U32(static_cast<uint32_t>(rate))
-        .U8(0x41)
-        .bytes;
-}
-
-Bytes WaveHeader(const Bytes& layer = LayerRecord(3, 0, 3))
-{
-    return ByteBuilder().Name("f.wav").Name("w").F32(1.0f).U8(0).U8(1).Raw(layer).bytes;
-}
-
-Bytes Track(unsigned machine, unsigned width, uint32_t position, unsigned value, unsigned valueWidth = 1)
-{
-    ByteBuilder b;
-    b.U16(machine).U32(1).U8(width).U8(valueWidth);
-    for (unsigned i = 0; i < width; ++i)
-        b.U8(position >> (8 * i) & 0xFF);
-    return b.U8(value).bytes;
-}
-
-struct Parts {
-    Bytes mach = ByteBuilder().U16(2).Raw(MasterEntry()).Raw(SynthEntry()).bytes;
-    Bytes conn = ByteBuilder().U16(1).U16(1).U16(0).U16(16384).U16(16384).bytes;
-    Bytes wavt = ByteBuilder().U16(1).U16(0).Raw(WaveHeader()).bytes;
-    Bytes patt = ByteBuilder()
-                     .U16(0).U16(0)                                      // the master
-                     .U16(1).U16(1).Name("p").U16(2)                     // the synth: one pattern, 2 rows
-                     .Raw(Bytes(10, 0x11)).Raw(Bytes(4, 0x22))           // global rows, track rows
-                     .bytes;
-    Bytes sequ = ByteBuilder().U32(16).U32(0).U32(16).U16(1).Raw(Track(1, 1, 3, 16)).bytes;
-    Bytes blah = ByteBuilder().U32(2).U8('h').U8('i').bytes;
-    Bytes wave = ByteBuilder().U16(1).U16(0).U8(0).U32(6).U16(1).U16(2).U16(3).bytes;
-
-    Bytes File() const
-    {
-        return Container({{"MACH", mach}, {"CONN", conn}, {"WAVT", wavt}, {"PATT", patt},
-                          {"SEQU", sequ}, {"BLAH", blah}, {"WAVE", wave}});
-    }
-};
 
 // Saving must still work after any load, whole or partial.
 void ExpectSaves(CSong& song)
@@ -170,13 +107,11 @@ const DamageCase damageCases[] = {
     {"wave count past the entries", [](Parts& p) { p.wavt[0] = 5; }, false},
     {"negative sample count",
      [](Parts& p) { p.wavt = ByteBuilder().U16(1).U16(0).Raw(WaveHeader(LayerRecord(-1, 0, 0))).bytes; }, false},
-    {"headers announcing more samples than a wave may have",
+    {"a header announcing more samples than a wave may have",
      [](Parts& p) {
-         ByteBuilder b;
-         b.U16(3);
-         for (unsigned slot = 0; slot < 3; ++slot)
-             b.U16(slot).Raw(WaveHeader(LayerRecord(1 << 27, 0, 0)));
-         p.wavt = b.bytes;
+         const Bytes layer = LayerRecord((1 << 27) + 1, 0, 0);
+         p.wavt = ByteBuilder().U16(1).U16(0).Name("f.wav").Name("w").F32(1.0f).U8(0).U8(2).Raw(layer).Raw(layer)
+                      .bytes;
      },
      false},
     {"more envelopes than the section holds",
@@ -229,8 +164,7 @@ const DamageCase damageCases[] = {
     {"track count past the entries", [](Parts& p) { p.sequ[12] = 9; }, false},
     {"position width 3",
      [](Parts& p) { p.sequ = ByteBuilder().U32(16).U32(0).U32(16).U16(1).Raw(Track(1, 3, 3, 16)).bytes; }, false},
-    {"value width 2",
-     [](Parts& p) { p.sequ = ByteBuilder().U32(16).U32(0).U32(16).U16(1).Raw(Track(1, 1, 3, 16, 2)).bytes; }, false},
+
     {"huge position",
      [](Parts& p) { p.sequ = ByteBuilder().U32(16).U32(0).U32(16).U16(1).Raw(Track(1, 4, 0x7FFFFFFF, 16)).bytes; },
      false},

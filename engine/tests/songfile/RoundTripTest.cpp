@@ -280,6 +280,22 @@ TEST(SongRoundTrip, AFailedSaveKeepsTheFileThatWasThere)
              song.AddTrack(m)->SetEvent(0, "p1112", false);
          },
          "Machine 'Many' plays pattern 'p1112'"},
+        // What a load refuses as too much for its memory is refused first.
+        {"tracks that together reach further than a load takes",
+         [](CSong& song) {
+             CHostMachine* m = song.NewMachine("Synth", "Far");
+             m->NewPattern("p", 1);
+             for (int t = 0; t < 5; ++t)
+                 song.AddTrack(m)->SetEvent(900000, "p", false);
+         },
+         "The sequence reaches too far for a song file"},
+        // Refused between two sections: nothing is put in place.
+        {"more sequence tracks than a song file holds",
+         [](CSong& song) {
+             for (int t = 0; t < 0x10000; ++t)
+                 song.AddTrack(song.Machines().front());
+         },
+         "The song has more sequence tracks"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -143,3 +143,22 @@ TEST_F(ReloadTest, LayersTheFileDoesNotFillBecomeSilent) {
 }
 
 }  // namespace
+
+// A song file announces a length for a few bytes: the silence made for
+// what nothing brings stays within its budget, in slot and layer order,
+// and a layer that would pass it is emptied.
+TEST_F(ReloadTest, SilenceForMissingSamplesStaysWithinItsBudget) {
+    CWave* first = SavedWithoutData(3, "", {100, 100});
+    CWave* second = SavedWithoutData(9, "", {60, 40});
+
+    SilenceMissingSamples(table, 250);
+
+    for (CWave* wave : {first, second})
+        EXPECT_FALSE(wave->HasMissingSamples());
+    EXPECT_EQ(first->Layer(0)->sampleCount, 100);
+    EXPECT_EQ(first->Layer(1)->sampleCount, 100);
+    ASSERT_NE(first->Layer(1)->samples, nullptr);
+    EXPECT_EQ(first->Layer(1)->samples[99], 0);
+    EXPECT_EQ(second->Layer(0)->sampleCount, 0);  // 60 more would pass 250
+    EXPECT_EQ(second->Layer(1)->sampleCount, 40);
+}

@@ -25,6 +25,19 @@ constexpr int ResizeStepSamples = 1 << 15;
 // Another thread changing wave memory between the steps starts them again.
 constexpr int MaxResizeAttempts = 8;
 
+// A wave read only to be heard is nobody else's until the voice takes it
+// under the song lock, so its load takes no lock of its own.
+struct CUnsharedWaveLock final : ISongLock {
+    bool Lock() override { return true; }
+    void Unlock() override {}
+};
+
+ISongLock& UnsharedWaveLock()
+{
+    static CUnsharedWaveLock lock;
+    return lock;
+}
+
 }  // namespace
 
 CWaveEdits::CWaveEdits(CSong& song, CMachineEdits& machines, CChangeStream& changes)
@@ -271,17 +284,22 @@ bool CWaveEdits::PreviewSlot(int slot)
     return started;
 }
 
-bool CWaveEdits::PreviewFile(const std::string& path)
+FilePreview CWaveEdits::PreviewFile(const std::string& path)
 {
-    std::unique_ptr<CWave> wave = Table().NewWave();
-    if (!wave || !LoadWaveFile(*wave, path.c_str(), wavetable::PreviewNote, true))
-        return false;
+    std::unique_ptr<CWave> wave;
+    try {
+        wave = std::make_unique<CWave>(UnsharedWaveLock());
+    } catch (const std::bad_alloc&) {
+        return FilePreview::LoadFailed;
+    }
+    if (!LoadWaveFile(*wave, path.c_str(), wavetable::PreviewNote, true))
+        return FilePreview::LoadFailed;
     CSongLockHold hold(song);
     // Not started, the wave goes with this scope (after the lock).
     if (!hold || !g_StartPlayWave(wave.get(), true))
-        return false;
+        return FilePreview::StartFailed;
     wave.release();  // the voice owns it now
-    return true;
+    return FilePreview::Started;
 }
 
 void CWaveEdits::StopPreview(CHostMachine* machine)

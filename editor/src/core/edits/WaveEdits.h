@@ -39,6 +39,9 @@ class CWave;
 class CWaveTable;
 
 enum class MachinePreview { Started, NotSupported, NoMachine };
+// How a file preview went: played, the file not read, or read but the
+// voice not started (the song lock timed out).
+enum class FilePreview { Started, LoadFailed, StartFailed };
 
 class CWaveEdits final : public CWaveTableEvents {
 public:
@@ -96,8 +99,8 @@ public:
     // The built-in voice plays the slot's wave (not owned by it).
     bool PreviewSlot(int slot);
     // The built-in voice plays a wave read from a file (owned by it: freed
-    // when replaced or stopped). False when the file cannot be read.
-    bool PreviewFile(const std::string& path);
+    // when replaced or stopped).
+    FilePreview PreviewFile(const std::string& path);
     // The built-in voice stops (freeing a wave it owns); then the machine's
     // StopPreview, when one is given.
     void StopPreview(CHostMachine* machine);

@@ -4,19 +4,9 @@
 
 #include <graph/HostMachine.h>
 
-#include <cstdio>
-
 int ParseLength(const std::string& text) { return ReadDecimal(text).value; }
 
-std::string ProposePatternName(const CHostMachine& machine)
-{
-    for (int n = 0;; ++n) {
-        char name[16];
-        std::snprintf(name, sizeof name, "%02d", n);
-        if (machine.patterns.count(name) == 0)
-            return name;
-    }
-}
+std::string ProposePatternName(const CHostMachine& machine) { return machine.FreePatternName(); }
 
 CNewPatternForm::CNewPatternForm(const CHostMachine& machine, PatternDialogForm form, std::string presentName,
                                  int givenLength, const std::string& rememberedLength)

@@ -12,20 +12,6 @@ namespace sg = seqgrid;
 
 namespace {
 
-// The event a list item's text stands for: the specials by their second letter.
-std::string EventOfItem(const std::string& text)
-{
-    if (text.size() >= 2 && text[0] == '<') {
-        switch (text[1]) {
-        case 'm': return SeqMuteText;
-        case 'b': return SeqBreakText;
-        case 't': return SeqThruText;
-        default: return {};
-        }
-    }
-    return text;
-}
-
 bool IsKeyCharacter(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 }  // namespace
@@ -96,7 +82,9 @@ void CSeqEditor::OnChar(char character)
 
 void CSeqEditor::PlaceListChoice()
 {
-    if (std::string text = EventOfItem(list.ItemPattern(ListChoice())); !text.empty())
+    // The list shows the specials by their own texts, so an item's text is
+    // its event also for a pattern whose name begins with '<'.
+    if (std::string text = list.ItemPattern(ListChoice()); !text.empty())
         SetEventAtCursor(text);
 }
 

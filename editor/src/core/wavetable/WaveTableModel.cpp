@@ -327,8 +327,11 @@ void CWaveTableModel::OpenBrowserEntry()
 
 void CWaveTableModel::PreviewFile(const CWaveDirNode& node)
 {
-    if (!session.Waves().PreviewFile(session.WaveDirTree().FullPath(node)))
-        prompts.Tell(wavemsg::WaveLoadFailed);
+    switch (session.Waves().PreviewFile(session.WaveDirTree().FullPath(node))) {
+    case FilePreview::Started: break;
+    case FilePreview::LoadFailed: prompts.Tell(wavemsg::WaveLoadFailed); break;
+    case FilePreview::StartFailed: prompts.Tell(StartPlayWaveFailed); break;
+    }
 }
 
 void CWaveTableModel::BrowserKeyPressed(BrowserKey key)

@@ -31,6 +31,8 @@ struct DriverLog {
     std::mutex guard;
     std::vector<std::string> events;
     bool refuseEnable = false;
+    // Above 0: the rate a driver runs at once it has taken its device back.
+    int rateOnTakeBack = 0;
 
     void Add(const std::string& event)
     {
@@ -64,7 +66,11 @@ public:
     bool Enable(bool enable) override
     {
         Log().Add(name + ":Enable " + (enable ? "true" : "false"));
-        return !Log().refuseEnable;
+        if (Log().refuseEnable)
+            return false;
+        if (enable && Log().rateOnTakeBack > 0)
+            std::atomic_ref<int>(samplesPerSecond).store(Log().rateOnTakeBack);
+        return true;
     }
     int WritePosition() override { return 2048; }
     int PlayPosition() override { return 1024; }
@@ -165,6 +171,7 @@ struct FakeDriverFolder {
         }
         Log().Take();
         Log().refuseEnable = false;
+        Log().rateOnTakeBack = 0;
     }
 };
 
