@@ -260,6 +260,10 @@ bool convert_file(RunContext& ctx, const std::string& input, const std::string& 
     out->write_bytes(song.data(), song.size());
     if (!out->keep())
         c.ctx.log.fatal("Can't write outputfile", out->reason());
+    if (const std::string notice = out->notice(); !notice.empty()) {
+        ctx.log.force = 1;
+        ctx.log.printf("%s\n", notice.c_str());
+    }
     return true;
 }
 

@@ -581,6 +581,10 @@ bool merge_songs(RunContext& ctx, const std::string& inputI, const std::string& 
     merge.write(sink, output);
     if (!file.keep())
         log.fatal("Could not write outputfile: " + output, file.reason());
+    if (const std::string notice = file.notice(); !notice.empty()) {
+        log.force = 1;
+        log.printf("\n%s", notice.c_str());
+    }
     log.printf(merging ? "\nMerging finished" : "\nTransformation finished");
     return merging;
 }
