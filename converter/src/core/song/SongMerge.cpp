@@ -497,6 +497,8 @@ void SongMerge::write(ByteSink& sink, const std::string& outputName) {
         blah.u32(static_cast<std::uint32_t>(out.blah.size()));
         blah.bytes(out.blah);
     }
+    for (int i = 0; i < kSectionCount - 1; ++i)
+        ctx_.memory.count(bodies[i].size());
     std::uint64_t lengths[kSectionCount];
     std::uint64_t total = 0;
     for (int i = 0; i < kSectionCount; ++i) {
