@@ -282,6 +282,37 @@ TEST_F(Converting, MidiFilesAtTheEdges) {
     EXPECT_EQ(masterTempo(convertMidi(smfFile(0, 96, {fast}))), std::make_pair(300, 8));
 }
 
+// A .mid file that holds no header is refused like an empty module, and
+// the output it would have replaced stays.
+TEST_F(Converting, AMidiFileWithoutItsHeaderIsRefused) {
+    SmfTrack one;
+    one.on(0, 0, 60).off(96, 0, 60).end();
+    const fs::path good = folder / "good.mid";
+    writeBytes(good, smfFile(0, 96, {one}));
+    const fs::path out = folder / "song.qsx";
+    ASSERT_TRUE(convert_file(run(), good.string(), out.string())) << log.drawn;
+    const std::vector<std::uint8_t> previous = readBytes(out);
+
+    const struct {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+    } cases[] = {
+        {"an empty file", {}},
+        {"only part of the header's marker", {'M', 'T'}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path input = folder / "input.mid";
+        writeBytes(input, c.bytes);
+        log.drawn.clear();
+        EXPECT_THROW(convert_file(run(), input.string(), out.string()), RunFatal);
+        EXPECT_NE(log.drawn.find("Error: Badly formed MIDI file: no header chunk\n"), std::string::npos)
+            << log.drawn;
+        EXPECT_EQ(log.drawn.find("Writing QUOM output"), std::string::npos) << log.drawn;
+        EXPECT_EQ(readBytes(out), previous);
+    }
+}
+
 TEST_F(Converting, MidiNoteDelaysAndTheFirstNote) {
     // Division 960: 60 ticks a row. A note at 10.97 rows starts 14 of the
     // row's 15 subticks late.

@@ -161,7 +161,6 @@ TEST(MidiReader, EndsOfFilesAndTracks) {
     EXPECT_EQ(r.error, "");
     EXPECT_EQ(r.lines.back(), "end");
     EXPECT_NE(r.log.find("Unexpected data after trackdata!"), std::string::npos);
-    EXPECT_EQ(read({}).lines, Lines{}) << "an empty file reports nothing";
 }
 
 TEST(MidiReader, DamagedFilesAreRefused) {
@@ -181,6 +180,8 @@ TEST(MidiReader, DamagedFilesAreRefused) {
         std::vector<std::uint8_t> file;
         const char* error;
     } cases[] = {
+        {"an empty file", {}, "Badly formed MIDI file: no header chunk"},
+        {"a file cut inside the header's marker", {'M', 'T', 'h'}, "Badly formed MIDI file: no header chunk"},
         {"not a MIDI file", {'R', 'I', 'F', 'F', 0, 0, 0, 0}, "expecting MThd"},
         {"a wrong track marker", badSecond, "expecting MTrk"},
         {"a header cut short", shortHeader, "premature EOF"},

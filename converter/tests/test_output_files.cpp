@@ -63,11 +63,15 @@ TEST_F(OutputFiles, AnOutputGoesThroughOrIsRefusedWithItsReason) {
             continue;
         }
         std::map<std::string, std::string> before = outputkinds::Snapshot(outputs);
+        const std::string ownership = outputkinds::Ownership(outputs + "/" + kind.landsIn);
         log.drawn.clear();
         const std::string output = outputs + "/" + kind.name;
         if (kind.reason.empty()) {
             EXPECT_TRUE(convert_file(run(), input.string(), output)) << log.drawn;
             EXPECT_EQ(outputkinds::ReadText(outputs + "/" + kind.landsIn).substr(0, 4), "Quom");
+            if (!ownership.empty()) {
+                EXPECT_EQ(outputkinds::Ownership(outputs + "/" + kind.landsIn), ownership);
+            }
             before.erase(kind.landsIn);
         } else {
             EXPECT_THROW(convert_file(run(), input.string(), output), RunFatal);
@@ -78,6 +82,31 @@ TEST_F(OutputFiles, AnOutputGoesThroughOrIsRefusedWithItsReason) {
         after.erase(kind.landsIn);
         EXPECT_EQ(after, before);
     }
+}
+
+// An output that replaces a file of another user, by one who may not give
+// the new file that owner, is written and the log says whose it is now.
+TEST_F(OutputFiles, AnOutputThatCannotKeepItsOwnerSaysSo) {
+    ASSERT_EQ(chmod(outputs.c_str(), 0777), 0);
+    const std::string output = outputs + "/song.qsx";
+    outputkinds::WriteText(output, outputkinds::OldContents);
+    ASSERT_EQ(chmod(output.c_str(), 0666), 0);
+    std::string drawn;
+    const bool ran = outputkinds::RunAsNobody(
+        [&] {
+            log.drawn.clear();
+            const bool converted = convert_file(run(), input.string(), output);
+            return (converted ? "converted" : "not converted") + log.drawn;
+        },
+        drawn);
+    if (!ran && geteuid() != 0)
+        GTEST_SKIP() << "needs the superuser to act as nobody";
+    ASSERT_TRUE(ran) << drawn;
+    EXPECT_EQ(outputkinds::ReadText(output).substr(0, 4), "Quom");
+    EXPECT_NE(drawn.find("\nWriting QUOM output " + output +
+                         " \nThe owner (root) and group (root) could not be kept: the file now belongs to nobody"),
+              std::string::npos)
+        << drawn;
 }
 
 TEST_F(OutputFiles, AWriteThatRunsOutOfRoomSaysWhyAndKeepsTheOldOutput) {

@@ -53,6 +53,8 @@ public:
 
     bool convertFile(RunContext& ctx, const std::string& input, const std::string& output) override {
         calls.push_back("convert " + input + " -> " + output);
+        ctx.memory.count(1000);
+        ctx.memory.count(24);
         ctx.log.printf("\nConverting %s", input.c_str());
         if (failConvert)
             ctx.log.fatal("Can't open inputfile");
@@ -70,6 +72,7 @@ public:
     }
     bool mergeSongs(RunContext& ctx, const std::string& a, const std::string& b, const std::string& out) override {
         calls.push_back("merge " + a + " + " + (b.empty() ? "none" : b) + " -> " + out);
+        ctx.memory.count(500);
         if (failMerge)
             ctx.log.fatal(" Could not open first Inputfile");
         return !b.empty();
@@ -150,6 +153,35 @@ TEST(Worker, LogShowsTheStepsAndTheirErrors) {
     silent.steps.failMerge = true;
     silent.run(2);
     EXPECT_EQ(silent.host.log.drawn, "\nError during merging");
+}
+
+// Verbose level 3 turns the memory reports on: each step's blocks are
+// counted and freed after it, whether it succeeded or not.
+TEST(Worker, MemoryReportsFollowEachStep) {
+    const struct {
+        int mode;
+        bool failConvert;
+        const char* drawn;
+    } cases[] = {
+        {3, false,
+         "\nConverting tune.mod\nConversion terminated, now merging files:\nMemory ok(chunks: 2)\n"
+         "Freeing all allocated memory (1024 bytes)\nMemory ok(chunks: 1)\nFreeing all allocated memory (500 bytes)\n"},
+        {1, true,
+         "\nConverting tune.modError: Can't open inputfile\n\nError during conversion\nMemory ok(chunks: 2)\n"
+         "Freeing all allocated memory (1024 bytes)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        WorkerRun w;
+        w.settings.options.verbose = 1;
+        w.settings.options.mem_reports = true;
+        w.steps.failConvert = c.failConvert;
+        w.run(c.mode);
+        EXPECT_EQ(w.host.log.drawn, c.drawn);
+    }
+    WorkerRun quiet;
+    quiet.run(3);
+    EXPECT_EQ(quiet.host.log.drawn.find("Memory"), std::string::npos) << "reports are off below level 3";
 }
 
 TEST(Worker, SecondRunIsRefusedAndKillStopsWithoutTrace) {

@@ -10,6 +10,8 @@
 #include <cinttypes>
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,6 +60,56 @@ bool IsWriteProtected(const std::string& path, const struct stat& st) {
     if (geteuid() == 0)
         return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
     return access(path.c_str(), W_OK) != 0 && errno == EACCES;
+}
+
+std::string UserName(uid_t uid) {
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    char buffer[1024];
+    if (getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr)
+        return found->pw_name;
+    return std::to_string(uid);
+}
+
+std::string GroupName(gid_t gid) {
+    struct group entry {};
+    struct group* found = nullptr;
+    char buffer[4096];
+    if (getgrgid_r(gid, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr)
+        return found->gr_name;
+    return std::to_string(gid);
+}
+
+// A replaced file keeps its owner and group where we may give them to the
+// new one: the superuser always, anyone else the group when they belong to
+// it. Answers the mode the new file gets, and in notice what could not be
+// kept. A group that could not be kept gets no more than everyone else
+// may, so that saving lets no one read what they could not before; the
+// set-id bits go with the owner or group they were for.
+mode_t KeepOwnership(int fd, const struct stat& old, std::string& notice) {
+    mode_t mode = old.st_mode & 07777;
+    if (fchown(fd, old.st_uid, old.st_gid) != 0)
+        fchown(fd, static_cast<uid_t>(-1), old.st_gid);  // the owner alone may fail
+    struct stat now {};
+    if (fstat(fd, &now) != 0)
+        now = old;
+    const bool ownerKept = now.st_uid == old.st_uid;
+    const bool groupKept = now.st_gid == old.st_gid;
+    if (!ownerKept)
+        mode &= ~static_cast<mode_t>(S_ISUID);
+    if (!groupKept)
+        mode = (mode & ~static_cast<mode_t>(S_ISGID | S_IRWXG)) | ((mode & S_IRWXO) << 3);
+    if (!ownerKept && !groupKept)
+        notice = "The owner (" + UserName(old.st_uid) + ") and group (" + GroupName(old.st_gid) +
+                 ") could not be kept: the file now belongs to " + UserName(now.st_uid) + " (group " +
+                 GroupName(now.st_gid) + ")";
+    else if (!ownerKept)
+        notice = "The owner (" + UserName(old.st_uid) + ") could not be kept: the file now belongs to " +
+                 UserName(now.st_uid);
+    else if (!groupKept)
+        notice = "The group (" + GroupName(old.st_gid) + ") could not be kept: the file's group is now " +
+                 GroupName(now.st_gid);
+    return mode;
 }
 
 // "<pid>.<n>.tmp" after the prefix: the pid of the save that made it.
@@ -156,6 +208,7 @@ bool AtomicFile::Create(const std::string& target) {
     Discard();
     m_error = 0;
     m_special = false;
+    m_notice.clear();
     if (target.empty() || target.back() == '/') {
         m_error = EINVAL;
         return false;
@@ -168,7 +221,8 @@ bool AtomicFile::Create(const std::string& target) {
     const std::string folder = FolderOf(m_target);
     const std::string base = BaseNameOf(m_target);
 
-    // A replaced file keeps its permissions; a new one gets the usual ones.
+    // A replaced file keeps its permissions, owner and group; a new one gets
+    // the usual ones.
     struct stat existing {};
     const bool exists = stat(m_target.c_str(), &existing) == 0;
     if (exists && !S_ISREG(existing.st_mode)) {
@@ -197,7 +251,7 @@ bool AtomicFile::Create(const std::string& target) {
         }
         m_tempPath = name;
         if (exists)
-            fchmod(fd, existing.st_mode & 07777);
+            fchmod(fd, KeepOwnership(fd, existing, m_notice));
         if (!m_file.Adopt(fd)) {
             unlink(m_tempPath.c_str());
             m_tempPath.clear();

@@ -70,6 +70,9 @@ public:
     bool failed() const { return file_.Failed(); }
     // Why the output did not open or was not written, in the system's words.
     std::string reason() const { return file_.Reason(); }
+    // After keep(): what of the replaced file's owner and group the output
+    // could not keep, empty when it kept them.
+    std::string notice() const { return file_.Notice(); }
 
     void write_u8(std::uint8_t value);
     void write_u16le(std::uint16_t value);

@@ -7,6 +7,7 @@
 #include "core/ConverterPaths.h"
 #include "core/MachineCatalog.h"
 #include "core/RunLog.h"
+#include "core/RunMemory.h"
 #include "core/RunSettings.h"
 
 namespace m2quom {
@@ -20,12 +21,18 @@ struct RunContext {
     const CancelToken& cancel;
     RunLog log;
     MachineCatalog catalog;
+    RunMemory memory;
 
     const ConverterOptions& options() const { return settings.options; }
     // machines_ini_load: false (empty catalogue) when there is no catalogue file.
     bool loadCatalog() { return catalog.load(paths.catalogFile(), log); }
     // reset_run_state: the start of each conversion.
     void resetRunState() { log.reset(); }
+    // mem_free_all: after a step, whatever it took is gone.
+    void freeAll() {
+        catalog.clear();
+        memory.freeAll(log, options().mem_reports);
+    }
 };
 
 } // namespace m2quom

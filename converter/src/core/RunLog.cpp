@@ -53,6 +53,8 @@ int RunLog::show(const char* format, va_list args) {
             sink_->text(std::string_view(buffer, static_cast<size_t>(length)));
         if (trailingBreak)
             sink_->newLine();
+        if (length > 0 || leadingBreak || trailingBreak)
+            atLineStart_ = trailingBreak || length == 0;
     }
     if (force > 0)
         --force;

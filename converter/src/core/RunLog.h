@@ -80,6 +80,10 @@ public:
     // on the line after the error.
     [[noreturn]] void fatal(const std::string& text, const std::string& reason);
 
+    // Whether the next text would start a line: nothing was drawn yet, or
+    // the last message drawn ended with a line break.
+    bool atLineStart() const { return atLineStart_; }
+
     // Start of a conversion: log on, nothing forced, no progress dots.
     void reset() {
         on = 1;
@@ -95,6 +99,7 @@ private:
 
     LogSink* sink_;
     const CancelToken* cancel_;
+    bool atLineStart_ = true;
 };
 
 } // namespace m2quom

@@ -59,7 +59,7 @@ RunOutcome runWorker(RunContext& ctx, int mode, ConversionSteps& steps, RunHost&
         }
         if (mode == kRunConvertThenMerge) {
             ctx.log.printf("\nConversion terminated, now merging files:\n");
-            ctx.catalog.clear();
+            ctx.freeAll();
         } else if (mode == kRunMerge) {
             ctx.log.setSink(host.openLogWindow("Merging Log"));
         }
@@ -75,7 +75,7 @@ RunOutcome runWorker(RunContext& ctx, int mode, ConversionSteps& steps, RunHost&
             if (!ok)
                 mode = 0;
         }
-        ctx.catalog.clear();
+        ctx.freeAll();
 
         switch (mode) {
         case kRunConvert: outcome = RunOutcome::Converted; break;

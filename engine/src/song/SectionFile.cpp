@@ -47,6 +47,7 @@ void CSectionFile::Reset() {
     std::memset(m_directory, 0, sizeof m_directory);
     m_writing = m_open = m_inSection = m_failed = false;
     m_message.clear();
+    m_notice.clear();
     m_path.clear();
 }
 
@@ -307,9 +308,12 @@ bool CSectionFile::Close() {
         }
     }
     const std::string message = m_message;
+    const std::string notice =
+        ok && m_writing && !m_out.Notice().empty() ? WithReason("Saved '" + m_path + "'", m_out.Notice()) : "";
     const bool failed = m_failed;
     Reset();
     m_message = message;
+    m_notice = notice;
     m_failed = failed;
     return ok;
 }

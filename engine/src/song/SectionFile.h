@@ -68,6 +68,10 @@ public:
     // A write or read failed since Open.
     bool Failed() const { return m_failed; }
     const std::string& Message() const { return m_message; }
+    // After a Close() that put the file in place: what of the old file's
+    // owner and group it could not keep ("Saved '<path>'" and the reason),
+    // empty when it kept them.
+    const std::string& Notice() const { return m_notice; }
 
     uint32_t SectionCount() const { return m_sectionCount; }
     const CSectionEntry& Entry(int index) const { return m_directory[index]; }
@@ -94,6 +98,7 @@ private:
     uint64_t m_sectionEnd = 0;
     std::string m_path;
     std::string m_message;
+    std::string m_notice;
     bool m_writing = false;
     bool m_open = false;
     bool m_inSection = false;

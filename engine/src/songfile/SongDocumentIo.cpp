@@ -119,6 +119,8 @@ bool SaveSongDocument(CSong& song, const std::string& path, CSongFileUi& ui)
         ui.ShowMessage(file.Message());
         return false;
     }
+    if (!file.Notice().empty())
+        ui.ShowMessage(file.Notice());
     song.SetModifiedFlag();
     return true;
 }

@@ -406,6 +406,7 @@ TEST(SongRoundTrip, ASaveOverWhatThePathHoldsGoesThroughOrSaysWhyNot)
             continue;
         }
         std::map<std::string, std::string> before = outputkinds::Snapshot(dir.path);
+        const std::string ownership = outputkinds::Ownership(dir.File(kind.landsIn));
         Song song;
         RecordingUi ui;
         const std::string path = dir.File(kind.name);
@@ -415,6 +416,9 @@ TEST(SongRoundTrip, ASaveOverWhatThePathHoldsGoesThroughOrSaysWhyNot)
             EXPECT_TRUE(saved);
             EXPECT_EQ(ui.messages, std::vector<std::string>{});
             EXPECT_EQ(outputkinds::ReadText(dir.File(kind.landsIn)).substr(0, 4), "Quom");
+            if (!ownership.empty()) {
+                EXPECT_EQ(outputkinds::Ownership(dir.File(kind.landsIn)), ownership);
+            }
             before.erase(kind.landsIn);
             after.erase(kind.landsIn);
         } else {
@@ -423,6 +427,36 @@ TEST(SongRoundTrip, ASaveOverWhatThePathHoldsGoesThroughOrSaysWhyNot)
         }
         EXPECT_EQ(after, before);
     }
+}
+
+// A save over a file of another user, by one who may not give the new file
+// that owner, goes through and says whose the file is now.
+TEST(SongRoundTrip, ASaveThatCannotKeepTheOwnerSaysSo)
+{
+    TempDir dir;
+    ASSERT_EQ(chmod(dir.path.c_str(), 0777), 0);
+    const std::string path = dir.File("song.qsx");
+    outputkinds::WriteText(path, outputkinds::OldContents);
+    ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+    std::string messages;
+    const bool ran = outputkinds::RunAsNobody(
+        [&] {
+            Song song;
+            RecordingUi ui;
+            std::string shown = SaveSongDocument(song.song, path, ui) ? "saved" : "not saved";
+            for (const std::string& m : ui.messages)
+                shown += "|" + m;
+            return shown;
+        },
+        messages);
+    if (!ran && geteuid() != 0)
+        GTEST_SKIP() << "needs the superuser to act as nobody";
+    ASSERT_TRUE(ran) << messages;
+    EXPECT_EQ(outputkinds::ReadText(path).substr(0, 4), "Quom");
+    EXPECT_EQ(messages.substr(0, messages.find('\n')), "saved|Saved '" + path + "'");
+    EXPECT_NE(messages.find("\nThe owner (root) and group (root) could not be kept: the file now belongs to nobody"),
+              std::string::npos)
+        << messages;
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 //     made when it does not exist yet; links in a circle are refused (ELOOP);
 //   - a directory (EISDIR), a device, a FIFO or a socket is refused and left
 //     alone.
+// A replaced file keeps its mode, and its owner and group where this
+// process may give them (see Notice()).
 // Temporaries of the same target left by writers whose process no longer
 // exists are removed. A temporary's name always fits the file system's
 // 255-byte limit (see TemporaryPrefix).
@@ -57,6 +59,11 @@ public:
     // "Can't write"; empty when none.
     std::string Reason() const;
     const std::string& TemporaryPath() const { return m_tempPath; }
+    // Set by Create() when the file replaced belongs to another owner or
+    // group that this process may not give the new file: one line saying
+    // what could not be kept and whose the file is now, for the writer to
+    // show once the file is in place. Empty when everything was kept.
+    const std::string& Notice() const { return m_notice; }
 
     // ".<name>." for a target named name: every temporary of that target
     // begins so and goes on with "<pid>.<n>.tmp". A name too long to leave
@@ -68,6 +75,7 @@ private:
     CheckedFile m_file;
     std::string m_target;
     std::string m_tempPath;
+    std::string m_notice;
     int m_error = 0;
     bool m_special = false;  // refused: a device, FIFO or socket
 };

@@ -6,9 +6,15 @@
 #pragma once
 
 #include <dirent.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include <fstream>
 #include <functional>
@@ -77,6 +83,53 @@ inline std::map<std::string, std::string> Snapshot(const std::string& folder) {
     return entries;
 }
 
+// "<owner>:<group> <mode>" of what path names (through links), empty when
+// nothing is there.
+inline std::string Ownership(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0)
+        return {};
+    char text[64];
+    std::snprintf(text, sizeof text, "%u:%u %04o", static_cast<unsigned>(st.st_uid),
+                  static_cast<unsigned>(st.st_gid), static_cast<unsigned>(st.st_mode & 07777));
+    return text;
+}
+
+// The user "nobody", or null when this machine has none.
+inline const passwd* Nobody() { return getpwnam("nobody"); }
+
+// Runs work in a child process that has given up the superuser's rights
+// for those of "nobody", and answers what work answered. False when this
+// process is not the superuser or the machine has no "nobody".
+inline bool RunAsNobody(const std::function<std::string()>& work, std::string& answer) {
+    const passwd* nobody = Nobody();
+    if (geteuid() != 0 || nobody == nullptr)
+        return false;
+    const uid_t uid = nobody->pw_uid;
+    const gid_t gid = nobody->pw_gid;
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return false;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipeEnds[0]);
+        std::string text = "could not become nobody";
+        if (setgroups(0, nullptr) == 0 && setgid(gid) == 0 && setuid(uid) == 0)
+            text = work();
+        const bool sent = write(pipeEnds[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        std::_Exit(sent ? 0 : 1);
+    }
+    close(pipeEnds[1]);
+    answer.clear();
+    char buffer[512];
+    for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        answer.append(buffer, static_cast<size_t>(n));
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // A 255-byte name, the longest a folder takes.
 inline std::string LongestName(const std::string& extension) {
     return std::string(255 - extension.size(), 'n') + extension;
@@ -119,6 +172,16 @@ inline std::vector<Kind> Kinds(const std::string& extension) {
          "Not a regular file", ""},
         {"a folder", out, [=](const std::string& f) { return mkdir((f + "/" + out).c_str(), 0755) == 0; },
          "Is a directory", ""},
+        // Only the superuser can make it, and it can always keep the owner.
+        {"a file of another user", out,
+         [=](const std::string& f) {
+             const passwd* nobody = Nobody();
+             WriteText(f + "/" + out, OldContents);
+             return geteuid() == 0 && nobody != nullptr &&
+                    chown((f + "/" + out).c_str(), nobody->pw_uid, nobody->pw_gid) == 0 &&
+                    chmod((f + "/" + out).c_str(), 0604) == 0;
+         },
+         "", out},
         {"an old file with a 255-byte name", LongestName(extension),
          [=](const std::string& f) {
              WriteText(f + "/" + LongestName(extension), OldContents);

@@ -67,7 +67,19 @@ std::vector<std::uint8_t> readWholeFile(const std::string& path, Conversion& c) 
     std::ifstream file(path, std::ios::binary);
     if (!file)
         c.fatal("Can't open inputfile");
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    // Room for the whole file first, so that a file too large for memory
+    // is told by its size.
+    std::vector<std::uint8_t> bytes;
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(path, ec);
+    if (!ec && size <= bytes.max_size()) {
+        const std::size_t room = static_cast<std::size_t>(size);
+        c.ctx.memory.take(room, c.ctx.log, [&] { bytes.reserve(room); });
+    }
+    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    if (ec)
+        c.ctx.memory.count(bytes.size());
+    return bytes;
 }
 
 } // namespace
@@ -260,6 +272,10 @@ bool convert_file(RunContext& ctx, const std::string& input, const std::string& 
     out->write_bytes(song.data(), song.size());
     if (!out->keep())
         c.ctx.log.fatal("Can't write outputfile", out->reason());
+    if (const std::string notice = out->notice(); !notice.empty()) {
+        ctx.log.force = 1;
+        ctx.log.printf("%s\n", notice.c_str());
+    }
     return true;
 }
 

@@ -77,11 +77,15 @@ void setUpModel(Conversion& c) {
         c.patterns[p].playedRows = c.patterns[p].rows;
         c.patterns[p].startRow = 0;
     }
+    // Each machine's tables of its patterns, their rows made later.
+    const std::size_t tables = patterns * (sizeof(std::uint8_t) + 2 * sizeof(std::vector<std::uint8_t>));
     for (int k = 0; k < c.machineCount; ++k) {
         ConvMachine& m = c.machines[static_cast<std::size_t>(k)];
-        m.used.assign(patterns, 0);
-        m.trackData.assign(patterns, {});
-        m.globalData.assign(patterns, {});
+        c.ctx.memory.take(tables, log, [&] {
+            m.used.assign(patterns, 0);
+            m.trackData.assign(patterns, {});
+            m.globalData.assign(patterns, {});
+        });
         if (k == 0) {
             m.emptyCell.assign(4, 0xFF);
             m.emptyGlobal.assign(5, 0xFF);
@@ -114,11 +118,11 @@ void setUpModel(Conversion& c) {
 
 namespace {
 
-std::vector<std::uint8_t>& made(std::vector<std::uint8_t>& data, const std::vector<std::uint8_t>& unit,
-                                std::size_t units) {
+std::vector<std::uint8_t>& made(Conversion& c, std::vector<std::uint8_t>& data,
+                                const std::vector<std::uint8_t>& unit, std::size_t units) {
     if (!data.empty() || unit.empty() || units == 0)
         return data;
-    data.resize(units * unit.size());
+    c.ctx.memory.take(units * unit.size(), c.ctx.log, [&] { data.resize(units * unit.size()); });
     std::memcpy(data.data(), unit.data(), unit.size());
     // Doubling copies: a few calls however many rows.
     for (std::size_t have = unit.size(); have < data.size(); have *= 2)
@@ -131,14 +135,14 @@ std::vector<std::uint8_t>& made(std::vector<std::uint8_t>& data, const std::vect
 std::vector<std::uint8_t>& patternTracks(Conversion& c, int k, int p) {
     ConvMachine& m = c.machines[static_cast<std::size_t>(k)];
     const std::size_t rows = static_cast<std::size_t>(std::max(c.patterns[static_cast<std::size_t>(p)].rows, 0));
-    return made(m.trackData[static_cast<std::size_t>(p)], m.emptyCell,
+    return made(c, m.trackData[static_cast<std::size_t>(p)], m.emptyCell,
                 rows * static_cast<std::size_t>(std::max(m.tracks, 0)));
 }
 
 std::vector<std::uint8_t>& patternGlobals(Conversion& c, int k, int p) {
     ConvMachine& m = c.machines[static_cast<std::size_t>(k)];
     const std::size_t rows = static_cast<std::size_t>(std::max(c.patterns[static_cast<std::size_t>(p)].rows, 0));
-    return made(m.globalData[static_cast<std::size_t>(p)], m.emptyGlobal, rows);
+    return made(c, m.globalData[static_cast<std::size_t>(p)], m.emptyGlobal, rows);
 }
 
 } // namespace m2quom

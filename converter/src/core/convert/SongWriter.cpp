@@ -643,7 +643,7 @@ std::vector<std::uint8_t> write_song(Conversion& conv) {
     Writer(conv, counter, layout, false).run();
     std::vector<std::uint8_t> bytes = std::move(conv.songMemory);
     bytes.clear();
-    bytes.resize(counter.position);
+    conv.ctx.memory.take(counter.position, conv.ctx.log, [&] { bytes.resize(counter.position); });
     SongOut writer(bytes.data(), bytes.size());
     Writer(conv, writer, layout, true).run();
     if (writer.position != counter.position)

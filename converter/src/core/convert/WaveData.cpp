@@ -48,6 +48,7 @@ void addWaveSamples8(Conversion& c, const std::uint8_t* samples, std::size_t n) 
 void endWave(Conversion& c, std::size_t entry) {
     std::vector<std::uint8_t>& b = c.waveData;
     const std::uint32_t bytes = static_cast<std::uint32_t>(b.size() - entry - 4);
+    c.ctx.memory.count(bytes);
     for (int i = 0; i < 4; ++i)
         b[entry + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(bytes >> (8 * i));
     putU16(b, 0, static_cast<std::uint16_t>((b[0] | b[1] << 8) + 1));

@@ -21,8 +21,7 @@ public:
     Reader(MidiHooks& hooks, RunLog& log) : hooks_(hooks), log_(log) {}
 
     void run() {
-        if (!readHeader())
-            return;
+        readHeader();
         while (readTrack()) {
         }
     }
@@ -84,9 +83,11 @@ private:
         return true;
     }
 
-    bool readHeader() {
+    void readHeader() {
+        // An empty file, or one that ends inside the header's marker, holds
+        // no song: it is refused rather than read as one without tracks.
         if (!readMarker("MThd", false))
-            return false;
+            hooks_.error("Badly formed MIDI file: no header chunk");
         toRead_ = number32();
         const int format = number16();
         trackCount_ = number16();
@@ -94,7 +95,6 @@ private:
         hooks_.header(format, trackCount_, division);
         while (toRead_ > 0)
             chunkByte();
-        return true;
     }
 
     // The data of an event, its length checked against its chunk first.

@@ -52,7 +52,8 @@ public:
 };
 
 // mfread: reads the whole file through hooks.getByte(). Damaged files end in
-// hooks.error(); a file that ends inside a track's events ends that track,
+// hooks.error(), and so does a file without its header chunk (an empty
+// one too); a file that ends inside a track's events ends that track,
 // and bytes after the last announced track end the reading with one line
 // in the log.
 void mfread(MidiHooks& hooks, RunLog& log);

@@ -497,6 +497,8 @@ void SongMerge::write(ByteSink& sink, const std::string& outputName) {
         blah.u32(static_cast<std::uint32_t>(out.blah.size()));
         blah.bytes(out.blah);
     }
+    for (int i = 0; i < kSectionCount - 1; ++i)
+        ctx_.memory.count(bodies[i].size());
     std::uint64_t lengths[kSectionCount];
     std::uint64_t total = 0;
     for (int i = 0; i < kSectionCount; ++i) {
@@ -581,6 +583,10 @@ bool merge_songs(RunContext& ctx, const std::string& inputI, const std::string& 
     merge.write(sink, output);
     if (!file.keep())
         log.fatal("Could not write outputfile: " + output, file.reason());
+    if (const std::string notice = file.notice(); !notice.empty()) {
+        log.force = 1;
+        log.printf("\n%s", notice.c_str());
+    }
     log.printf(merging ? "\nMerging finished" : "\nTransformation finished");
     return merging;
 }
