@@ -237,8 +237,9 @@ TEST_F(ConvertedModule, APortaUpAndDownPairComesBackToItsPitch)
         const TrackerRow cells = reinterpret_cast<const TrackerRow*>(machine.trackValues)[Channel];
         render(timing.samplesPerTick - 1);
         const bool note = cells.note != TrackerNoteNone;
-        const bool up = cells.effect == TrackerEffectPortaUp && cells.effectData == 1;
-        const bool down = cells.effect == TrackerEffectPortaDown && cells.effectData == 1;
+        // 101 and 201 on the tracker's period scale.
+        const bool up = cells.effect == TrackerEffectPortaUp && cells.effectData == 16;
+        const bool down = cells.effect == TrackerEffectPortaDown && cells.effectData == 16;
         if (lastRowWasUp && down && !note) {
             ASSERT_EQ(machine.TrackVoice(Channel).period, beforeUp) << "row " << row << ", pair " << pairs;
             ++pairs;

@@ -76,6 +76,7 @@ void setUpModel(Conversion& c) {
     for (std::size_t p = 0; p < patterns; ++p) {
         c.patterns[p].playedRows = c.patterns[p].rows;
         c.patterns[p].startRow = 0;
+        c.patterns[p].jumpTo = -1;
     }
     for (int k = 0; k < c.machineCount; ++k) {
         ConvMachine& m = c.machines[static_cast<std::size_t>(k)];
