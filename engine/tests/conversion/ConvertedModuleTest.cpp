@@ -3,9 +3,7 @@
 // notes of its first rows, its tempo, sound once a note has started, and
 // slides that come back to the pitch they left.
 #include "ConvertedSongFixture.h"
-
-#include "TrackerDescription.h"
-#include "TrackerMachine.h"
+#include "InProcessTracker.h"
 
 #include <cmath>
 
@@ -180,22 +178,6 @@ void ConvertedModule::PlayFirstRows(const fs::path& module)
     EXPECT_GT(LoudestFrom(static_cast<size_t>(noteStart)), 1.0f)
         << "silent after the first note of row " << firstNoteRow;
 }
-
-// The tracker machine built into the test, under the library's name, so that
-// the test can look at its voices; every other type is the registry's.
-struct InProcessTracker : CMachineTypeFinder {
-    explicit InProcessTracker(const CMachineTypeFinder& others) : others(others) {}
-    static CMachinePlugin* Create() { return new tracker::CTrackerMachine(); }
-
-    const CMachineType* FindMachineType(std::string_view name) const override
-    {
-        return name == trackerType.name ? &trackerType : others.FindMachineType(name);
-    }
-
-    const CMachineTypeFinder& others;
-    CMachineType trackerType{MachineKindGenerator, "Vantrel Tracker", nullptr, &tracker::TrackerDescription,
-                             &Create};
-};
 
 // termigator_reg-zbb.mod slides its fourth channel up by 1 and down by 1 on
 // alternate rows, all song long. Played through the converted song, every
