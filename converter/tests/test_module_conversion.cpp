@@ -244,6 +244,26 @@ TEST_F(Converting, XmNotesAndVolumeColumn) {
     EXPECT_FALSE(conv->machines[1].used[0] == 0);
 }
 
+TEST_F(Converting, XmSlidesFollowTheFrequencyTableTheXmNames) {
+    // C-4, then 101 and 100, A02 and A00: an XM goes on with a parameter 0.
+    XmBuilder xm(1, 1);
+    xm.pattern(5, {0x81, 49, 0x98, 0x01, 0x01, 0x88, 0x01, 0x98, 0x0A, 0x02, 0x88, 0x0A});
+    const struct {
+        int flags;
+        int porta; // 1/16 semitone a tick at C-4 on the linear table, 4 of the tracker's periods on the Amiga one
+    } tables[] = {{1, 25}, {0, 16}};
+    for (const auto& t : tables) {
+        SCOPED_TRACE(t.flags);
+        std::vector<std::uint8_t> bytes = xm.bytes;
+        bytes[74] = static_cast<std::uint8_t>(t.flags);
+        convert(bytes, withSplit(0), true);
+        EXPECT_EQ(row(1, 0, 0, 1), (std::vector<int>{0, 0, 0xFF, 4, t.porta}));
+        EXPECT_EQ(row(1, 0, 0, 2), (std::vector<int>{0, 0, 0xFF, 4, t.porta}));
+        EXPECT_EQ(row(1, 0, 0, 3), (std::vector<int>{0, 0, 0xFF, 1, 4}));
+        EXPECT_EQ(row(1, 0, 0, 4), (std::vector<int>{0, 0, 0xFF, 1, 4}));
+    }
+}
+
 TEST_F(Converting, SpeedAndTempoCommandsSetSubdivAndMasterTempo) {
     ModBuilder mod(1);
     const int commands[] = {0x06, 0x03, 0x7D, 0x00, 0x80, 0x03};

@@ -185,6 +185,9 @@ void follow_cell(Conversion& c, const RowCell& in, TrackerBytes& out) {
     default:
         break;
     }
+    // A tone portamento's note is where the pitch is going.
+    if (tonePorta && out.note != TrackerNoteNone && out.note != TrackerNoteOff)
+        ch.note = in.note;
 
     // The volume byte where the tracker would hold another volume than the
     // module's at the row's start.
