@@ -26,8 +26,8 @@ struct ModuleChannel {
     int voiceSampleVolume = kModuleFullVolume;
     int trackerVolume = -1;
     bool sounding = false;
-    // The module note (XM note number) last started, for slides that a
-    // linear frequency table measures in semitones.
+    // The pitch last started or aimed at (an XM note, a MOD period): an
+    // XM's linear frequency table measures its slides in semitones from it.
     int note = 49;
     // Effect memories: a parameter 0 goes on with the last one.
     int tonePortaSpeed = 0;
