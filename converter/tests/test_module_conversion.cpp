@@ -186,7 +186,8 @@ TEST_F(Converting, AFailedOrCancelledRunLeavesThePreviousOutputAsItWas) {
 }
 
 TEST_F(Converting, CellsBecomeTrackerRows) {
-    // period, instrument, effect, parameter -> note, wave, volume, effect, data
+    // period, instrument, effect, parameter -> note, wave, volume, effect, data; the
+    // channel plays no instrument yet, at the module's full volume and speed 6
     const struct {
         int period, instrument, effect, parameter;
         std::vector<int> expected;
@@ -194,22 +195,26 @@ TEST_F(Converting, CellsBecomeTrackerRows) {
         {428, 1, 0, 0, {0x41, 1, 0xFF, 0, 0}},
         {56, 0, 0, 0, {0x71, 0, 0xFF, 0, 0}},
         {1800, 0, 0, 0, {0x21, 0, 0xFF, 0, 0}},
-        {0, 0, 1, 0x12, {0, 0, 0xFF, 4, 0x12}},
-        {0, 0, 2, 0x34, {0, 0, 0xFF, 3, 0x34}},
-        {0, 0, 3, 0x90, {0, 0, 0xFF, 5, 0xFF}}, // doubled, kept within a byte
-        {0, 0, 3, 0x10, {0, 0, 0xFF, 5, 0x20}},
+        // Amiga periods a tick become a quarter of the tracker's period a subtick.
+        {0, 0, 1, 0x01, {0, 0, 0xFF, 4, 16}},
+        {0, 0, 1, 0x12, {0, 0, 0xFF, 4, 0xFF}}, // kept within a byte
+        {0, 0, 2, 0x02, {0, 0, 0xFF, 3, 32}},
+        {0, 0, 3, 0x04, {0, 0, 0xFF, 5, 65}},
+        {0, 0, 3, 0x90, {0, 0, 0xFF, 5, 0xFF}},
         {0, 0, 4, 0x48, {0, 0, 0xFF, 6, 0x48}},
         {0, 0, 9, 0x20, {0, 0, 0xFF, 10, 0x20}},
-        {0, 0, 10, 0x40, {0, 0, 0xFF, 2, 4}},
-        {0, 0, 10, 0x03, {0, 0, 0xFF, 1, 3}},
-        {0, 0, 12, 0x20, {0, 0, 0x60, 0, 0}},
-        {0, 0, 12, 0x55, {0, 0, 0xC0, 0, 0}}, // above 64 counts as 64
+        // Volume slides on the tracker's 128 scale; up stops at full volume.
+        {0, 0, 10, 0x40, {0, 0, 0xFF, 2, 0}},
+        {0, 0, 10, 0x03, {0, 0, 0xFF, 1, 6}},
+        {0, 0, 12, 0x20, {0, 0, 0x40, 0, 0}},
+        {0, 0, 12, 0x55, {0, 0, 0x80, 0, 0}}, // above 64 counts as 64
         {0, 0, 14, 0x53, {0, 0, 0xFF, 11, 3}},
         {0, 0, 14, 0x92, {0, 0, 0xFF, 14, 2}},
         {0, 0, 14, 0xC4, {0, 0, 0xFF, 12, 4}},
         {0, 0, 14, 0xD1, {0, 0, 0xFF, 13, 1}},
+        {0, 0, 14, 0xB4, {0, 0, 0x78, 0, 0}},   // fine slide down by 4: volume 60
         {0, 0, 14, 0x15, {0, 0, 0xFF, 0, 0}},
-        {0, 0, 5, 0x11, {0, 0, 0xFF, 0, 0}},
+        {0, 0, 5, 0x11, {0, 0, 0xFF, 5, 0}},    // no tone portamento to go on with
         {0, 0, 0, 0x37, {0, 0, 0xFF, 0, 0}},
         {0, 2, 0, 0, {0, 0, 0xFF, 0, 0}}, // an instrument without a wave
     };
@@ -239,6 +244,26 @@ TEST_F(Converting, XmNotesAndVolumeColumn) {
     EXPECT_FALSE(conv->machines[1].used[0] == 0);
 }
 
+TEST_F(Converting, XmSlidesFollowTheFrequencyTableTheXmNames) {
+    // C-4, then 101 and 100, A02 and A00: an XM goes on with a parameter 0.
+    XmBuilder xm(1, 1);
+    xm.pattern(5, {0x81, 49, 0x98, 0x01, 0x01, 0x88, 0x01, 0x98, 0x0A, 0x02, 0x88, 0x0A});
+    const struct {
+        int flags;
+        int porta; // 1/16 semitone a tick at C-4 on the linear table, 4 of the tracker's periods on the Amiga one
+    } tables[] = {{1, 25}, {0, 16}};
+    for (const auto& t : tables) {
+        SCOPED_TRACE(t.flags);
+        std::vector<std::uint8_t> bytes = xm.bytes;
+        bytes[74] = static_cast<std::uint8_t>(t.flags);
+        convert(bytes, withSplit(0), true);
+        EXPECT_EQ(row(1, 0, 0, 1), (std::vector<int>{0, 0, 0xFF, 4, t.porta}));
+        EXPECT_EQ(row(1, 0, 0, 2), (std::vector<int>{0, 0, 0xFF, 4, t.porta}));
+        EXPECT_EQ(row(1, 0, 0, 3), (std::vector<int>{0, 0, 0xFF, 1, 4}));
+        EXPECT_EQ(row(1, 0, 0, 4), (std::vector<int>{0, 0, 0xFF, 1, 4}));
+    }
+}
+
 TEST_F(Converting, SpeedAndTempoCommandsSetSubdivAndMasterTempo) {
     ModBuilder mod(1);
     const int commands[] = {0x06, 0x03, 0x7D, 0x00, 0x80, 0x03};
@@ -259,24 +284,39 @@ TEST_F(Converting, SpeedAndTempoCommandsSetSubdivAndMasterTempo) {
 
 TEST_F(Converting, TemposOutsideTheMastersRangeBecomePairsOrAreTold) {
     ModBuilder mod(1);
-    // Speed 1 at 125 BPM asks 750 BPM; speed 6 is back in range; BPM 32 at
-    // speed 31 asks 6.2 BPM, which no pair plays within half a percent.
+    // Speed 1 at 125 BPM asks 3000 rows a minute; speed 6 is back in range;
+    // BPM 32 at speed 31 asks 24.8, which the rows play by turns at 24 and
+    // 25; a pattern delay of 15 rows there asks 1.5, which no pair plays.
     const int commands[] = {0x01, 0x06, 0x20, 0x1F};
     for (int r = 0; r < 4; ++r)
         mod.cell(0, r, 0, 0, 0, 15, commands[r]);
+    mod.cell(0, 40, 1, 0, 0, 14, 0xEF);
     convert(mod.file(), withSplit(0));
     const struct {
         int row, bpm, ticks;
-    } expected[] = {{0, 375, 8}, {1, 125, 4}, {2, 32, 4}, {3, 25, 1}};
+    } expected[] = {{0, 375, 8}, {1, 125, 4}, {2, 32, 4}, {3, 25, 1}, {40, 16, 1}};
     const auto& global = conv->machines[0].globalData[0];
     for (const auto& e : expected) {
         SCOPED_TRACE(e.row);
         EXPECT_EQ(masterBpm(0, e.row), e.bpm);
         EXPECT_EQ(global[static_cast<std::size_t>(e.row) * 5 + 4], e.ticks) << "every tempo row names its ticks";
     }
-    EXPECT_EQ(global[4 * 5 + 4], 0xFF) << "a row without a tempo names none";
-    EXPECT_NE(log.drawn.find("\nWarning: the master cannot play 24.8 rows a minute; the song plays 25 there (25 BPM at "
-                             "1 ticks a beat) (pattern: 0 line: 3)"),
+    // Rows 3 to 63 but the delayed one take the module's time within 0.1 %.
+    const double asked = 24.0 * 32 / 31;
+    double minutes = 0.0;
+    int playing = 25;
+    for (int r = 3; r < 64; ++r) {
+        if (masterBpm(0, r) != 0xFFFF)
+            playing = masterBpm(0, r) * global[static_cast<std::size_t>(r) * 5 + 4];
+        if (r != 40) {
+            EXPECT_TRUE(playing == 24 || playing == 25) << "row " << r << " plays " << playing;
+            minutes += 1.0 / playing;
+        }
+    }
+    EXPECT_NEAR(minutes, 60 / asked, 0.001 * 60 / asked);
+    EXPECT_EQ(log.drawn.find("cannot play 24.8"), std::string::npos) << log.drawn;
+    EXPECT_NE(log.drawn.find("\nWarning: the master cannot play 1.5 rows a minute; the song plays 16 there (16 BPM at "
+                             "1 ticks a beat) (pattern: 0 line: 28)"),
               std::string::npos)
         << log.drawn;
     EXPECT_EQ(log.drawn.find("cannot play 3000"), std::string::npos) << "a pair keeps 750 BPM";
@@ -343,13 +383,13 @@ TEST_F(Converting, ABreakCopyWithoutRoomIsTold) {
         << log.drawn;
 }
 
-TEST_F(Converting, VolumeAloneDoesNotMakeAPatternPlay) {
+TEST_F(Converting, AVolumeAloneMakesAPatternPlay) {
     ModBuilder mod(2);
     mod.cell(0, 0, 0, 0, 0, 12, 0x20);
     mod.cell(1, 0, 0, 428, 1, 0, 0);
     convert(mod.file(), withSplit(0));
-    EXPECT_EQ(row(1, 0, 0, 0), (std::vector<int>{0, 0, 0x60, 0, 0}));
-    EXPECT_EQ(conv->machines[1].used[0], 0);
+    EXPECT_EQ(row(1, 0, 0, 0), (std::vector<int>{0, 0, 0x40, 0, 0}));
+    EXPECT_EQ(conv->machines[1].used[0], 1);
     EXPECT_EQ(conv->machines[1].used[1], 1);
 }
 

@@ -45,6 +45,78 @@ MasterTempo masterTempoFor(double bpm, int ticksPerBeat) {
     return tempo;
 }
 
+namespace {
+
+MasterTempo pairFor(int bpm, int ticksPerBeat, double asked, bool kept) {
+    MasterTempo tempo;
+    tempo.bpm = bpm;
+    tempo.ticksPerBeat = ticksPerBeat;
+    tempo.askedRowsPerMinute = asked;
+    tempo.kept = kept;
+    return tempo;
+}
+
+// Ticks a beat of a pair playing `rows` exactly, 0 when none does.
+int exactTicksPerBeat(long rows, int own) {
+    auto fits = [rows](int t) {
+        return rows % t == 0 && rows / t >= kMasterLowestBpm && rows / t <= kMasterHighestBpm;
+    };
+    if (own >= kMasterLowestTicksPerBeat && own <= kMasterHighestTicksPerBeat) {
+        for (int t = own; t <= kMasterHighestTicksPerBeat; t += own)
+            if (fits(t))
+                return t;
+    }
+    for (int t = kMasterLowestTicksPerBeat; t <= kMasterHighestTicksPerBeat; ++t)
+        if (fits(t))
+            return t;
+    return 0;
+}
+
+} // namespace
+
+MasterPace masterPaceFor(double rowsPerMinute, int ticksPerBeat) {
+    MasterPace pace;
+    const double asked = rowsPerMinute;
+    const double nearest = std::round(std::clamp(asked, 0.0, 1.0e9));
+    if (asked > 0.0 && std::abs(asked - nearest) <= asked * 1e-9) {
+        const long rows = static_cast<long>(nearest);
+        if (const int t = exactTicksPerBeat(rows, ticksPerBeat)) {
+            pace.slower = pace.faster = pairFor(static_cast<int>(rows / t), t, asked, true);
+            return pace;
+        }
+    }
+    pace.exact = false;
+    constexpr double slowest = double{kMasterLowestBpm} * kMasterLowestTicksPerBeat;
+    constexpr double fastest = double{kMasterHighestBpm} * kMasterHighestTicksPerBeat;
+    if (!(asked >= slowest)) {
+        pace.slower = pace.faster = pairFor(kMasterLowestBpm, kMasterLowestTicksPerBeat, asked, false);
+        return pace;
+    }
+    if (asked > fastest) {
+        pace.slower = pace.faster = pairFor(kMasterHighestBpm, kMasterHighestTicksPerBeat, asked, false);
+        return pace;
+    }
+    // The fewest ticks a beat give the finest steps between the two pairs.
+    const int t = std::clamp(static_cast<int>(std::ceil(asked / kMasterHighestBpm)), kMasterLowestTicksPerBeat,
+                             kMasterHighestTicksPerBeat);
+    const int below = std::clamp(static_cast<int>(std::floor(asked / t)), kMasterLowestBpm, kMasterHighestBpm - 1);
+    pace.slower = pairFor(below, t, asked, true);
+    pace.faster = pairFor(below + 1, t, asked, true);
+    return pace;
+}
+
+MasterTempo PaceKeeper::row(const MasterPace& pace) {
+    // An exact pace keeps the time; one outside the range cannot catch up.
+    if (pace.exact || !pace.kept())
+        return pace.slower;
+    const double want = 1.0 / pace.slower.askedRowsPerMinute + behind_;
+    const double slow = 1.0 / pace.slower.rowsPerMinute();
+    const double fast = 1.0 / pace.faster.rowsPerMinute();
+    const MasterTempo& chosen = std::abs(want - slow) <= std::abs(want - fast) ? pace.slower : pace.faster;
+    behind_ = want - 1.0 / chosen.rowsPerMinute();
+    return chosen;
+}
+
 void logTempoNotKept(RunLog& log, const MasterTempo& tempo) {
     log.force = 1;
     log.printf("\nWarning: the master cannot play %.1f rows a minute; the song plays %d there (%d BPM at %d ticks a beat)",

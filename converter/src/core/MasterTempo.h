@@ -35,4 +35,31 @@ MasterTempo masterTempoFor(double bpm, int ticksPerBeat);
 // asks and what it plays.
 void logTempoNotKept(RunLog& log, const MasterTempo& tempo);
 
+// How the master plays a pace of rows a minute: the one pair that plays it
+// exactly, or else the two nearest pairs of one ticks a beat, one slower
+// and one faster, for the song to alternate.
+struct MasterPace {
+    MasterTempo slower, faster;
+    bool exact = true;
+    // The master's range holds the pace (alternating where it is not exact).
+    bool kept() const { return slower.kept; }
+};
+
+// A pair playing exactly rowsPerMinute is found among ticks a beat
+// ticksPerBeat, its multiples, then the fewest; a pace no pair plays gets
+// the nearest pairs of the fewest ticks a beat that hold it.
+MasterPace masterPaceFor(double rowsPerMinute, int ticksPerBeat);
+
+// Chooses each row's pair so that the song's time never strays more than
+// about a row's difference between the two pairs from the time its input
+// asks: rows of a pace no pair plays alternate between its two pairs.
+class PaceKeeper {
+public:
+    MasterTempo row(const MasterPace& pace);
+
+private:
+    // Minutes the rows written so far lag the input's time.
+    double behind_ = 0.0;
+};
+
 } // namespace m2quom

@@ -3,9 +3,7 @@
 // notes of its first rows, its tempo, sound once a note has started, and
 // slides that come back to the pitch they left.
 #include "ConvertedSongFixture.h"
-
-#include "TrackerDescription.h"
-#include "TrackerMachine.h"
+#include "InProcessTracker.h"
 
 #include <cmath>
 
@@ -181,22 +179,6 @@ void ConvertedModule::PlayFirstRows(const fs::path& module)
         << "silent after the first note of row " << firstNoteRow;
 }
 
-// The tracker machine built into the test, under the library's name, so that
-// the test can look at its voices; every other type is the registry's.
-struct InProcessTracker : CMachineTypeFinder {
-    explicit InProcessTracker(const CMachineTypeFinder& others) : others(others) {}
-    static CMachinePlugin* Create() { return new tracker::CTrackerMachine(); }
-
-    const CMachineType* FindMachineType(std::string_view name) const override
-    {
-        return name == trackerType.name ? &trackerType : others.FindMachineType(name);
-    }
-
-    const CMachineTypeFinder& others;
-    CMachineType trackerType{MachineKindGenerator, "Vantrel Tracker", nullptr, &tracker::TrackerDescription,
-                             &Create};
-};
-
 // termigator_reg-zbb.mod slides its fourth channel up by 1 and down by 1 on
 // alternate rows, all song long. Played through the converted song, every
 // such pair leaves the tracker's period where the pair found it.
@@ -237,8 +219,9 @@ TEST_F(ConvertedModule, APortaUpAndDownPairComesBackToItsPitch)
         const TrackerRow cells = reinterpret_cast<const TrackerRow*>(machine.trackValues)[Channel];
         render(timing.samplesPerTick - 1);
         const bool note = cells.note != TrackerNoteNone;
-        const bool up = cells.effect == TrackerEffectPortaUp && cells.effectData == 1;
-        const bool down = cells.effect == TrackerEffectPortaDown && cells.effectData == 1;
+        // 101 and 201 on the tracker's period scale.
+        const bool up = cells.effect == TrackerEffectPortaUp && cells.effectData == 16;
+        const bool down = cells.effect == TrackerEffectPortaDown && cells.effectData == 16;
         if (lastRowWasUp && down && !note) {
             ASSERT_EQ(machine.TrackVoice(Channel).period, beforeUp) << "row " << row << ", pair " << pairs;
             ++pairs;

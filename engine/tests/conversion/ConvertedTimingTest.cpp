@@ -271,6 +271,116 @@ TEST_F(ConvertedTiming, TemposPastTheMastersRangeKeepTheModulesPace)
         }
 }
 
+TEST_F(ConvertedTiming, RowsKeepTheModulesPaceAtEverySpeedAndTempo)
+{
+    // One module a tempo, one pattern a speed: row 0 sets both. Each
+    // pattern's 64 rows take the module's time within 0.1 %, by the pairs the
+    // master plays (where no pair plays a pace exactly the rows alternate two).
+    Playback().timing.SetDriverSampleRate(1000);
+    for (const int bpm : {32, 33, 47, 99, 125, 137, 173, 211, 255}) {
+        SCOPED_TRACE("BPM " + std::to_string(bpm));
+        std::vector<ModulePattern> patterns(31, ModulePattern(64));
+        std::vector<int> orders;
+        for (int speed = 1; speed <= 31; ++speed) {
+            ModulePattern& p = patterns[static_cast<size_t>(speed - 1)];
+            p[0][2] = Cell{-1, 0xF, bpm};
+            p[0][3] = Cell{-1, 0xF, speed};
+            orders.push_back(speed - 1);
+        }
+        std::string log;
+        const fs::path file = ConvertBytes(ModFile(patterns, orders), "pace.mod", log);
+        ASSERT_FALSE(file.empty()) << log;
+        EXPECT_EQ(log.find("Warning"), std::string::npos) << log;
+        ASSERT_TRUE(Open(file)) << ui.messages;
+        StartPlaying();
+        for (int speed = 1; speed <= 31; ++speed) {
+            double minutes = 0.0;
+            for (int row = 0; row < 64; ++row) {
+                Tick();
+                const CTimingInfo& timing = Playback().timing.info;
+                minutes += 1.0 / (timing.beatsPerMinute * timing.ticksPerBeat);
+            }
+            const double asked = 64 / ModuleRowsPerMinute(speed, bpm);
+            EXPECT_NEAR(minutes, asked, 0.001 * asked) << "speed " << speed;
+        }
+    }
+
+    // An XM's first tempo, from its header, that no pair plays exactly.
+    std::string log;
+    const fs::path file = ConvertBytes(XmFile({Numbered(0)}, {0}, 7, 125), "pace.xm", log);
+    ASSERT_FALSE(file.empty()) << log;
+    ASSERT_TRUE(Open(file)) << ui.messages;
+    StartPlaying();
+    double minutes = 0.0;
+    for (int row = 0; row < 64; ++row) {
+        Tick();
+        const CTimingInfo& timing = Playback().timing.info;
+        minutes += 1.0 / (timing.beatsPerMinute * timing.ticksPerBeat);
+    }
+    EXPECT_NEAR(minutes, 64 / ModuleRowsPerMinute(7, 125), 0.001 * 64 / ModuleRowsPerMinute(7, 125));
+}
+
+struct LengthCase {
+    const char* name;
+    std::vector<int> orders;
+    std::vector<std::array<int, 4>> effects;  // pattern, row, effect, parameter
+    std::vector<Entry> played;
+    int delayedRows;  // rows' time that pattern delays add
+};
+
+TEST_F(ConvertedTiming, PositionJumpsAndPatternDelaysKeepTheModulesLength)
+{
+    const std::vector<LengthCase> cases = {
+        {"B02 jumps to a later order", {0, 1, 2}, {{0, 10, 0xB, 0x02}}, {{0, 0, 11}, {2, 0, 64}}, 0},
+        {"B00 back to a played order ends the song", {0, 1, 2}, {{1, 20, 0xB, 0x00}}, {{0, 0, 64}, {1, 0, 21}}, 0},
+        {"a jump back to an order not yet played", {0, 1, 2},
+         {{0, 5, 0xB, 0x02}, {2, 7, 0xB, 0x01}},
+         {{0, 0, 6}, {2, 0, 8}, {1, 0, 64}},
+         0},
+        {"B past the order list ends the song", {0, 1}, {{0, 3, 0xB, 0x05}}, {{0, 0, 4}}, 0},
+        {"EE2 holds its row for two more rows", {0}, {{0, 5, 0xE, 0xE2}}, {{0, 0, 64}}, 2},
+        {"EE0 holds nothing", {0}, {{0, 5, 0xE, 0xE0}}, {{0, 0, 64}}, 0},
+    };
+    Playback().timing.SetDriverSampleRate(2000);
+    for (const LengthCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<ModulePattern> patterns = {Numbered(0), Numbered(1), Numbered(2)};
+        for (const auto& [p, row, effect, parameter] : c.effects)
+            patterns[static_cast<size_t>(p)][static_cast<size_t>(row)][3] = Cell{-1, effect, parameter};
+        std::string log;
+        const fs::path file = ConvertBytes(ModFile(patterns, c.orders), "length.mod", log);
+        ASSERT_FALSE(file.empty()) << log;
+        ASSERT_TRUE(Open(file)) << ui.messages;
+        CSeqTrack* track = TrackOf(song->Machines()[1]);
+        ASSERT_NE(track, nullptr);
+        int total = 0;
+        for (const Entry& e : c.played)
+            total += e.rows;
+        EXPECT_EQ(song->songEnd.load(), total);
+
+        StartPlaying();
+        std::vector<Entry> played;
+        double minutes = 0.0;
+        for (int tick = 0; tick < total; ++tick) {
+            Tick();
+            const CTimingInfo& timing = Playback().timing.info;
+            minutes += 1.0 / (timing.beatsPerMinute * timing.ticksPerBeat);
+            const int a = IndexOfNote(PlayedNote(*track, 0));
+            const int b = IndexOfNote(PlayedNote(*track, 1));
+            const int pattern = IndexOfNote(PlayedNote(*track, 2));
+            ASSERT_TRUE(a >= 0 && b >= 0 && pattern >= 0) << "tick " << tick << " plays no row";
+            const int row = 8 * a + b;
+            if (played.empty() || played.back().pattern != pattern ||
+                played.back().firstRow + played.back().rows != row)
+                played.push_back({pattern, row, 0});
+            ++played.back().rows;
+        }
+        EXPECT_EQ(played, c.played) << Describe(played);
+        const double asked = (total + c.delayedRows) / ModuleRowsPerMinute(6, 125);
+        EXPECT_NEAR(minutes, asked, 0.001 * asked);
+    }
+}
+
 TEST_F(ConvertedTiming, ATwentyMinuteMidiFilePlaysToItsLastNote)
 {
     // A note every beat for 20 minutes at 120 BPM, the last at 20:00.

@@ -1,7 +1,9 @@
 #include "core/convert/CellTranslate.h"
 
-#include "core/MasterTempo.h"
+#include "core/convert/ChannelCell.h"
+
 #include "core/convert/ModelSetUp.h"
+#include "core/convert/ModuleChannels.h"
 #include "core/convert/ModuleReader.h"
 #include "core/convert/SongWriter.h"
 #include "core/convert/TrackerCodes.h"
@@ -12,26 +14,6 @@ namespace m2quom {
 
 namespace {
 
-void setMasterTempo(Conversion& c) {
-    ConvMachine& master = c.machines[0];
-    auto& global = patternGlobals(c, 0, c.curPattern);
-    const std::size_t at = static_cast<std::size_t>(c.curRow) * 5;
-    const int own = c.songTicksPerBeat();
-    const MasterTempo tempo = masterTempoFor(c.tempo, own);
-    global[at + 2] = static_cast<std::uint8_t>(tempo.bpm);
-    global[at + 3] = static_cast<std::uint8_t>(tempo.bpm >> 8);
-    if (tempo.remapped(own)) {
-        global[at + 4] = static_cast<std::uint8_t>(tempo.ticksPerBeat);
-        c.tempoPairs = true;
-    }
-    if (!tempo.kept) {
-        logTempoNotKept(c.ctx.log, tempo);
-        c.ctx.log.force = 1;
-        c.ctx.log.printf(" (pattern: %x line: %x)", c.curPattern, c.curRow);
-    }
-    master.used[static_cast<std::size_t>(c.curPattern)] = 1;
-}
-
 void speedAndTempo(Conversion& c, int v) {
     if (v < 32) {
         c.speed = v;
@@ -41,13 +23,13 @@ void speedAndTempo(Conversion& c, int v) {
                 global[static_cast<std::size_t>(c.curRow)] = static_cast<std::uint8_t>(v);
         }
         if (v != 0)
-            c.tempo = static_cast<float>(c.bpm * 6.0 / v);
+            c.tempo = c.bpm * 6.0 / v;
     } else {
         c.bpm = v;
         if (c.speed != 0)
-            c.tempo = static_cast<float>(v * 6.0 / c.speed);
+            c.tempo = v * 6.0 / c.speed;
     }
-    setMasterTempo(c);
+    // The row's end writes the master's tempo (see RowTiming.h).
 }
 
 void warnPlace(Conversion& c) {
@@ -96,6 +78,19 @@ void patternBreak(Conversion& c, int parameter) {
             next.startRow = q.startRow;
         }
     }
+}
+
+// A position jump cuts the pattern after its row as a break does; the song
+// goes on at the order entry it names (see PlayOrder.h). A jump in a row
+// the pattern no longer reaches is never played.
+void positionJump(Conversion& c, int parameter) {
+    ConvPattern& here = c.patterns[static_cast<std::size_t>(c.curPattern)];
+    const bool cutHere = here.playedRows == c.curRow + 1;
+    if (here.playedRows != here.rows && !cutHere)
+        return;
+    here.playedRows = c.curRow + 1;
+    if (here.jumpTo < 0)
+        here.jumpTo = parameter;
 }
 
 // One machine per instrument: the instrument the channel first plays in the
@@ -175,6 +170,7 @@ void translate_cell(Conversion& c, int note, int instrument, int volume, int eff
     if (note == 0 && instrument == 0 && volume == 0 && effect == 0 && parameter == 0) {
         if (c.options.dolist)
             log.printf("\n");
+        keep_channel_volume(c);
         return;
     }
     const bool split = c.options.dotsplit == 2;
@@ -223,36 +219,22 @@ void translate_cell(Conversion& c, int note, int instrument, int volume, int eff
         if (parameter != 0)
             say(" Arpeggio?");
         break;
-    case 1: say(" PortaUp"); fx = TrackerEffectPortaUp; data = static_cast<std::uint8_t>(parameter); break;
-    case 2: say(" PortaDown"); fx = TrackerEffectPortaDown; data = static_cast<std::uint8_t>(parameter); break;
-    case 3:
-        say(" TonePorta");
-        fx = TrackerEffectTonePorta;
-        data = static_cast<std::uint8_t>(std::min(parameter * 2, 255));
-        break;
+    // The channel's own effects (slides and volumes) are made below.
+    case 1: say(" PortaUp"); break;
+    case 2: say(" PortaDown"); break;
+    case 3: say(" TonePorta"); break;
     case 4: say(" Vibrato"); fx = TrackerEffectVibrato; data = static_cast<std::uint8_t>(parameter); break;
     case 5: say(" Pitch+VolSlide"); break;
     case 6: say(" Vibrat+VolSlide"); break;
     case 7: say(" Tremolo"); break;
     case 8: say(" XM-Panning"); break;
     case 9: say(" SampleOffset"); fx = TrackerEffectWaveOffset; data = static_cast<std::uint8_t>(parameter); break;
-    case 10:
-        // The module slides by x up or y down each tick.
-        say(" VolumeSlide");
-        if (x != 0) {
-            fx = TrackerEffectVolslideUp;
-            data = static_cast<std::uint8_t>(x);
-        } else {
-            fx = TrackerEffectVolslideDown;
-            data = static_cast<std::uint8_t>(y);
-        }
+    case 10: say(" VolumeSlide"); break;
+    case 11:
+        say(" PositionJump");
+        positionJump(c, parameter);
         break;
-    case 11: say(" PositionJump"); break;
-    case 12:
-        say(" SetVolume");
-        // Module volumes end at 64; more would wrap onto "no volume".
-        vol = static_cast<std::uint8_t>(std::min(parameter, 64) * 3);
-        break;
+    case 12: say(" SetVolume"); break;
     case 13:
         say(" Patternbreak");
         patternBreak(c, parameter);
@@ -279,13 +261,23 @@ void translate_cell(Conversion& c, int note, int instrument, int volume, int eff
     default:
         break;
     }
+    if (!dropped) {
+        TrackerBytes bytes{outNote, wave, vol, fx, data};
+        follow_cell(c, RowCell{note, instrument, volume, effect, parameter}, bytes);
+        outNote = bytes.note;
+        wave = bytes.wave;
+        vol = bytes.volume;
+        fx = bytes.effect;
+        data = bytes.data;
+    }
     if (verbose)
         log.printf("-->");
     if (c.options.dolist)
         log.printf(" %2x %2x %2x %2x %2x\n", outNote, wave, vol, fx, data);
     if (dropped)
         return;
-    if (outNote != 0 || wave != 0 || fx != 0 || data != 0)
+    // A volume alone plays too: a C00 silences its channel.
+    if (outNote != 0 || wave != 0 || vol != TrackerVolumeNone || fx != 0 || data != 0)
         if (c.curMachine >= 0 && c.curMachine < static_cast<int>(c.machines.size()))
             c.machines[static_cast<std::size_t>(c.curMachine)].used[static_cast<std::size_t>(c.curPattern)] = 1;
     put_pattern_cell(c, outNote, wave, vol, fx, data);

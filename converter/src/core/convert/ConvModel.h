@@ -5,6 +5,7 @@
 
 #include "core/MachineCatalog.h"
 #include "core/RunContext.h"
+#include "core/convert/ModuleChannels.h"
 
 #include <algorithm>
 #include <array>
@@ -62,6 +63,8 @@ struct ConvPattern {
     int rows = 64;
     int playedRows = 64;
     int startRow = 0;
+    // The order entry a position jump at the pattern's cut goes to, -1 none.
+    int jumpTo = -1;
 
     // Rows an order entry plays when it starts at `from`: up to the break,
     // or to the end when the break lies before the start and is never met.
@@ -129,7 +132,7 @@ struct Conversion {
     // so that no input costs it seconds.
     std::size_t midiModelBytes = kMidiModelBytes;
     // The last tempo a speed or tempo command computed.
-    float tempo = 125.0f;
+    double tempo = 125.0;
     // A tempo of the song is played with other ticks a beat than the
     // song's own (see MasterTempo.h).
     bool tempoPairs = false;
@@ -140,6 +143,20 @@ struct Conversion {
     // maps instruments to tracks.
     int pass = 0;
     bool counting = false;
+
+    // The module as it plays, followed through the converting pass in the
+    // order the song plays its patterns (see RowTiming.h).
+    ModulePlay play;
+    // The state at the first row of the pattern that its first playing does
+    // not reach, put back when the rows it plays go on or the pattern ends.
+    struct Snapshot {
+        ModulePlay play;
+        int speed = 6, bpm = 125;
+        double tempo = 125.0;
+    };
+    Snapshot beforeUnplayedRows;
+    bool inUnplayedRows = false;
+    int playedFrom = 0;
 
     // Cursors of the cell being converted.
     int curMachine = 1, curPattern = 0, curTrack = 0, curRow = 0, curChannel = 0;

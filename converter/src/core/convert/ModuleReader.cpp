@@ -2,10 +2,13 @@
 
 #include "core/convert/CellTranslate.h"
 #include "core/convert/LogSwitch.h"
+#include "core/convert/PlayOrder.h"
+#include "core/convert/RowTiming.h"
 #include "core/convert/WaveData.h"
 #include "core/convert/XmInstruments.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 
@@ -255,18 +258,30 @@ void readMod(Conversion& c, InputBytes& in, LogSwitch& listing) {
     setupMachineLayout(c);
 
     listing.set(c.pass == 1 && c.options.dolist);
-    for (int p = 0; p < patterns; ++p) {
+    // Every pattern is there: the length was checked above.
+    const std::uint8_t* all = in.take(patternBytes * static_cast<std::size_t>(patterns));
+    for_each_pattern_as_played(c, patterns, [&](int p) {
         log.printf("\npatt: %x", p);
         if (p < kMaxConvPatterns && c.pass == 0 && !c.counting)
             c.patterns[static_cast<std::size_t>(p)] = ConvPattern{kModRows, kModRows, 0};
-        // Every pattern is there: the length was checked above.
-        const std::uint8_t* b = in.take(patternBytes);
-        for (int row = 0; row < kModRows; ++row)
-            for (int ch = 0; ch < c.channels; ++ch, b += 4)
-                cell(c, p, row, ch, (b[0] & 0x0F) << 8 | b[1], (b[0] & 0xF0) | (b[2] >> 4), 0, b[2] & 0x0F, b[3]);
+        const std::uint8_t* b = all + patternBytes * static_cast<std::size_t>(p);
+        std::array<RowCell, 8> cells{};
+        for (int row = 0; row < kModRows; ++row) {
+            for (int ch = 0; ch < c.channels; ++ch) {
+                const std::uint8_t* at = b + (static_cast<std::size_t>(row) * c.channels + ch) * 4;
+                cells[static_cast<std::size_t>(ch)] =
+                    RowCell{(at[0] & 0x0F) << 8 | at[1], (at[0] & 0xF0) | (at[2] >> 4), 0, at[2] & 0x0F, at[3]};
+            }
+            begin_row(c, row, std::span<const RowCell>(cells.data(), static_cast<std::size_t>(c.channels)));
+            for (int ch = 0; ch < c.channels; ++ch) {
+                const RowCell& v = cells[static_cast<std::size_t>(ch)];
+                cell(c, p, row, ch, v.note, v.instrument, v.volume, v.effect, v.parameter);
+            }
+            end_row(c);
+        }
         log.printf("Size: %x (%x)", static_cast<unsigned>(patternBytes), static_cast<unsigned>(patternBytes));
         log.printf("\n\n");
-    }
+    });
     if (!c.counting) {
         listing.set(true);
         readModSamples(c, in);
@@ -295,8 +310,10 @@ void readXmPattern(Conversion& c, InputBytes& in, int p) {
     const std::size_t dataStart = in.position();
     if (p < kMaxConvPatterns && c.pass == 0 && !c.counting)
         c.patterns[static_cast<std::size_t>(p)] = ConvPattern{rows, rows, 0};
-    for (int row = 0; row < rows; ++row)
-        for (int ch = 0; ch < c.channels; ++ch) {
+    std::vector<RowCell> cells(static_cast<std::size_t>(c.channels));
+    for (int row = 0; row < rows; ++row) {
+        int decoded = 0;
+        for (int ch = 0; ch < c.channels; ++ch, ++decoded) {
             const std::size_t used = in.position() - dataStart;
             if (used == packed)
                 break;
@@ -315,8 +332,15 @@ void readXmPattern(Conversion& c, InputBytes& in, int p) {
             }
             if (v[0] > 97)
                 v[0] = 0;
-            cell(c, p, row, ch, v[0], v[1], v[2], v[3], v[4]);
+            cells[static_cast<std::size_t>(ch)] = RowCell{v[0], v[1], v[2], v[3], v[4]};
         }
+        begin_row(c, row, std::span<const RowCell>(cells.data(), static_cast<std::size_t>(decoded)));
+        for (int ch = 0; ch < decoded; ++ch) {
+            const RowCell& v = cells[static_cast<std::size_t>(ch)];
+            cell(c, p, row, ch, v.note, v.instrument, v.volume, v.effect, v.parameter);
+        }
+        end_row(c);
+    }
     const std::size_t used = in.position() - dataStart;
     if (used > packed)
         c.fatal("Wrong XM-pattern size!");
@@ -389,8 +413,30 @@ void readXm(Conversion& c, InputBytes& in, LogSwitch& listing) {
         c.fatal("File too short");
     in.seek(60 + static_cast<std::size_t>(headerSize));
     listing.set(c.pass == 1 && c.options.dolist);
-    for (int p = 0; p < filePatterns; ++p)
+    // The first pass has checked every pattern's sizes; the converting pass
+    // finds where each starts to read them in the order the song plays them.
+    std::vector<std::size_t> starts;
+    if (c.pass == 1 && !c.counting) {
+        for (int p = 0; p < filePatterns; ++p) {
+            starts.push_back(in.position());
+            const std::size_t start = in.position();
+            const std::uint32_t headerLength = in.u32le();
+            in.seek(start + 7);
+            const std::uint32_t packed = in.u16le();
+            if (in.eof() || headerLength > in.size() - start)
+                c.fatal("File too short");
+            in.seek(start + headerLength);
+            in.skip(packed);
+        }
+    }
+    const std::size_t end = in.position();
+    for_each_pattern_as_played(c, filePatterns, [&](int p) {
+        if (!starts.empty())
+            in.seek(starts[static_cast<std::size_t>(p)]);
         readXmPattern(c, in, p);
+    });
+    if (!starts.empty())
+        in.seek(end);
     if (!c.counting)
         read_xm_instruments(c, in, 0);
 }
@@ -524,6 +570,8 @@ void read_module(Conversion& c, InputBytes& in) {
         listS3m(c, in, listing);
     else
         readMod(c, in, listing);
+    if (c.pass == 1 && !c.counting)
+        follow_position_jumps(c);
 }
 
 } // namespace m2quom

@@ -5,6 +5,7 @@
 #include "core/convert/MachineEntry.h"
 #include "core/convert/ModelSetUp.h"
 #include "core/convert/ModuleReader.h"
+#include "core/convert/RowTiming.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,9 +52,13 @@ void put_pattern_cell(Conversion& conv, std::uint8_t note, std::uint8_t wave, st
 
 namespace {
 
-// The song's first tempo: BPM * 6 / speed of a module (its BPM at speed
-// 0), a MIDI song's rows a beat, in the master's range.
+// The song's first tempo: a module's rows a minute (BPM * 6 / speed, its
+// BPM at speed 0, at the song's ticks a beat; where no pair plays them
+// exactly the rows alternate pairs from this one on), a MIDI song's rows a
+// beat, in the master's range.
 MasterTempo initialMasterTempo(const Conversion& c) {
+    if (!c.midiRead)
+        return initialMasterPace(c).slower;
     const double bpm = c.initialSpeed != 0 ? c.initialBpm * 6.0 / c.initialSpeed : c.initialBpm;
     return masterTempoFor(bpm, c.songTicksPerBeat());
 }

@@ -1,0 +1,246 @@
+#include "core/convert/ChannelCell.h"
+
+#include "core/convert/ModuleChannels.h"
+#include "core/convert/SongWriter.h"
+#include "core/convert/TrackerCodes.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace m2quom {
+
+namespace {
+
+constexpr int kTrackerUnity = 128;
+constexpr int kTrackerHighest = 254;
+constexpr int kTrackerMostSubticks = 15;
+
+const ConvInstrument* instrumentOf(const Conversion& c, int i) {
+    if (i < 1 || i > c.instrumentCount || static_cast<std::size_t>(i) > c.instruments.size())
+        return nullptr;
+    return &c.instruments[static_cast<std::size_t>(i - 1)];
+}
+
+int sampleVolume(const Conversion& c, int i) {
+    const ConvInstrument* ins = instrumentOf(c, i);
+    if (ins == nullptr || ins->samples.empty())
+        return kModuleFullVolume;
+    return std::clamp(ins->samples.front().volume, 0, kModuleFullVolume);
+}
+
+int waveOf(const Conversion& c, int i) {
+    const ConvInstrument* ins = instrumentOf(c, i);
+    return ins != nullptr && ins->sampleCount > 0 ? ins->waveNumber : 0;
+}
+
+ModuleChannel* channelAt(Conversion& c) {
+    if (c.curChannel < 0 || static_cast<std::size_t>(c.curChannel) >= c.play.channels.size())
+        return nullptr;
+    return &c.play.channels[static_cast<std::size_t>(c.curChannel)];
+}
+
+// The tracker's voice of the channel is another one (one machine per
+// instrument moves the channel between machines): what it holds is not
+// known.
+void takeVoice(Conversion& c, ModuleChannel& ch) {
+    if (ch.machine == c.curMachine && ch.track == c.curTrack)
+        return;
+    ch.machine = c.curMachine;
+    ch.track = c.curTrack;
+    ch.voiceWave = -1;
+    ch.trackerVolume = -1;
+    ch.sounding = false;
+}
+
+// An XM goes on with the effect's last parameter when given 0; a MOD has
+// no such memory.
+int remembered(const Conversion& c, int& memory, int parameter) {
+    if (!c.xm)
+        return parameter;
+    if (parameter != 0)
+        memory = parameter;
+    return memory;
+}
+
+PitchTable pitchTable(const Conversion& c) {
+    if (!c.xm)
+        return PitchTable::ModAmiga;
+    return c.pitchMode == 2 ? PitchTable::XmLinear : PitchTable::XmAmiga;
+}
+
+int pitchData(const Conversion& c, const ModuleChannel& ch, int parameter, SlideWay way) {
+    double period = 1712.0;
+    if (pitchTable(c) == PitchTable::XmLinear) {
+        int relative = 0, finetune = 0;
+        if (const ConvInstrument* ins = instrumentOf(c, ch.instrument); ins != nullptr && !ins->samples.empty()) {
+            relative = ins->samples.front().relativeNote;
+            finetune = ins->samples.front().finetune;
+        }
+        period = xmTrackerPeriod(ch.note + c.options.transpo, relative, finetune);
+    }
+    return pitchSlideData(pitchTable(c), parameter, way, period,
+                          slideTicksPerSubtick(c.play.rowSpeed, c.play.rowDelay));
+}
+
+// Volume units a tick of a volume slide xy: x up, else y down.
+int slidePerTick(int parameter) {
+    const int x = parameter >> 4, y = parameter & 0x0F;
+    return x != 0 ? x : -y;
+}
+
+} // namespace
+
+void follow_cell(Conversion& c, const RowCell& in, TrackerBytes& out) {
+    ModuleChannel* at = channelAt(c);
+    if (at == nullptr || c.pass != 1 || c.counting)
+        return;
+    ModuleChannel& ch = *at;
+    takeVoice(c, ch);
+    const int x = in.parameter >> 4, y = in.parameter & 0x0F;
+    const ModulePlay& play = c.play;
+
+    // Tick 0: the instrument sets the volume, also without a note.
+    if (in.instrument >= 1 && in.instrument <= c.instrumentCount) {
+        ch.instrument = in.instrument;
+        ch.volume = sampleVolume(c, in.instrument);
+    }
+    const bool tonePorta = in.effect == 3 || in.effect == 5;
+    const bool restart = out.note != TrackerNoteNone && out.note != TrackerNoteOff && !tonePorta;
+    if (restart) {
+        // A note without an instrument plays the channel's instrument.
+        if (in.instrument == 0 && ch.instrument != 0) {
+            const int wave = waveOf(c, ch.instrument);
+            if (wave != 0 && wave != ch.voiceWave)
+                out.wave = static_cast<std::uint8_t>(wave);
+        }
+        if (out.wave != 0)
+            ch.voiceWave = out.wave;
+        ch.voiceSampleVolume = ch.instrument != 0 ? sampleVolume(c, ch.instrument) : kModuleFullVolume;
+        ch.sounding = true;
+        ch.note = in.note;
+    } else if (out.note == TrackerNoteOff) {
+        ch.sounding = false;
+    }
+    bool setsVolume = false;
+    if (in.volume >= 0x10 && in.volume <= 0x50) {
+        ch.volume = in.volume - 0x10;
+        setsVolume = true;
+    }
+
+    int slide = 0;
+    bool trackerSlides = false;
+    bool cut = false;
+    switch (in.effect) {
+    case 1:
+        out.effect = TrackerEffectPortaUp;
+        out.data = static_cast<std::uint8_t>(pitchData(c, ch, remembered(c, ch.portaUp, in.parameter), SlideWay::PeriodDown));
+        break;
+    case 2:
+        out.effect = TrackerEffectPortaDown;
+        out.data = static_cast<std::uint8_t>(pitchData(c, ch, remembered(c, ch.portaDown, in.parameter), SlideWay::PeriodUp));
+        break;
+    case 3:
+    case 5:
+        // 300 and 5xy go on at the speed of the last tone portamento.
+        if (in.effect == 3 && in.parameter != 0)
+            ch.tonePortaSpeed = in.parameter;
+        out.effect = TrackerEffectTonePorta;
+        out.data = static_cast<std::uint8_t>(pitchData(c, ch, ch.tonePortaSpeed, SlideWay::Toward));
+        if (in.effect == 5)
+            slide = slidePerTick(remembered(c, ch.volumeSlide, in.parameter));
+        break;
+    case 4:
+        if (x != 0)
+            ch.vibrato = (ch.vibrato & 0x0F) | (x << 4);
+        if (y != 0)
+            ch.vibrato = (ch.vibrato & 0xF0) | y;
+        break;
+    case 6:
+        // The effect column keeps the vibrato; the volume follows row by row.
+        if (ch.vibrato != 0) {
+            out.effect = TrackerEffectVibrato;
+            out.data = static_cast<std::uint8_t>(ch.vibrato);
+        }
+        slide = slidePerTick(remembered(c, ch.volumeSlide, in.parameter));
+        break;
+    case 10:
+        slide = slidePerTick(remembered(c, ch.volumeSlide, in.parameter));
+        trackerSlides = true;
+        break;
+    case 12:
+        ch.volume = std::min(in.parameter, kModuleFullVolume);
+        setsVolume = true;
+        break;
+    case 14:
+        if (x == 10) {
+            ch.volume = std::min(ch.volume + remembered(c, ch.fineVolumeUp, y), kModuleFullVolume);
+            setsVolume = true;
+        } else if (x == 11) {
+            ch.volume = std::max(ch.volume - remembered(c, ch.fineVolumeDown, y), 0);
+            setsVolume = true;
+        } else if (x == 12) {
+            cut = y > 0 && y < play.rowSpeed;
+        }
+        break;
+    default:
+        break;
+    }
+    // A tone portamento's note is where the pitch is going.
+    if (tonePorta && out.note != TrackerNoteNone && out.note != TrackerNoteOff)
+        ch.note = in.note;
+
+    // The volume byte where the tracker would hold another volume than the
+    // module's at the row's start.
+    const int needed = trackerLevel(ch.volume, ch.voiceSampleVolume);
+    const int holds = restart ? kTrackerUnity : ch.trackerVolume;
+    if (setsVolume || (holds >= 0 && holds != needed && (restart || ch.sounding)))
+        out.volume = static_cast<std::uint8_t>(needed);
+    ch.trackerVolume = out.volume != TrackerVolumeNone ? out.volume : holds;
+
+    // The row's slide, at every tick but its first.
+    const int ticks = std::max(play.rowSpeed - 1, 0) * (1 + play.rowDelay);
+    const int moduleEnd = std::clamp(ch.volume + slide * ticks, 0, kModuleFullVolume);
+    if (trackerSlides) {
+        const int subticks = std::clamp(play.rowSpeed, 1, kTrackerMostSubticks) - 1;
+        int data = volumeSlideData(std::abs(slide), ch.voiceSampleVolume,
+                                   slideTicksPerSubtick(play.rowSpeed, play.rowDelay));
+        const int start = ch.trackerVolume >= 0 ? ch.trackerVolume : needed;
+        // The module's slide up stops at its full volume, the tracker's
+        // only at 254.
+        const int full = trackerLevel(kModuleFullVolume, ch.voiceSampleVolume);
+        if (slide > 0 && subticks > 0 && start + data * subticks > full)
+            data = std::max(0, (full - start) / subticks);
+        out.effect = slide > 0 ? TrackerEffectVolslideUp : TrackerEffectVolslideDown;
+        out.data = static_cast<std::uint8_t>(data);
+        if (ch.trackerVolume >= 0)
+            ch.trackerVolume = std::clamp(start + (slide > 0 ? data : -data) * subticks, 0, kTrackerHighest);
+    }
+    ch.volume = moduleEnd;
+    if (cut) {
+        ch.volume = 0;
+        ch.sounding = false;
+    }
+}
+
+void keep_channel_volume(Conversion& c) {
+    ModuleChannel* at = channelAt(c);
+    if (at == nullptr || c.pass != 1 || c.counting)
+        return;
+    ModuleChannel& ch = *at;
+    if (!ch.sounding || ch.trackerVolume < 0 || ch.machine < 1 ||
+        ch.machine >= static_cast<int>(c.machines.size()))
+        return;
+    const int needed = trackerLevel(ch.volume, ch.voiceSampleVolume);
+    if (needed == ch.trackerVolume)
+        return;
+    ch.trackerVolume = needed;
+    const int machine = c.curMachine, track = c.curTrack;
+    c.curMachine = ch.machine;
+    c.curTrack = ch.track;
+    put_pattern_cell(c, TrackerNoteNone, 0, static_cast<std::uint8_t>(needed), 0, 0);
+    c.machines[static_cast<std::size_t>(ch.machine)].used[static_cast<std::size_t>(c.curPattern)] = 1;
+    c.curMachine = machine;
+    c.curTrack = track;
+}
+
+} // namespace m2quom
