@@ -205,7 +205,7 @@ TEST(FileMenu, AFileThatDoesNotOpenAsASongLeavesTheSongAsItWas)
         EXPECT_EQ(choose("&File", "&Open...",
                          {TypeAndEnter(path), ClickButton("No"), NoteText(message, ClickButton("OK"))}),
                   (std::vector<std::string>{"Open", "Quom", "Quom"}));
-        EXPECT_EQ(message, "Invalid file");
+        EXPECT_EQ(message.toStdString(), "Invalid file");
         songKept(path.toStdString().c_str());
     }
 
@@ -215,7 +215,7 @@ TEST(FileMenu, AFileThatDoesNotOpenAsASongLeavesTheSongAsItWas)
     EXPECT_EQ(choose("&File", "Recent File" + SubmenuMark + "&1 " + saved,
                      {ClickButton("No"), NoteText(message, ClickButton("OK"))}),
               (std::vector<std::string>{"Quom", "Quom"}));
-    EXPECT_EQ(message, "Can't open '" + saved + "'\nNo such file or directory");
+    EXPECT_EQ(message.toStdString(), "Can't open '" + saved.toStdString() + "'\nNo such file or directory");
     songKept("the moved file");
 
     // Sound as a container, damaged inside: the song is cleared.

@@ -364,24 +364,25 @@ TEST_F(MainFrameTest, PlayOnTheSilentDriverSaysWhyNothingIsHeard)
     QWidget* pause = toolbar->widgetForAction(frame->Action(cmd::Pause));
     QWidget* away = frame->Window(SongWindow::Info)->widget();
     ASSERT_TRUE(play && pause && away);
-    const QString notice = SilentDriverPlayText;
+    const std::string notice = SilentDriverPlayText;
     EXPECT_EQ(notice, "The Silent driver plays nothing: choose another in View > Preferences > Wave Output");
+    auto message = [&] { return status->currentMessage().toStdString(); };
     // The pointer onto a button and off it again: what rests in the pane.
     auto restingAfterTipOf = [&](QWidget* button, const QString& tip) {
         QTest::mouseMove(button, button->rect().center());
         EXPECT_TRUE(TestStudio::RunUntil([&] { return status->currentMessage() == tip; }, 5000));
         QTest::mouseMove(away, {20, 20});
         EXPECT_TRUE(TestStudio::RunUntil([&] { return status->currentMessage() != tip; }, 5000));
-        return status->currentMessage();
+        return message();
     };
 
     QTest::mouseMove(play, play->rect().center());
     ASSERT_TRUE(TestStudio::RunUntil([&] { return status->currentMessage() == "Play"; }, 5000));
     QTest::mouseClick(play, Qt::LeftButton, {}, play->rect().center());
     EXPECT_TRUE(studio.app->Song()->IsPlaying());
-    EXPECT_EQ(status->currentMessage(), notice);
+    EXPECT_EQ(message(), notice);
     QTest::mouseMove(away, {20, 20});
-    EXPECT_TRUE(TestStudio::RunUntil([&] { return status->currentMessage() == notice; }, 5000));
+    EXPECT_TRUE(TestStudio::RunUntil([&] { return message() == notice; }, 5000)) << message();
     EXPECT_EQ(restingAfterTipOf(pause, "Pause"), notice);
     // Nothing else changed: the song plays and its time moves on.
     const QString before = frame->TimeBar()->Text(1);
@@ -395,9 +396,9 @@ TEST_F(MainFrameTest, PlayOnTheSilentDriverSaysWhyNothingIsHeard)
     away->setFocus();
     QTest::keyClick(away, Qt::Key_F5);
     EXPECT_TRUE(studio.app->Song()->IsPlaying());
-    EXPECT_EQ(status->currentMessage(), notice);
+    EXPECT_EQ(message(), notice);
     frame->Action(cmd::Pause)->trigger();
-    EXPECT_EQ(status->currentMessage(), "Ready to rok");
+    EXPECT_EQ(message(), "Ready to rok");
 }
 
 TEST_F(MainFrameTest, PauseStopsTheSongAndPlayResumesIt)

@@ -344,7 +344,7 @@ TEST_F(PreferencesTest, PlaySpeaksOfTheSilentDriverOnlyWhileItIsTheCurrentOne)
     QAction* play = App().MainFrame()->Action(cmd::Play);
     play->trigger();
     ASSERT_TRUE(Session().Song().IsPlaying());
-    EXPECT_EQ(status->currentMessage(), SilentDriverPlayText);
+    EXPECT_EQ(status->currentMessage().toStdString(), SilentDriverPlayText);
 
     struct Step {
         const char* driver;
@@ -367,7 +367,7 @@ TEST_F(PreferencesTest, PlaySpeaksOfTheSilentDriverOnlyWhileItIsTheCurrentOne)
         EXPECT_TRUE(SongMoves());
     }
     App().MainFrame()->Action(cmd::Pause)->trigger();
-    EXPECT_EQ(status->currentMessage(), "Ready to rok");
+    EXPECT_EQ(status->currentMessage().toStdString(), "Ready to rok");
     EXPECT_TRUE(NoLockTimeout());
 }
 
