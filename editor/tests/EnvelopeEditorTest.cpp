@@ -215,17 +215,21 @@ TEST(EnvelopeEditor, TheAdsrDialogBuildsItsPointsIntoTheShownEnvelope)
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(dialog->windowTitle(), "ADSR Envelope Editor");
 
+    // Opening it builds nothing; the first change does, from the initial
+    // settings: the sustain level to its top.
     QTest::mouseClick(s.panel.AdsrButton(), Qt::LeftButton);
     ASSERT_TRUE(dialog->isVisible());
-    EnvelopeShape initial = BuildAdsrPoints(AdsrSettings{});
-    EXPECT_EQ(s.panel.Control()->Shape(), FlippedShape(initial));
+    EXPECT_EQ(s.wave->EnvelopeCount(), 0);
+    EXPECT_EQ(s.panel.Control()->Shape(), NeutralControlShape());
+    QTest::keyClick(dialog->SustainSlider(), Qt::Key_End);
     ASSERT_EQ(s.wave->EnvelopeCount(), 1);
-    EXPECT_EQ(s.Envelope()->points.size(), initial.points.size());
+    AdsrSettings top;
+    top.sustain = 65532;
+    EXPECT_EQ(s.panel.Control()->Shape(), FlippedShape(BuildAdsrPoints(top)));
+    EXPECT_EQ(s.Envelope()->sustain, 65532);
     EXPECT_EQ(s.Envelope()->adsrFlags, 21);
 
-    // The sustain level to its top, the sustain point on, a linear attack.
-    QTest::keyClick(dialog->SustainSlider(), Qt::Key_End);
-    EXPECT_EQ(s.Envelope()->sustain, 65532);
+    // Then the sustain point on and a linear attack.
     // On its box: the grid makes the widget wider than box and label.
     QTest::mouseClick(dialog->SustainBox(), Qt::LeftButton, {}, {6, dialog->SustainBox()->height() / 2});
     QTest::keyClick(dialog->AttackCurve(), Qt::Key_Up);
@@ -243,7 +247,8 @@ TEST(EnvelopeEditor, TheAdsrDialogBuildsItsPointsIntoTheShownEnvelope)
 
     // Escape only hides it. Another wave's envelope from a damaged song
     // (resolution 0, sustain 0) is shown into it without building points,
-    // and builds valid ones when ADSR is pressed.
+    // keeps them when ADSR is pressed, and builds valid ones at the first
+    // change.
     QTest::keyClick(dialog, Qt::Key_Escape);
     EXPECT_FALSE(dialog->isVisible());
     CWave* other = SteadyWave(s.f, 1);
@@ -259,6 +264,8 @@ TEST(EnvelopeEditor, TheAdsrDialogBuildsItsPointsIntoTheShownEnvelope)
     EXPECT_EQ(damaged.points.size(), 2u);
     QTest::mouseClick(s.panel.AdsrButton(), Qt::LeftButton);
     EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(damaged.points.size(), 2u);
+    QTest::keyClick(dialog->ReleaseSlider(), Qt::Key_Right);
     ASSERT_GT(damaged.points.size(), 4u);
     for (const CEnvelopePoint& p : damaged.points)
         EXPECT_LE(p.y & 0xFFFF, 65535u);

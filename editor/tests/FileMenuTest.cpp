@@ -1,22 +1,31 @@
 // The main window's File menu as a user meets it: real clicks on the menu
 // bar and its items; the Open and Save As dialogs start in the song's own
 // folder (or the last one used), never in the program's working folder; a
-// recent file opens from its entry. And the bars' labels show their
-// mnemonics instead of an ampersand.
+// recent file opens from its entry; a file that does not open as a song
+// leaves the song as it was. And the bars' labels show their mnemonics
+// instead of an ampersand.
 #include "MenuTestSupport.h"
 #include "TestApp.h"
 
+#include "core/edits/MachineEdits.h"
+#include "core/session/SongSession.h"
 #include "ui/MainFrame.h"
 #include "ui/SongFrame.h"
 #include "ui/pattern/PatternFrame.h"
 #include "ui/sequence/SeqFrame.h"
 
+#include <registry/MachineTypeRegistry.h>
+#include <song/Song.h>
+#include <songfile/SongFileUi.h>
+
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
@@ -48,6 +57,22 @@ DialogAnswer NoteFolder(QString& folder, DialogAnswer answer)
         folder = files ? files->directory().absolutePath() : QString("(no file dialog)");
         answer(dialog);
     };
+}
+
+// Notes the text of a message box, then answers it.
+DialogAnswer NoteText(QString& text, DialogAnswer answer)
+{
+    return [&text, answer](QWidget* dialog) {
+        auto* box = qobject_cast<QMessageBox*>(dialog);
+        text = box ? box->text() : QString("(no message box)");
+        answer(dialog);
+    };
+}
+
+bool WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
 }  // namespace
@@ -118,6 +143,90 @@ TEST(FileMenu, OpenAndSaveAsStartInTheSongsFolderAndARecentFileOpensFromItsEntry
     }
     EXPECT_TRUE(StudioGoesOn(*studio.app));
     EXPECT_TRUE(CloseStudio(*studio.app));
+}
+
+// A file that cannot be opened or whose container is not a song file's
+// (no song at all, cut short, gone from the disk since it was listed)
+// leaves the song as it was: its machines, its title, its unsaved changes.
+// A sound container whose machine section names a type that is not here
+// clears the song and says why, as it always did.
+TEST(FileMenu, AFileThatDoesNotOpenAsASongLeavesTheSongAsItWas)
+{
+    QTemporaryDir here;
+    ASSERT_TRUE(here.isValid());
+    TestStudio studio(NoTipAtStartup, EDITOR_TEST_PROGRAM, nullptr, MachineViewAnswers::StudioDialogs);
+    ASSERT_TRUE(studio.Start());
+    CQuomApp& app = *studio.app;
+    CMainFrame& frame = *app.MainFrame();
+    frame.showNormal();
+    frame.resize(1000, 700);
+    QApplication::setActiveWindow(&frame);
+    auto choose = [&](const QString& menu, const QString& item, std::vector<DialogAnswer> answers) {
+        DialogAnswerer answerer(std::move(answers));
+        QMenu* popup = OpenBarMenu(frame, menu);
+        EXPECT_NE(popup, nullptr) << menu.toStdString();
+        EXPECT_TRUE(ClickItem(popup, item)) << item.toStdString();
+        EXPECT_TRUE(answerer.WaitUntilAnswered()) << item.toStdString();
+        return answerer.Titles();
+    };
+
+    const CMachineType* type = app.Session().MachineTypes().FindMachineType("Test Effect");
+    ASSERT_NE(type, nullptr);
+    ASSERT_NE(app.Session().Machines().AddMachine(*type, "Saved", 0.5f, 0.5f), nullptr);
+    const QString saved = here.filePath("Kept.qsx");
+    choose("&File", "Save &As...", {TypeAndEnter(saved)});
+    ASSERT_EQ(frame.windowTitle().toStdString(), "Kept - Quom");
+    QFile savedFile(saved);
+    ASSERT_TRUE(savedFile.open(QIODevice::ReadOnly));
+    const QByteArray bytes = savedFile.readAll();
+    savedFile.close();
+    ASSERT_GT(bytes.size(), 380);
+    // Changes that are not saved yet.
+    ASSERT_NE(app.Session().Machines().AddMachine(*type, "Unsaved", 0.2f, 0.2f), nullptr);
+    ASSERT_TRUE(app.Song()->IsModified());
+
+    const QString notes = here.filePath("notes.qsx");
+    const QString cut = here.filePath("cut.qsx");
+    const QString unknown = here.filePath("unknown.qsx");
+    ASSERT_TRUE(WriteBytes(notes, "These are notes, not a song.\n"));
+    ASSERT_TRUE(WriteBytes(cut, bytes.left(bytes.size() - 1)));
+    QByteArray renamed = bytes;
+    ASSERT_EQ(renamed.count("Test Effect"), 1);
+    ASSERT_TRUE(WriteBytes(unknown, renamed.replace("Test Effect", "Test Effecz")));
+
+    auto songKept = [&](const char* what) {
+        EXPECT_EQ(frame.windowTitle().toStdString(), "Kept - Quom") << what;
+        EXPECT_NE(app.Song()->FindMachine("Saved"), nullptr) << what;
+        EXPECT_NE(app.Song()->FindMachine("Unsaved"), nullptr) << what;
+        EXPECT_TRUE(app.Song()->IsModified()) << what;
+    };
+    for (const QString& path : {notes, cut}) {
+        QString message;
+        EXPECT_EQ(choose("&File", "&Open...",
+                         {TypeAndEnter(path), ClickButton("No"), NoteText(message, ClickButton("OK"))}),
+                  (std::vector<std::string>{"Open", "Quom", "Quom"}));
+        EXPECT_EQ(message.toStdString(), "Invalid file");
+        songKept(path.toStdString().c_str());
+    }
+
+    // The recent entry of the song, whose file is gone since it was saved.
+    ASSERT_TRUE(QFile::rename(saved, here.filePath("moved.qsx")));
+    QString message;
+    EXPECT_EQ(choose("&File", "Recent File" + SubmenuMark + "&1 " + saved,
+                     {ClickButton("No"), NoteText(message, ClickButton("OK"))}),
+              (std::vector<std::string>{"Quom", "Quom"}));
+    EXPECT_EQ(message.toStdString(), "Can't open '" + saved.toStdString() + "'\nNo such file or directory");
+    songKept("the moved file");
+
+    // Sound as a container, damaged inside: the song is cleared.
+    EXPECT_EQ(choose("&File", "&Open...",
+                     {TypeAndEnter(unknown), ClickButton("No"), NoteText(message, ClickButton("OK"))}),
+              (std::vector<std::string>{"Open", "Quom", "Quom"}));
+    EXPECT_EQ(message.toStdString(), MissingMachineText("Test Effecz"));
+    EXPECT_EQ(frame.windowTitle().toStdString(), "Untitled - Quom");
+    EXPECT_EQ(app.Song()->FindMachine("Unsaved"), nullptr);
+    EXPECT_TRUE(StudioGoesOn(app));
+    EXPECT_TRUE(CloseStudio(app));
 }
 
 // Each label of the pattern and sequence windows' bars that carries a

@@ -1,6 +1,7 @@
 #include "TestApp.h"
 
 #include "core/edits/ParameterEdits.h"
+#include "core/prefs/SilentDriverNotice.h"
 #include "core/session/SongSession.h"
 #include "ui/CommandIds.h"
 #include "ui/LevelMeter.h"
@@ -343,6 +344,61 @@ TEST_F(MainFrameTest, F6AndShiftF6MoveTheFocusBetweenTheActiveWindowsPanes)
     ASSERT_TRUE(TestStudio::RunUntil([&] { return QApplication::focusWidget() == info; }, 5000));
     press(Qt::NoModifier);
     EXPECT_EQ(QApplication::focusWidget(), info);
+}
+
+// Play on the Silent driver, the one a studio without a chosen driver plays
+// on: the status bar says why nothing is heard, the line stays while the
+// song plays (a tip goes over it only while the pointer is on its button),
+// and goes with Pause.
+TEST_F(MainFrameTest, PlayOnTheSilentDriverSaysWhyNothingIsHeard)
+{
+    ASSERT_EQ(studio.app->Session().Drivers()->Drivers()[studio.app->Session().Drivers()->CurrentIndex()].name,
+              "Silent");
+    frame->resize(1024, 700);
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    QStatusBar* status = frame->statusBar();
+    auto* toolbar = frame->findChild<QToolBar*>("Toolbar");
+    ASSERT_NE(toolbar, nullptr);
+    QWidget* play = toolbar->widgetForAction(frame->Action(cmd::Play));
+    QWidget* pause = toolbar->widgetForAction(frame->Action(cmd::Pause));
+    QWidget* away = frame->Window(SongWindow::Info)->widget();
+    ASSERT_TRUE(play && pause && away);
+    const std::string notice = SilentDriverPlayText;
+    EXPECT_EQ(notice, "The Silent driver plays nothing: choose another in View > Preferences > Wave Output");
+    auto message = [&] { return status->currentMessage().toStdString(); };
+    // The pointer onto a button and off it again: what rests in the pane.
+    auto restingAfterTipOf = [&](QWidget* button, const QString& tip) {
+        QTest::mouseMove(button, button->rect().center());
+        EXPECT_TRUE(TestStudio::RunUntil([&] { return status->currentMessage() == tip; }, 5000));
+        QTest::mouseMove(away, {20, 20});
+        EXPECT_TRUE(TestStudio::RunUntil([&] { return status->currentMessage() != tip; }, 5000));
+        return message();
+    };
+
+    QTest::mouseMove(play, play->rect().center());
+    ASSERT_TRUE(TestStudio::RunUntil([&] { return status->currentMessage() == "Play"; }, 5000));
+    QTest::mouseClick(play, Qt::LeftButton, {}, play->rect().center());
+    EXPECT_TRUE(studio.app->Song()->IsPlaying());
+    EXPECT_EQ(message(), notice);
+    QTest::mouseMove(away, {20, 20});
+    EXPECT_TRUE(TestStudio::RunUntil([&] { return message() == notice; }, 5000)) << message();
+    EXPECT_EQ(restingAfterTipOf(pause, "Pause"), notice);
+    // Nothing else changed: the song plays and its time moves on.
+    const QString before = frame->TimeBar()->Text(1);
+    EXPECT_TRUE(TestStudio::RunUntil([&] { return frame->TimeBar()->Text(1) != before; }));
+
+    QTest::mouseClick(pause, Qt::LeftButton, {}, pause->rect().center());
+    EXPECT_FALSE(studio.app->Song()->IsPlaying());
+    EXPECT_EQ(restingAfterTipOf(play, "Play"), "Ready to rok");
+
+    // F5 says it too; Pause takes it away at once.
+    away->setFocus();
+    QTest::keyClick(away, Qt::Key_F5);
+    EXPECT_TRUE(studio.app->Song()->IsPlaying());
+    EXPECT_EQ(message(), notice);
+    frame->Action(cmd::Pause)->trigger();
+    EXPECT_EQ(message(), "Ready to rok");
 }
 
 TEST_F(MainFrameTest, PauseStopsTheSongAndPlayResumesIt)

@@ -4,7 +4,8 @@
 // the driver's own settings edited and the device reopened, the wave
 // directories, the MIDI input on the server's JACK ports with its bindings
 // kept, the named controllers, the MIDI output devices, and apply steps
-// that stop at the first failure. Every page is written as a screenshot.
+// that stop at the first failure; Play's line about the Silent driver in the
+// status bar. Every page is written as a screenshot.
 #include "DialogTestSupport.h"
 #include "JackMidiSender.h"
 #include "JackTestSupport.h"
@@ -12,6 +13,7 @@
 
 #include "core/prefs/MidiOutChoice.h"
 #include "core/prefs/PreferenceEdits.h"
+#include "core/prefs/SilentDriverNotice.h"
 #include "core/session/SongSession.h"
 #include "ui/CommandIds.h"
 #include "ui/MainFrame.h"
@@ -38,6 +40,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -329,6 +332,42 @@ TEST_F(PreferencesTest, OkRecreatesTheUntouchedDriverAndAPausedSongsMachinesGoOn
     EXPECT_FALSE(Session().Song().IsPlaying());
     EXPECT_EQ(Session().Song().position.load(), position);
     EXPECT_EQ(App().Settings().GetString("Settings", "AudioDriver"), "Silent");
+    EXPECT_TRUE(NoLockTimeout());
+}
+
+// The status bar's line about the Silent driver is told by Play while that
+// driver is the current one, and only then: it goes once the song plays on
+// another, whose Play says nothing of it.
+TEST_F(PreferencesTest, PlaySpeaksOfTheSilentDriverOnlyWhileItIsTheCurrentOne)
+{
+    QStatusBar* status = App().MainFrame()->statusBar();
+    QAction* play = App().MainFrame()->Action(cmd::Play);
+    play->trigger();
+    ASSERT_TRUE(Session().Song().IsPlaying());
+    EXPECT_EQ(status->currentMessage().toStdString(), SilentDriverPlayText);
+
+    struct Step {
+        const char* driver;
+        bool told;
+    } steps[] = {{"ALSA", false}, {"Silent", true}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.driver);
+        CPreferences* dialog = Open();
+        ASSERT_TRUE(dialog);
+        ChooseWithKeys(dialog->AudioPage()->DriverList(), DriverIndex(step.driver));
+        EXPECT_TRUE(PressOk(dialog));
+        ASSERT_EQ(Session().Drivers()->CurrentIndex(), DriverIndex(step.driver));
+        EXPECT_TRUE(Session().Song().IsPlaying());
+        if (!step.told) {
+            EXPECT_TRUE(WaitFor([&] { return status->currentMessage() == "Ready to rok"; }))
+                << status->currentMessage().toStdString();
+        }
+        play->trigger();
+        EXPECT_EQ(status->currentMessage() == SilentDriverPlayText, step.told) << status->currentMessage().toStdString();
+        EXPECT_TRUE(SongMoves());
+    }
+    App().MainFrame()->Action(cmd::Pause)->trigger();
+    EXPECT_EQ(status->currentMessage().toStdString(), "Ready to rok");
     EXPECT_TRUE(NoLockTimeout());
 }
 

@@ -1,6 +1,7 @@
 // One studio per user and display: the real program started a second time
 // hands its song, or only the wish to be seen, to the studio that runs here
-// and ends with status 0; a studio that was killed leaves a socket behind
+// and ends with status 0; a handed song that does not open leaves the
+// running studio's song as it was; a studio that was killed leaves a socket behind
 // that does not keep the next one from starting.
 #include "TestApp.h"
 
@@ -11,6 +12,7 @@
 
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
@@ -115,6 +117,56 @@ TEST_F(SingleInstanceTest, ASecondStartHandsItsSongOrOnlyRaisesTheRunningStudio)
     EXPECT_EQ(Finish(raise), 0);
     EXPECT_TRUE(TestStudio::RunUntil([&] { return QApplication::activeWindow() == frame; }));
     EXPECT_EQ(app.Song()->infoText, "handed over") << "nothing opened";
+    studio.prompts.saveAnswers = {SaveAnswer::No};
+    EXPECT_TRUE(frame->close());
+}
+
+// `quom missing.qsx` or `quom notes.qsx` while a song is open: the save
+// question (answered No), the message, and the song as it was.
+TEST_F(SingleInstanceTest, AHandedSongThatDoesNotOpenLeavesTheRunningSongAsItWas)
+{
+    TestStudio studio;
+    ASSERT_TRUE(studio.Start());
+    CQuomApp& app = *studio.app;
+    CMainFrame* frame = app.MainFrame();
+    QTemporaryDir songs;
+    ASSERT_TRUE(songs.isValid());
+    app.Song()->infoText = "mine";
+    studio.prompts.saveName = QDir(songs.path()).filePath("mine.qsx").toStdString();
+    ASSERT_TRUE(app.OnFileSaveAs());
+    app.Song()->infoText = "mine, changed";
+    app.Song()->SetModifiedFlag();
+    QFile notes(QDir(songs.path()).filePath("notes.qsx"));
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.write("not a song\n");
+    notes.close();
+
+    CSingleInstance instance(Name());
+    ASSERT_TRUE(instance.Listen());
+    instance.SetHandler([&](const QString& path) { app.OnShellOpen(path.toStdString()); });
+    const struct {
+        const char* name;
+        std::string message;
+    } cases[] = {
+        {"missing.qsx", "Can't open '" + QDir(songs.path()).filePath("missing.qsx").toStdString() +
+                            "'\nNo such file or directory"},
+        {"notes.qsx", "Invalid file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        studio.prompts.messages.clear();
+        studio.prompts.saveQuestions.clear();
+        studio.prompts.saveAnswers = {SaveAnswer::No};
+        QProcess second;
+        Start(second, {c.name}, songs.path());
+        EXPECT_EQ(Finish(second), 0);
+        EXPECT_TRUE(TestStudio::RunUntil([&] { return !studio.prompts.messages.empty(); }));
+        EXPECT_EQ(studio.prompts.saveQuestions, std::vector<std::string>{"mine"});
+        EXPECT_EQ(studio.prompts.messages, std::vector<std::string>{c.message});
+        EXPECT_EQ(app.Song()->infoText, "mine, changed");
+        EXPECT_TRUE(app.Song()->IsModified());
+        EXPECT_EQ(frame->windowTitle(), "mine - Quom");
+    }
     studio.prompts.saveAnswers = {SaveAnswer::No};
     EXPECT_TRUE(frame->close());
 }

@@ -330,16 +330,21 @@ CQuomApp::OpenResult CQuomApp::Open(const std::string& path, bool askToSave)
         CreateSong();
     else if (askToSave && !SaveModified())
         return OpenResult::Cancelled;
-    SetSongTitle("Untitled", {});
     // On the screen before the load begins: during it nothing runs the
     // event loop.
     progress = std::make_unique<COpeningSongDlg>(QString::fromStdString("Opening " + SongTitleOf(path)), frame.get());
     progress->WaitUntilShown();
     CEditorSongFileUi ui(FileView());
-    const bool loaded = session->LoadSong(path, ui);
+    const SongOpenResult result = session->OpenSong(path, ui);
     progress.reset();
-    if (!loaded)
+    // A file that did not open as a song file has left the song, its title
+    // and its path as they were.
+    if (result == SongOpenResult::Kept)
         return OpenResult::Failed;
+    if (result == SongOpenResult::Damaged) {
+        SetSongTitle("Untitled", {});
+        return OpenResult::Failed;
+    }
     SetSongTitle(SongTitleOf(path), path);
     AddRecent(path);
     return OpenResult::Loaded;

@@ -2,6 +2,7 @@
 
 #include "core/MasterBarMath.h"
 #include "core/edits/TransportEdits.h"
+#include "core/prefs/SilentDriverNotice.h"
 #include "core/recorder/HardDiskRecorder.h"
 #include "core/session/SongSession.h"
 #include "ui/AcceleratorFilter.h"
@@ -305,23 +306,42 @@ void CMainFrame::BuildMenus()
     for (QMenu* menu : {file, edit, view, help}) {
         connect(menu, &QMenu::aboutToShow, this, [this] { UpdateCommandStates(); });
         // The last item's prompt goes with the menu.
-        connect(menu, &QMenu::aboutToHide, this, [this] { statusBar()->showMessage(IdleText); });
+        connect(menu, &QMenu::aboutToHide, this, [this] { statusBar()->showMessage(RestingText()); });
     }
     SetRecentFiles({});
 }
 
 void CMainFrame::ShowStatus(const std::string& text)
 {
-    statusBar()->showMessage(text.empty() ? QString(IdleText) : QString::fromStdString(text));
+    statusBar()->showMessage(text.empty() ? RestingText() : QString::fromStdString(text));
+}
+
+QString CMainFrame::RestingText() const
+{
+    // The Silent driver's line stays while the song it was told for plays
+    // there; a tip under the pointer goes over it for a while.
+    if (silentNotice && session.HasSong() && session.Song().IsPlaying() && PlaysOnSilentDriver(session.Drivers()))
+        return SilentDriverPlayText;
+    return IdleText;
+}
+
+void CMainFrame::ShowSilentNotice(bool show)
+{
+    silentNotice = show;
+    QStatusBar* status = statusBar();
+    if (show)
+        status->showMessage(SilentDriverPlayText);
+    else if (status->currentMessage() == SilentDriverPlayText)
+        status->showMessage(IdleText);
 }
 
 bool CMainFrame::event(QEvent* event)
 {
     // A command's prompt while the pointer is on its item or button; the
-    // idle text again when it leaves.
+    // resting text again when it leaves.
     if (event->type() == QEvent::StatusTip) {
         const QString tip = static_cast<QStatusTipEvent*>(event)->tip();
-        statusBar()->showMessage(tip.isEmpty() ? QString(IdleText) : tip);
+        statusBar()->showMessage(tip.isEmpty() ? RestingText() : tip);
         return true;
     }
     return QMainWindow::event(event);
@@ -538,6 +558,8 @@ void CMainFrame::OnPlay()
         recorderWindow->StartIfReady();
     session.Transport().Play();
     playStart.start();
+    // Nothing is heard on the Silent driver: the status bar says why.
+    ShowSilentNotice(PlaysOnSilentDriver(session.Drivers()));
     UpdateCommandStates();
 }
 
@@ -549,6 +571,7 @@ void CMainFrame::OnPause()
     if (recorderWindow && recorderWindow->Automatic())
         recorderWindow->Stop();
     session.Transport().Pause();
+    ShowSilentNotice(false);
     UpdateCommandStates();
 }
 
@@ -670,6 +693,9 @@ void CMainFrame::OnTimer()
         cpuMonitor->UpdateCpuUsage();
     if (recorderWindow)
         recorderWindow->UpdateDisplay();
+    // The Silent driver's line goes once the song stops or plays on another.
+    if (silentNotice && RestingText() != SilentDriverPlayText)
+        ShowSilentNotice(false);
     UpdateCommandStates();
 }
 

@@ -1,7 +1,8 @@
 // The main window: menus, toolbar, status bar, the master bar and the time
 // bar around the five song windows, Play and Pause, and the 50 ms timer
 // that pumps the session (the player's posted values, the parameter
-// windows' refresh, other threads' changes).
+// windows' refresh, other threads' changes). Play on the Silent driver
+// says in the status bar why nothing is heard.
 //
 // Every menu item, toolbar button and key chord goes through the command
 // router: the active view (the view of the active song window), then this
@@ -59,7 +60,7 @@ public:
     CSongFrame* Window(SongWindow which) const;
     void SetSongTitle(const std::string& title);
     void SetRecentFiles(const std::vector<std::string>& files);
-    // A progress text in the status bar; empty gives the idle text back.
+    // A progress text in the status bar; empty gives the resting text back.
     void ShowStatus(const std::string& text);
     // The time display runs once start-up is over.
     void SetStartupFinished(bool finished) { startupFinished = finished; }
@@ -123,6 +124,10 @@ private:
     void OnSliderMoved(int position);
     void BuildKeyLockPanes();
     void ShowKeyLocks();
+    // What the status bar's message pane shows when no tip or progress
+    // text is up: the idle text, or the Silent driver's line.
+    QString RestingText() const;
+    void ShowSilentNotice(bool show);
 
     CSongSession& session;
     CCommandRouter& router;
@@ -147,4 +152,6 @@ private:
     std::array<QLabel*, 3> keyLockPanes{};
     QString title = "Quom";
     bool startupFinished = false;
+    // Play was last used on the Silent driver.
+    bool silentNotice = false;
 };

@@ -73,15 +73,25 @@ bool SaveSongSections(CSong& song, CSectionFile& file, CSongFileUi& ui, bool wit
 
 bool OpenSongDocument(CSong& song, const std::string& path, CSongFileUi& ui)
 {
+    CSectionFile file;
+    return OpenSongFile(file, path, ui) && ReadSongDocument(song, file, path, ui);
+}
+
+bool OpenSongFile(CSectionFile& file, const std::string& path, CSongFileUi& ui)
+{
+    // Opening checks the header and the directory against the file.
+    if (file.Open(path.c_str(), false))
+        return true;
+    ui.ShowMessage(file.Message());
+    return false;
+}
+
+bool ReadSongDocument(CSong& song, CSectionFile& file, const std::string& path, CSongFileUi& ui)
+{
     CBusyScope busy(ui);
     // A fresh song first: the player is held silent and the old song is gone.
     if (!song.NewSong())
         return false;
-    CSectionFile file;
-    if (!file.Open(path.c_str(), false)) {
-        ui.ShowMessage(file.Message());
-        return false;
-    }
     const std::string title = SongTitleOf(path);
     ui.SetTitle(title);
     busy.OpenProgress("Opening " + title);

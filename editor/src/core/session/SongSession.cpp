@@ -193,15 +193,21 @@ bool CSongSession::ClearSong()
     return cleared;
 }
 
-bool CSongSession::LoadSong(const std::string& path, CSongFileUi& ui)
+SongOpenResult CSongSession::OpenSong(const std::string& path, CSongFileUi& ui)
 {
+    if (!song)
+        return SongOpenResult::Kept;
+    // Nothing of the song goes for a file that is missing or no song file.
+    CSectionFile file;
+    if (!OpenSongFile(file, path, ui))
+        return SongOpenResult::Kept;
     if (!ClearSong())
-        return false;
-    bool loaded = OpenSongDocument(*song, path, ui);
+        return SongOpenResult::Damaged;
+    bool loaded = ReadSongDocument(*song, file, path, ui);
     ResetKnownValues();
     // A load that failed part-way keeps what it read, which the views show.
     changes.Publish(SongChange{ChangeKind::SongLoaded});
-    return loaded;
+    return loaded ? SongOpenResult::Loaded : SongOpenResult::Damaged;
 }
 
 bool CSongSession::SaveSong(const std::string& path, CSongFileUi& ui)

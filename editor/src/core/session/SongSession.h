@@ -62,6 +62,10 @@ struct SongSessionSetup {
     platform::LibraryLoader* driverLoader = nullptr;
 };
 
+// How File Open ended: the file loaded; did not open as a song file, the
+// song left as it was; or was read only in part, into the cleared song.
+enum class SongOpenResult { Loaded, Kept, Damaged };
+
 class CSongSession {
 public:
     explicit CSongSession(SongSessionSetup setup);
@@ -92,9 +96,13 @@ public:
 
     // File New: stops with waiting, then the master alone (SongCleared).
     bool ClearSong();
-    // File Open: clears, then reads the file (SongLoaded, also when the
-    // load failed part-way and kept what was read). False: not loaded.
-    bool LoadSong(const std::string& path, CSongFileUi& ui);
+    // File Open: opens the file and checks its container first; a file
+    // that fails that leaves the song as it was (Kept, nothing published).
+    // Else clears, then reads the file (SongLoaded, also when the load
+    // failed part-way and kept what was read: Damaged).
+    SongOpenResult OpenSong(const std::string& path, CSongFileUi& ui);
+    // OpenSong; false: not loaded.
+    bool LoadSong(const std::string& path, CSongFileUi& ui) { return OpenSong(path, ui) == SongOpenResult::Loaded; }
     bool SaveSong(const std::string& path, CSongFileUi& ui);
 
     // The user-interface timer: takes what the player posted (tempo,

@@ -109,6 +109,9 @@ void CEnvelopePanel::ShowEnvelope()
         index >= 0 ? edits.EnvelopeCopy(slot, index) : std::optional<CWaveEnvelope>();
     if (!envelope) {
         ClearEnvelopeDisplay();
+        // An envelope made from here starts with the initial settings: the
+        // dialog shows those, not the last envelope's.
+        ShowAdsrSettings(CWaveEnvelope{});
         return;
     }
     // A change this panel made comes back with the points the control
@@ -116,10 +119,15 @@ void CEnvelopePanel::ShowEnvelope()
     EnvelopeShape shape = ControlShapeOf(*envelope);
     if (shape != control->Shape())
         control->SetEnvelope(shape);
+    ShowAdsrSettings(*envelope);
+}
+
+void CEnvelopePanel::ShowAdsrSettings(const CWaveEnvelope& envelope)
+{
     // The dialog's own settings are on their way into the record.
     if (!applyingAdsr)
-        adsrDialog->SetSettings(envelope->attack, envelope->decay, envelope->sustain, envelope->release,
-                                envelope->resolution, envelope->adsrFlags);
+        adsrDialog->SetSettings(envelope.attack, envelope.decay, envelope.sustain, envelope.release,
+                                envelope.resolution, envelope.adsrFlags);
 }
 
 void CEnvelopePanel::ShowDisabled()
@@ -154,11 +162,13 @@ void CEnvelopePanel::OnDisabled()
     ShowDisabled();
 }
 
+// Opening the dialog shows the envelope's settings and leaves its points
+// alone: a drawn envelope is rebuilt only when the user changes a control.
 void CEnvelopePanel::OnAdsr()
 {
+    ShowEnvelope();
     adsrDialog->show();
     adsrDialog->raise();
-    adsrDialog->RebuildEnvelope();
 }
 
 // The dialog's points are shown; while it is open they also go into the

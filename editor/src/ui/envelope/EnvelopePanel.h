@@ -18,6 +18,7 @@ class QCheckBox;
 class QComboBox;
 class QPushButton;
 struct AdsrSettings;
+struct CWaveEnvelope;
 struct SongChange;
 
 class CEnvelopePanel : public QWidget {
@@ -62,6 +63,7 @@ private:
     void OnAdsr();
     void OnAdsrRebuilt(const EnvelopeShape& points, const AdsrSettings& settings);
     void ShowDisabled();
+    void ShowAdsrSettings(const CWaveEnvelope& envelope);
 
     CSongSession& session;
     int subscription = 0;
