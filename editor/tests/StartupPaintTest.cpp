@@ -1,8 +1,9 @@
-// Start-up on an X server of the test's own: while start-up holds the
-// user-interface thread, what the screen shows of the splash at each of
-// its steps is the splash with that step's text, and the main window,
-// shown before the steps, is painted too. Each step's screen is written
-// as a screenshot.
+// Start-up on an X server of the test's own, whose stand-in window manager
+// maps windows a moment late: while start-up holds the user-interface
+// thread, what the screen shows of the splash at each of its steps is the
+// splash with that step's text, and the main window, shown before the
+// steps, is painted too. Each step's screen is written as a screenshot.
+#include "LateWindowManager.h"
 #include "PrivateXServer.h"
 #include "TestApp.h"
 
@@ -34,6 +35,7 @@ protected:
         if (server->Running()) {
             ::setenv("DISPLAY", server->Display().c_str(), 1);
             ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+            windowManager = new CLateWindowManager(server->Display());
         }
         TestQtApplication();
     }
@@ -42,6 +44,7 @@ protected:
     {
         if (!server->Running())
             GTEST_SKIP() << server->Error() << "; scripts/install-deps installs Xvfb";
+        ASSERT_TRUE(windowManager->Running());
     }
 
     // What the X server shows of the window (not what the widget would
@@ -82,9 +85,12 @@ protected:
     }
 
     static CPrivateXServer* server;
+    // Runs to the end of the process, as the server does.
+    static CLateWindowManager* windowManager;
 };
 
 CPrivateXServer* StartupPaintTest::server = nullptr;
+CLateWindowManager* StartupPaintTest::windowManager = nullptr;
 
 }  // namespace
 
@@ -141,7 +147,7 @@ TEST_F(StartupPaintTest, TheSplashShowsEachStepAndTheMainWindowIsPaintedMeanwhil
         EXPECT_EQ(step.splashAlike, 1.0);
         // ... which differs from the step before it where the text is.
         if (i > 0) {
-            EXPECT_NE(step.splash, steps[i - 1].splash);
+            EXPECT_TRUE(step.splash != steps[i - 1].splash);
         }
         // The main window is on the screen as it paints itself.
         EXPECT_GT(step.frameAlike, 0.99);
