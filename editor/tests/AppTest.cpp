@@ -350,7 +350,8 @@ TEST(QuomApp, OpeningADamagedOrUnknownSongTellsAndStaysUsable)
     studio.prompts.openName = damaged;
     studio.prompts.saveAnswers = {SaveAnswer::No};
     app.OnFileOpen();
-    EXPECT_FALSE(studio.prompts.messages.empty());
+    // Which file is invalid is said on the second line.
+    EXPECT_EQ(studio.prompts.messages, std::vector<std::string>{"Invalid file\n" + damaged});
     ASSERT_NE(app.Song(), nullptr);
     EXPECT_GE(app.Song()->Machines().size(), 1u);
 

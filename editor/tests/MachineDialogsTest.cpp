@@ -12,6 +12,7 @@
 #include "core/session/SongSession.h"
 #include "ui/dialogs/AddControllerDialog.h"
 #include "ui/dialogs/AttributesDialog.h"
+#include "ui/ElidedLabel.h"
 #include "ui/dialogs/NewMachineDialog.h"
 #include "ui/dialogs/RenameDialog.h"
 #include "ui/dialogs/SelectMachineDialog.h"
@@ -67,9 +68,12 @@ TEST_F(MachineDialogsTest, NewMachineMakesATrackerAndAnEffect)
         const char* category;
         const char* proposed;
         const char* realName;
+        const char* author;
     } cases[] = {
-        {"Vantrel Tracker", "Generators", nullptr, "Vantrel Tracker"},
-        {"Test Effect", "Effects", "Effect2", "Test Effect"},
+        {"Vantrel Tracker", "Generators", nullptr, "Vantrel Tracker", "The Quom developers"},
+        {"Test Effect", "Effects", "Effect2", "Test Effect", "Quom tests"},
+        {"Test Heavy", "Generators", nullptr, "Test Heavy",
+         "The Quom test suite, whose heavy machine spends a long time on every sample it renders"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
@@ -77,6 +81,7 @@ TEST_F(MachineDialogsTest, NewMachineMakesATrackerAndAnEffect)
         dialog.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
         EXPECT_FALSE(dialog.OkButton()->isEnabled());
+        const int width = dialog.width();
 
         // A category proposes nothing, and a name alone enables nothing.
         QTreeWidgetItem* category = dialog.Tree()->findItems(c.category, Qt::MatchExactly).value(0);
@@ -91,7 +96,19 @@ TEST_F(MachineDialogsTest, NewMachineMakesATrackerAndAnEffect)
         std::string proposed = c.proposed ? c.proposed : type->desc->shortName;
         EXPECT_EQ(dialog.NameEdit()->text().toStdString(), proposed);
         EXPECT_EQ(dialog.RealName()->text().toStdString(), c.realName);
-        EXPECT_EQ(dialog.Author()->text().toStdString(), type->desc->author);
+        EXPECT_EQ(dialog.Author()->FullText().toStdString(), c.author);
+        EXPECT_EQ(dialog.Author()->toolTip().toStdString(), c.author);
+        // A long author ends in an ellipsis; the dialog keeps its width.
+        QApplication::processEvents();
+        EXPECT_EQ(dialog.width(), width);
+        const QString shown = dialog.Author()->text();
+        if (shown != dialog.Author()->FullText()) {
+            EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+        }
+        EXPECT_LE(dialog.Author()->fontMetrics().horizontalAdvance(shown), dialog.Author()->width());
+        if (std::string(c.type) == "Test Heavy") {
+            EXPECT_TRUE(dialog.grab().save(ScreenshotPath("new-machine-long-author.png")));
+        }
         EXPECT_TRUE(dialog.OkButton()->isEnabled());
         // An empty name disables OK again.
         Retype(dialog.NameEdit(), "");

@@ -8,6 +8,7 @@
 #include "core/session/SongSession.h"
 #include "core/machines/ConnectionLevelLaws.h"
 #include "ui/MainFrame.h"
+#include "ui/dialogs/WholeCaption.h"
 #include "ui/machines/MachinesFrame.h"
 #include "ui/machines/MachinesView.h"
 #include "ui/params/ParametersDialog.h"
@@ -175,6 +176,12 @@ TEST_F(MachineMenusTest, EveryItemOfEveryMenuAndOfTheParametersWindow)
     CParametersDialogs& parameters = studio.app->ParametersDialogs();
     auto shown = [&](CHostMachine* m) { return parameters.Find(m) && parameters.Find(m)->isVisible(); };
 
+    // The question is in the caption: the box is as wide as a title bar
+    // needs to show it whole.
+    auto wholeCaption = [](QWidget* box) {
+        EXPECT_EQ(box->windowTitle(), "Remove machine?");
+        EXPECT_GE(box->width(), CaptionBarWidth(box->windowTitle(), box->font()));
+    };
     struct Row {
         QPoint at;
         const char* item;
@@ -190,7 +197,8 @@ TEST_F(MachineMenusTest, EveryItemOfEveryMenuAndOfTheParametersWindow)
         {onTracker, "&Parameters...", nullptr, [&] { return shown(tracker); }},
         {onMaster, "&Parameters...", nullptr, [&] { return shown(master); }},
         {onTracker, "&Rename...", PressKey(Qt::Key_Escape), [&] { return tracker->GetName() == "Tracker"; }},
-        {onTracker, "Rem&ove...", ClickButton("No"), [&] { return Song().FindMachine("Tracker") == tracker; }},
+        {onTracker, "Rem&ove...", Then(wholeCaption, ClickButton("No")),
+         [&] { return Song().FindMachine("Tracker") == tracker; }},
         {onMaster, "&Signal Analysis on output", PressKey(Qt::Key_Escape), [] { return true; }},
         {onConnection, "&Signal Analysis", PressKey(Qt::Key_Escape), [] { return true; }},
         {onConnection, "&Disconnect machines", nullptr, [&] { return connection() == nullptr; }},

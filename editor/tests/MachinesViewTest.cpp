@@ -18,6 +18,7 @@
 #include <registry/MachineTypeRegistry.h>
 #include <song/Song.h>
 
+#include <QLineF>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMessageBox>
@@ -26,8 +27,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <memory>
+#include <numbers>
+#include <vector>
 
 namespace {
 
@@ -289,6 +297,102 @@ TEST_F(MachinesViewTest, FiveMachinesInAPicture)
     // The arrow into the master from the probe is filled white.
     const QPoint arrow = Midpoint(probe, master);
     EXPECT_EQ(shot.pixelColor(arrow), QColor(Qt::white));
+}
+
+// On the painted picture, the arrow of a connection points at its
+// destination at every angle: of the arrow's white inside, the pixel
+// farthest from its middle lies toward the destination.
+TEST_F(MachinesViewTest, ArrowsPointAtTheDestinationAtEveryAngle)
+{
+    CHostMachine* source = NewMachine("Test Probe", "Probe", -0.6f, 0.0f);
+    ASSERT_TRUE(source);
+    ShiftDrag(CentreOf(source), CentreOf(master));
+    ASSERT_NE(Connection(source, master), nullptr);
+    CMachineEdits& edits = studio.app->Session().Machines();
+    const QPoint middle(view->width() / 2, view->height() / 2);
+    for (int degrees = 0; degrees < 360; degrees += 15) {
+        SCOPED_TRACE(degrees);
+        // The source 130 pixels back from the middle, the master as far on.
+        const double angle = degrees * std::numbers::pi / 180.0;
+        const QPointF u(std::cos(angle), std::sin(angle));
+        auto place = [&](CHostMachine* machine, double along) {
+            const QPoint at = middle + (u * along).toPoint();
+            const GraphPosition position = PointToPosition({at.x(), at.y()}, Size());
+            edits.MoveMachine(machine, position.x, position.y);
+        };
+        place(source, -130);
+        place(master, 130);
+        const QImage shot = Picture();
+        const QPoint m = Midpoint(source, master);
+        std::vector<QPoint> inside;
+        for (int y = m.y() - 20; y <= m.y() + 20; ++y)
+            for (int x = m.x() - 20; x <= m.x() + 20; ++x)
+                if (shot.pixelColor(x, y) == QColor(Qt::white))
+                    inside.emplace_back(x, y);
+        ASSERT_GT(inside.size(), 20u);
+        QPointF centre;
+        for (QPoint p : inside)
+            centre += QPointF(p);
+        centre /= static_cast<double>(inside.size());
+        QPointF tip = centre;
+        for (QPoint p : inside)
+            if (QLineF(centre, p).length() > QLineF(centre, tip).length())
+                tip = p;
+        const QPointF towardTip = tip - centre;
+        const double cosine = QPointF::dotProduct(towardTip, u) / std::hypot(towardTip.x(), towardTip.y());
+        EXPECT_GT(cosine, std::cos(20.0 * std::numbers::pi / 180.0)) << "tip at " << towardTip.x() << "," << towardTip.y();
+        if (degrees == 30) {
+            EXPECT_TRUE(shot.save(ScreenshotPath("machines-arrow-30.png")));
+        }
+    }
+}
+
+// The help page tells the drags that connect two machines as the window
+// takes them: with Shift, or with the left button while the middle one is
+// held; a drag with the middle button alone does nothing.
+TEST_F(MachinesViewTest, TheHelpPageTellsTheDragsThatConnect)
+{
+    std::ifstream file(std::filesystem::path(TestProgramDirectory()) / "Help" / "MachineEditor.html");
+    const QString page = QString::fromStdString(std::string(std::istreambuf_iterator<char>(file), {})).simplified();
+    ASSERT_FALSE(page.isEmpty());
+    CHostMachine* shifted = NewMachine("Test Probe", "Shifted", -0.6f, -0.5f);
+    CHostMachine* held = NewMachine("Test Effect", "Held", 0.5f, -0.5f);
+    CHostMachine* middle = NewMachine("Test Effect", "Middle", 0.5f, 0.5f);
+    ASSERT_TRUE(shifted && held && middle);
+    auto leftWithMiddleHeld = [&](QPoint from, QPoint to) {
+        QTest::mousePress(view, Qt::MiddleButton, {}, from);
+        QTest::mousePress(view, Qt::LeftButton, {}, from);
+        QTest::mouseMove(view, to);
+        QTest::mouseRelease(view, Qt::LeftButton, {}, to);
+        QTest::mouseRelease(view, Qt::MiddleButton, {}, to);
+    };
+    auto middleAlone = [&](QPoint from, QPoint to) {
+        QTest::mousePress(view, Qt::MiddleButton, {}, from);
+        QTest::mouseMove(view, to);
+        QTest::mouseRelease(view, Qt::MiddleButton, {}, to);
+    };
+    const struct {
+        const char* page;  // what the page says of the drag, if anything
+        std::function<void(QPoint, QPoint)> drag;
+        CHostMachine* source;
+        bool connects;
+    } drags[] = {
+        {"<b>Shift-drag</b> from one box to another", [&](QPoint from, QPoint to) { ShiftDrag(from, to); }, shifted,
+         true},
+        {"drag with the left button while you hold the middle one down", leftWithMiddleHeld, held, true},
+        {nullptr, middleAlone, middle, false},
+    };
+    for (const auto& d : drags) {
+        SCOPED_TRACE(d.source->GetName());
+        if (d.page) {
+            EXPECT_TRUE(page.contains(d.page));
+        }
+        const QPoint at = CentreOf(d.source);
+        d.drag(at, CentreOf(master));
+        EXPECT_EQ(Connection(d.source, master) != nullptr, d.connects);
+        EXPECT_EQ(CentreOf(d.source), at);
+    }
+    EXPECT_FALSE(page.contains("drag with the middle button"));
 }
 
 TEST_F(MachinesViewTest, TheWindowStaysMaximisedAndF1OpensItsHelp)

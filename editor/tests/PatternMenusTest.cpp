@@ -12,6 +12,7 @@
 #include "ui/CommandIds.h"
 #include "ui/MainFrame.h"
 #include "ui/SongFrame.h"
+#include "ui/dialogs/WholeCaption.h"
 #include "ui/pattern/PatternEditorView.h"
 #include "ui/pattern/NewPatternDialog.h"
 #include "ui/pattern/PatternFrame.h"
@@ -111,6 +112,12 @@ TEST_F(PatternMenusTest, EveryItemChosenWithTheMouseAndItsDialogAnsweredBothWays
         const char* item;
         std::vector<Case> cases;
     };
+    // The caption names what is asked: the box is as wide as a title bar
+    // needs to show it whole.
+    auto wholeCaption = [](QWidget* box) {
+        EXPECT_EQ(box->windowTitle(), "Delete last track");
+        EXPECT_GE(box->width(), CaptionBarWidth(box->windowTitle(), box->font()));
+    };
     auto tracks = [this] { return lead->GetTrackCount(); };
     auto cell = [this](int row) { return Editor().Pattern()->GetValue(row, ParameterGroupTrack, 0, 0); };
     const int firstTracks = tracks();
@@ -121,7 +128,7 @@ TEST_F(PatternMenusTest, EveryItemChosenWithTheMouseAndItsDialogAnsweredBothWays
         {"&Paste", {{nullptr, [&] { return cell(Editor().Cursor().row) == 0x41; }}}},
         {"&Add track", {{nullptr, [&] { return tracks() == firstTracks + 1; }}}},
         {"&Delete last track",
-         {{ClickButton("No"), [&] { return tracks() == firstTracks + 1; }},
+         {{Then(wholeCaption, ClickButton("No")), [&] { return tracks() == firstTracks + 1; }},
           {ClickButton("Yes"), [&] { return tracks() == firstTracks; }}}},
         {"&New pattern...",
          {{PressKey(Qt::Key_Escape), [&] { return lead->FindPattern("New") == nullptr; }},

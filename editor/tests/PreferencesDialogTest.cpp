@@ -446,14 +446,16 @@ TEST_F(PreferencesTest, TheMidiInputPageOpensAJackPortAndKeepsTheBindingsOfTheOp
     QComboBox* devices = dialog->MidiPage()->DeviceList();
     std::string port = "QuomPrefsTest-" + Pid() + ":knobs";
     int entry = EntryOf(devices, port);
-    ASSERT_GE(entry, 0) << "the server's JACK MIDI ports are listed";
-    EXPECT_EQ(devices->currentIndex(), -1);
+    ASSERT_GE(entry, 1) << "the server's JACK MIDI ports are listed";
+    // None is chosen: "None" before the ports.
+    EXPECT_EQ(devices->currentIndex(), 0);
+    EXPECT_EQ(devices->itemText(0), "None");
     ChooseWithKeys(devices, entry);
     QTest::mouseClick(dialog->ApplyButton(), Qt::LeftButton);
     EXPECT_TRUE(dialog->MidiPage()->grab().save(ScreenshotPath("preferences-midi-input-jack.png")));
     ASSERT_TRUE(midi->IsOpen()) << midi->LastError();
     EXPECT_NE(midi->OpenDeviceName().find(port), std::string::npos);
-    EXPECT_EQ(App().Settings().GetInt("Settings", "MidiInputDevice", -1), entry);
+    EXPECT_EQ(App().Settings().GetInt("Settings", "MidiInputDevice", -1), entry - 1);
 
     // Bound before the next Apply, moving its parameter after it.
     ASSERT_TRUE(midi->BindController({3, 21, "Knob"}, probe, ParameterGroupGlobal, 0, 1));
@@ -587,35 +589,67 @@ TEST_F(ControllerPreferencesTest, OkAppliesOnlyThePagesThatWereShown)
     EXPECT_EQ(App().Settings().GetString("Settings", "OpenMidiOutDevs", "none"), "none");
 }
 
-TEST_F(ControllerPreferencesTest, ApplyStopsAtTheFirstPageThatFailsWithItsMessage)
+// A MIDI input that does not open traps no one: it is told and the stored
+// choice stays, while OK closes the sheet and stores the controllers and
+// every other page. "None" then closes the input and stores none.
+TEST_F(ControllerPreferencesTest, AMidiInputThatFailsIsToldAndOkStillStoresEveryOtherPage)
 {
+    ASSERT_TRUE(Session().Preferences().ChooseMidiInput(0, "Keys"));
     CPreferences* dialog = Open();
     ASSERT_TRUE(dialog);
-    // Shown pages: the wave directories (applied), the MIDI input (fails),
-    // the MIDI output (not reached).
     ShowTab(dialog, 1);
     s.studio.prompts.folderName = "/waves";
     QTest::mouseClick(dialog->WavetablePage()->AddButton(), Qt::LeftButton);
     ShowTab(dialog, 2);
-    ChooseWithKeys(dialog->MidiPage()->DeviceList(), 1);
+    QComboBox* devices = dialog->MidiPage()->DeviceList();
+    ASSERT_EQ(devices->count(), 3);
+    EXPECT_EQ(devices->itemText(0), "None");
+    EXPECT_EQ(devices->currentText(), "Keys");
+    ChooseWithKeys(devices, 2);
+    EXPECT_EQ(devices->currentText(), "Knobs");
+    Rename(dialog, 2, "Amp");
     ShowTab(dialog, 3);
+    QListWidget* outputs = dialog->MidiOutPage()->Devices();
+    outputs->setFocus();
+    outputs->setCurrentRow(1);
+    QTest::keyClick(outputs, Qt::Key_Space);
     fake->failOpen_ = true;
 
-    QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
-    EXPECT_TRUE(WaitFor([&] {
-        const auto& messages = s.studio.prompts.messages;
-        return std::find(messages.begin(), messages.end(), "MidiInput init failed") != messages.end();
-    }));
-    EXPECT_TRUE(dialog->isVisible());
-    EXPECT_EQ(dialog->Tabs()->currentIndex(), 2);
-    EXPECT_EQ(Session().WaveDirectories().Paths(), (std::vector<std::string>{"/waves"}));
-    EXPECT_EQ(App().Settings().GetInt("Settings", "MidiInputDevice", -1), -1);
-    EXPECT_EQ(App().Settings().GetString("Settings", "OpenMidiOutDevs", "none"), "none");
-
-    fake->failOpen_ = false;
     EXPECT_TRUE(PressOk(dialog));
-    EXPECT_EQ(App().Settings().GetString("Settings", "MidiInputDeviceName"), "Knobs");
-    EXPECT_EQ(App().Settings().GetString("Settings", "OpenMidiOutDevs", "none"), "");
+    const auto& messages = s.studio.prompts.messages;
+    EXPECT_TRUE(WaitFor([&] { return !messages.empty(); }));
+    EXPECT_EQ(messages, std::vector<std::string>{"MidiInput init failed"});
+    EXPECT_FALSE(Session().MidiInput()->IsOpen());
+    EXPECT_EQ(App().Settings().GetInt("Settings", "MidiInputDevice", -1), 0);
+    EXPECT_EQ(App().Settings().GetString("Settings", "MidiInputDeviceName"), "Keys");
+    EXPECT_EQ(App().Settings().GetString("Settings", "AudioDriver"), "Silent");
+    EXPECT_EQ(App().Settings().GetString("Settings", "WaveDir0"), "/waves");
+    EXPECT_EQ(Session().WaveDirectories().Paths(), (std::vector<std::string>{"/waves"}));
+    EXPECT_EQ(App().Settings().GetInt("Settings", "numMidiControllers", 0), 3);
+    EXPECT_EQ(App().Settings().GetString("Settings", "MidiController0"), "Amp,0,7");
+    EXPECT_EQ(Session().MidiControllers().Entries().size(), 3u);
+    EXPECT_EQ(App().Settings().GetString("Settings", "OpenMidiOutDevs", "none"), "01");
+    EXPECT_TRUE(Session().MidiOut().IsOpen(1));
+
+    // "None" closes the input, and the next start opens none.
+    fake->failOpen_ = false;
+    ASSERT_TRUE(Session().Preferences().ChooseMidiInput(1, "Knobs"));
+    dialog = Open();
+    ASSERT_TRUE(dialog);
+    ShowTab(dialog, 2);
+    devices = dialog->MidiPage()->DeviceList();
+    EXPECT_EQ(devices->currentText(), "Knobs");
+    ChooseWithKeys(devices, 0);
+    EXPECT_TRUE(dialog->MidiPage()->grab().save(ScreenshotPath("preferences-midi-input-none.png")));
+    EXPECT_TRUE(PressOk(dialog));
+    EXPECT_FALSE(Session().MidiInput()->IsOpen());
+    EXPECT_EQ(App().Settings().GetInt("Settings", "MidiInputDevice", 0), -1);
+    EXPECT_EQ(App().Settings().GetString("Settings", "MidiInputDeviceName"), "");
+    dialog = Open();
+    ASSERT_TRUE(dialog);
+    ShowTab(dialog, 2);
+    EXPECT_EQ(dialog->MidiPage()->DeviceList()->currentText(), "None");
+    EXPECT_EQ(messages.size(), 1u);
 }
 
 TEST_F(PreferencesTest, CheckedOutputDevicesAreOpenedAndThoseThatFailAreTold)

@@ -20,6 +20,7 @@
 #include "ui/info/InfoTextView.h"
 #include "ui/startup/AboutDlg.h"
 #include "ui/startup/OpeningSongDlg.h"
+#include "ui/startup/PaintAtOnce.h"
 #include "ui/startup/SplashWindow.h"
 #include "ui/startup/TipDlg.h"
 
@@ -121,6 +122,7 @@ bool CQuomApp::InitInstance(const QStringList& arguments)
     const std::string file = named.isEmpty() ? std::string() : QFileInfo(named).absoluteFilePath().toStdString();
     OnFileNew();
     frame->showMaximized();
+    PaintAtOnce(*frame);
 
     // Machine types are known before the named song is read, or every
     // plug-in machine of it would be reported missing.

@@ -1,6 +1,7 @@
 #include "app/UserPrompts.h"
 
 #include "ui/dialogs/RenameDialog.h"
+#include "ui/dialogs/WholeCaption.h"
 
 #include <registry/MachineTypeRegistry.h>
 
@@ -39,6 +40,8 @@ bool CWidgetPrompts::AskYesNo(const std::string& text, const std::string& captio
     QMessageBox box(QMessageBox::Warning, QString::fromStdString(caption), QString::fromStdString(text),
                     QMessageBox::Yes | QMessageBox::No, owner);
     box.setDefaultButton(QMessageBox::No);
+    // The caption often holds the question ("Delete last track", "sure?").
+    FitCaption(box);
     return box.exec() == QMessageBox::Yes;
 }
 

@@ -684,6 +684,9 @@ void CMainFrame::DrawTimeDisplay()
 
 void CMainFrame::OnTimer()
 {
+    // Start-up paints its windows while it runs, which runs timers too.
+    if (!startupFinished)
+        return;
     DrawTimeDisplay();
     ShowKeyLocks();
     if (windows.empty())

@@ -74,7 +74,7 @@ public:
 
     void OnPlay();
     void OnPause();
-    // One run of the UI timer (public for tests).
+    // One run of the UI timer (public for tests); nothing before start-up is over.
     void OnTimer();
     void DrawTimeDisplay();
 

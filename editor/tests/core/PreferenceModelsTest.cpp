@@ -255,7 +255,13 @@ TEST_F(PreferenceEditsTest, TheOpenMidiInputKeepsItsBindingsAndAnotherDropsThem)
     EXPECT_EQ(f.settings.GetInt("Settings", "MidiInputDevice", -1), 1);
     // A stored port the system no longer has is no choice.
     ASSERT_TRUE(f.settings.WriteString("Settings", "MidiInputDeviceName", "Gone"));
-    EXPECT_EQ(Edits().MidiInputChoice(names), -1);
+    EXPECT_EQ(Edits().MidiInputChoice(names), CPreferenceEdits::MissingMidiInput);
+    // "None" closes the input and stores none.
+    ASSERT_TRUE(Edits().ChooseMidiInput(0, "Keys"));
+    Edits().ChooseNoMidiInput();
+    EXPECT_FALSE(Input().IsOpen());
+    EXPECT_EQ(f.settings.GetInt("Settings", "MidiInputDevice", 0), -1);
+    EXPECT_EQ(Edits().MidiInputChoice(names), CPreferenceEdits::NoMidiInput);
 }
 
 TEST_F(PreferenceEditsTest, ListsAreStoredInTheSettings)

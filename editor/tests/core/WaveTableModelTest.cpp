@@ -361,9 +361,19 @@ TEST_F(WaveTableModelTest, RootNotesSortTheLevels)
     model.DeleteLevel();
     ASSERT_EQ(wave->LayerCount(), 1);
     EXPECT_EQ(wave->Layer(0)->samplesPerSecond, 22050);
+    // A file that is no wave, and one the table cannot take: each is told
+    // with its reason.
     prompts.openName = waves.Text("bad.wav", "not a wave");
     model.ImportLevel();
-    EXPECT_EQ(prompts.told, std::vector<std::string>{wavemsg::WaveLoadFailed});
+    EXPECT_EQ(prompts.told, std::vector<std::string>{std::string(wavemsg::WaveLoadFailed) +
+                                                     "\nThe file is damaged or is not a wave file"});
+    prompts.told.clear();
+    prompts.openName = waves.Text("gone.wav", "");
+    std::filesystem::remove(prompts.openName);
+    model.ImportLevel();
+    EXPECT_EQ(prompts.told,
+              std::vector<std::string>{std::string(wavemsg::WaveLoadFailed) + "\nThe file cannot be opened"});
+    ASSERT_EQ(wave->LayerCount(), 1);
     prompts.saveName = (waves.Path() / "out.qvf").string();
     model.Export();
     EXPECT_EQ(prompts.told.back(), wavemsg::SaveQvfFailed);

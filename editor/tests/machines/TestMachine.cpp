@@ -20,6 +20,10 @@
 #ifndef TEST_MACHINE_DESC_NAME
 #define TEST_MACHINE_DESC_NAME TEST_MACHINE_NAME
 #endif
+// "Test Heavy" names a long author, as some machines do.
+#ifndef TEST_MACHINE_AUTHOR
+#define TEST_MACHINE_AUTHOR "Quom tests"
+#endif
 #ifndef TEST_MACHINE_SHORT
 #define TEST_MACHINE_SHORT "Probe"
 #endif
@@ -88,16 +92,16 @@ const CAttributeDesc* const attributes[] = {&gainAttribute, &modeAttribute};
 
 #if TEST_MACHINE_BARE
 const CMachineDesc description{TEST_MACHINE_KIND, QUOM_MACHINE_INTERFACE_VERSION, TEST_MACHINE_FLAGS, 0, 0, 0, 0,
-                               parameters, 0, attributes, TEST_MACHINE_DESC_NAME, TEST_MACHINE_SHORT, "Quom tests", nullptr};
+                               parameters, 0, attributes, TEST_MACHINE_DESC_NAME, TEST_MACHINE_SHORT, TEST_MACHINE_AUTHOR, nullptr};
 #elif TEST_MACHINE_TRACKS_ONLY
 const CMachineDesc description{TEST_MACHINE_KIND, QUOM_MACHINE_INTERFACE_VERSION, TEST_MACHINE_FLAGS, 0, MaxTracks, 0,
                                TrackParameters, parameters + GlobalParameters, 2, attributes, TEST_MACHINE_DESC_NAME,
-                               TEST_MACHINE_SHORT, "Quom tests", nullptr};
+                               TEST_MACHINE_SHORT, TEST_MACHINE_AUTHOR, nullptr};
 #else
 const CMachineDesc description{TEST_MACHINE_KIND, QUOM_MACHINE_INTERFACE_VERSION, TEST_MACHINE_FLAGS, 1, MaxTracks,
                                GlobalParameters, TrackParameters, parameters, 2, attributes, TEST_MACHINE_DESC_NAME,
                                TEST_MACHINE_SHORT,
-                               "Quom tests", "First command\n\nSecond command"};
+                               TEST_MACHINE_AUTHOR, "First command\n\nSecond command"};
 #endif
 
 // What the last tick of any machine of this library received, for tests.

@@ -103,8 +103,12 @@ bool CSectionFile::OpenForWriting(const char* path) {
     return true;
 }
 
+// "Invalid file", and the file's name on the line after it (a block in
+// memory has none).
+std::string CSectionFile::InvalidMessage() const { return WithReason("Invalid file", m_path); }
+
 bool CSectionFile::Invalid() {
-    m_message = "Invalid file";
+    m_message = InvalidMessage();
     if (m_fd >= 0)
         close(m_fd);
     m_fd = -1;
@@ -254,7 +258,7 @@ int CSectionFile::Read(void* data, int n) {
     if (!ReadAt(m_position, data, take)) {
         std::memset(data, 0, want);
         m_failed = true;
-        m_message = "Invalid file";
+        m_message = InvalidMessage();
         return 0;
     }
     m_position += take;
@@ -263,7 +267,7 @@ int CSectionFile::Read(void* data, int n) {
         // reader learns that the section ended early.
         std::memset(static_cast<uint8_t*>(data) + take, 0, want - take);
         m_failed = true;
-        m_message = "Invalid file";
+        m_message = InvalidMessage();
     }
     return static_cast<int>(take);
 }

@@ -43,7 +43,7 @@ public:
 
     // Opens a song file for writing (its replacement, see above) or for
     // reading. On failure Message() says why: "Can't open '<path>'" or
-    // "Invalid file".
+    // "Invalid file" with the path on its second line.
     bool Open(const char* path, bool write);
     // Reads a container held in memory; data must outlive the object.
     bool OpenMemory(const void* data, size_t size);
@@ -86,6 +86,7 @@ private:
     void Reset();
     void FailWrite();
     bool Invalid();
+    std::string InvalidMessage() const;
 
     uint32_t m_sectionCount = 0;
     CSectionEntry m_directory[MaxSections] = {};

@@ -74,7 +74,7 @@ TEST(SectionFileHeader, DamagedHeadersAreInvalidFiles) {
         WriteWholeFile(path, bytes);
         CSectionFile file;
         EXPECT_FALSE(file.Open(path.c_str(), false));
-        EXPECT_EQ(file.Message(), "Invalid file");
+        EXPECT_EQ(file.Message(), "Invalid file\n" + path);
     }
 }
 

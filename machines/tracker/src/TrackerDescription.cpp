@@ -43,7 +43,7 @@ const CMachineDesc TrackerDescription = {
     Attributes,
     "Vantrel Tracker",
     "Tracker",
-    "Vantrel Tracker: a sample player with tracker effects, by the Quom developers",
+    "The Quom developers",
     "Import Module...",
 };
 

@@ -58,6 +58,7 @@ TEST(TrackerLibrary, ExportsItsDescriptionAndMakesMachines) {
     EXPECT_EQ(d->maxTracks, 16);
     EXPECT_STREQ(d->name, "Vantrel Tracker");
     EXPECT_STREQ(d->shortName, "Tracker");
+    EXPECT_STREQ(d->author, "The Quom developers");
     EXPECT_STREQ(d->commands, "Import Module...");
     ASSERT_EQ(d->numGlobalParameters + d->numTrackParameters, 6);
     struct P { int type; const char* name; const char* desc; int min, max, none, flags, def; };

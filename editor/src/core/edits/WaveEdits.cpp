@@ -227,11 +227,14 @@ int CWaveEdits::SetRootNote(int slot, int layer, int note)
     return moved;
 }
 
-bool CWaveEdits::ImportLevel(int slot, const std::string& path)
+bool CWaveEdits::ImportLevel(int slot, const std::string& path, WaveReadStatus* why)
 {
     // The file is read before the lock is taken.
     CStagedWave staged;
-    if (ReadWaveFile(path.c_str(), staged) != WaveReadStatus::Ok)
+    const WaveReadStatus read = ReadWaveFile(path.c_str(), staged);
+    if (why)
+        *why = read;
+    if (read != WaveReadStatus::Ok)
         return false;
     bool added = false;
     WithWave(slot, [&](CWave& wave) { added = ApplyStagedWave(wave, staged, wavetable::ImportRootNote, true); });

@@ -23,6 +23,7 @@
 
 #include <preview/WavePreview.h>
 #include <wave/WaveTableEvents.h>
+#include <wavefile/StagedWave.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -87,8 +88,9 @@ public:
     // Under the lock: the level's root note, then the levels in root order.
     // The level's index after the sort; -1 when nothing changed.
     int SetRootNote(int slot, int layer, int note);
-    // A wave file added as a further level of the slot's wave.
-    bool ImportLevel(int slot, const std::string& path);
+    // A wave file added as a further level of the slot's wave. When the
+    // file could not be read, why is set to the reason.
+    bool ImportLevel(int slot, const std::string& path, WaveReadStatus* why = nullptr);
     // The level's samples are freed after the lock.
     bool DeleteLevel(int slot, int layer);
     // The single-wave file: the wave's file name becomes path on success.

@@ -54,10 +54,12 @@ std::optional<ConnectionArrow> ArrowOf(GraphPoint source, GraphPoint destination
     const GraphPoint m = ConnectionMidpoint(source, destination);
     const float mx = static_cast<float>(m.x), my = static_cast<float>(m.y);
     auto at = [](float x, float y) { return GraphPoint{static_cast<int>(x), static_cast<int>(y)}; };
+    // Longer than wide, so that its point reads at every angle (a triangle
+    // near equilateral seems to point along a side's normal instead).
     ConnectionArrow arrow;
-    arrow.corners[0] = at(mx + 9 * ux, my + 9 * uy);
-    arrow.corners[1] = at(mx - 9 * ux + 10 * nx, my - 9 * uy + 10 * ny);
-    arrow.corners[2] = at(mx - 9 * ux - 10 * nx, my - 9 * uy - 10 * ny);
+    arrow.corners[0] = at(mx + ArrowTipLength * ux, my + ArrowTipLength * uy);
+    arrow.corners[1] = at(mx - ArrowBaseBack * ux + ArrowHalfBase * nx, my - ArrowBaseBack * uy + ArrowHalfBase * ny);
+    arrow.corners[2] = at(mx - ArrowBaseBack * ux - ArrowHalfBase * nx, my - ArrowBaseBack * uy - ArrowHalfBase * ny);
     const GraphPoint letter = at(mx - 3 * ux, my - 3 * uy);
     arrow.letterBox = {letter.x - 8, letter.y - 8, letter.x + 8, letter.y + 8};
     return arrow;

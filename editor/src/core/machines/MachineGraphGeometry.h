@@ -73,9 +73,14 @@ int PanKnobLeft(const GraphRect& bar, int pan);
 // Top edge of the amp knob in the slider for a slider position 0..16384.
 int AmpKnobTop(const GraphRect& slider, double position);
 
-// The arrow at a connection's midpoint, pointing at the destination, and
-// the square of the channel letter beside it. None for a connection whose
-// ends share a centre: it has no direction.
+// The arrow at a connection's midpoint M, pointing at the destination (u
+// the unit vector toward it, n = (u.y, -u.x)): the triangle M + 12u,
+// M - 9u + 8n, M - 9u - 8n, and the square of the channel letter beside it
+// around M - 3u, inside the triangle. None for a connection whose ends
+// share a centre: it has no direction.
+inline constexpr float ArrowTipLength = 12.0f;
+inline constexpr float ArrowBaseBack = 9.0f;
+inline constexpr float ArrowHalfBase = 8.0f;
 struct ConnectionArrow {
     GraphPoint corners[3];
     GraphRect letterBox;

@@ -81,17 +81,19 @@ int CPreferenceEdits::MidiInputChoice(const std::vector<std::string>& names) con
 {
     auto indexOf = [&](const std::string& name) {
         auto found = std::find(names.begin(), names.end(), name);
-        return found == names.end() ? -1 : static_cast<int>(found - names.begin());
+        return found == names.end() ? MissingMidiInput : static_cast<int>(found - names.begin());
     };
     CMidiInput* input = session.MidiInput();
     if (input && input->IsOpen())
         return indexOf(input->OpenDeviceName());
     const platform::Settings& settings = session.Settings();
+    int device = settings.GetInt(SettingsSection, MidiInputDeviceKey, -1);
+    if (device == -1)
+        return NoMidiInput;
     std::string stored = settings.GetString(SettingsSection, MidiInputDeviceNameKey);
     if (!stored.empty())
         return indexOf(stored);
-    int device = settings.GetInt(SettingsSection, MidiInputDeviceKey, -1);
-    return device >= 0 && device < static_cast<int>(names.size()) ? device : -1;
+    return device >= 0 && device < static_cast<int>(names.size()) ? device : MissingMidiInput;
 }
 
 bool CPreferenceEdits::ChooseMidiInput(int device, const std::string& name)
@@ -107,6 +109,16 @@ bool CPreferenceEdits::ChooseMidiInput(int device, const std::string& name)
     if (device >= 0 && input->IsOpen() && input->OpenDeviceName() == name)
         return true;
     return ApplyMidiInputChoice(*input, session.Settings(), device, name);
+}
+
+void CPreferenceEdits::ChooseNoMidiInput()
+{
+    if (CMidiInput* input = session.MidiInput())
+        input->Close();
+    platform::Settings& settings = session.Settings();
+    if (!settings.WriteInt(SettingsSection, MidiInputDeviceKey, -1) ||
+        !settings.WriteString(SettingsSection, MidiInputDeviceNameKey, ""))
+        TellWriteFailed();
 }
 
 void CPreferenceEdits::SetMidiControllers(std::vector<MidiControllerBinding> controllers)

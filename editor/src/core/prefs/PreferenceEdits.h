@@ -44,14 +44,22 @@ public:
 
     // The MIDI input ports of the system, in their order.
     std::vector<std::string> MidiInputNames() const;
-    // The entry of names the MIDI Input page selects: the open port, else
-    // the stored choice; -1 for none.
+    // What the MIDI Input page selects among names: the open port, else
+    // the stored choice; NoMidiInput when none is chosen (nothing stored,
+    // or "None"), MissingMidiInput for a stored port that the system no
+    // longer has.
+    static constexpr int NoMidiInput = -1;
+    static constexpr int MissingMidiInput = -2;
     int MidiInputChoice(const std::vector<std::string>& names) const;
-    // device -1 closes the input. The port that is open already stays open
-    // with its controller bindings; another one is opened (which drops
-    // every binding) and stored. False when it did not open: "MidiInput
-    // init failed" is told and the stored choice stays as it was.
+    // device -1 (nothing selected) closes the input and keeps the stored
+    // choice. The port that is open already stays open with its controller
+    // bindings; another one is opened (which drops every binding) and
+    // stored. False when it did not open: "MidiInput init failed" is told
+    // and the stored choice stays as it was.
     bool ChooseMidiInput(int device, const std::string& name);
+    // "None": the input is closed and none is stored, so the next start
+    // opens none either.
+    void ChooseNoMidiInput();
     // The list the Parameters dialogs offer, in this order.
     void SetMidiControllers(std::vector<MidiControllerBinding> controllers);
 

@@ -8,6 +8,7 @@
 #include <song/Song.h>
 #include <wave/Wave.h>
 #include <wavefile/WaveFileMessages.h>
+#include <wavefile/WaveReadReason.h>
 
 #include <algorithm>
 
@@ -205,8 +206,9 @@ void CWaveTableModel::ImportLevel()
     if (!HasWave())
         return;
     std::string path = prompts.OpenFileName("Import wave", ImportFilter);
-    if (!path.empty() && !session.Waves().ImportLevel(slot, path))
-        prompts.Tell(wavemsg::WaveLoadFailed);
+    WaveReadStatus why = WaveReadStatus::Ok;
+    if (!path.empty() && !session.Waves().ImportLevel(slot, path, &why))
+        prompts.Tell(WithWaveReadReason(wavemsg::WaveLoadFailed, why));
 }
 
 void CWaveTableModel::DeleteLevel()

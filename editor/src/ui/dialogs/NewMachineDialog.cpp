@@ -1,6 +1,7 @@
 #include "ui/dialogs/NewMachineDialog.h"
 
 #include "core/session/SongSession.h"
+#include "ui/ElidedLabel.h"
 
 #include <graph/MachineType.h>
 #include <song/Song.h>
@@ -37,9 +38,9 @@ CNewMachineDlg::CNewMachineDlg(CSongSession& session, QWidget* parent) : QDialog
     tree->setMinimumSize(180, 220);
     name = new QLineEdit(this);
     name->setObjectName("Name");
-    realName = new QLabel(this);
+    realName = new CElidedLabel(this);
     realName->setObjectName("RealName");
-    author = new QLabel(this);
+    author = new CElidedLabel(this);
     author->setObjectName("Author");
 
     auto* buttons = new QDialogButtonBox(Qt::Vertical, this);
@@ -96,15 +97,15 @@ void CNewMachineDlg::OnSelectionChanged()
     if (!type) {
         // A category: nothing to propose.
         name->clear();
-        realName->clear();
-        author->clear();
+        realName->SetFullText({});
+        author->SetFullText({});
         UpdateOk();
         return;
     }
     MachineTypeTexts texts = TextsOf(*type);
     name->setText(QString::fromStdString(ProposeMachineName(session.Song(), texts.shortName)));
-    realName->setText(QString::fromStdString(texts.realName));
-    author->setText(QString::fromStdString(texts.author));
+    realName->SetFullText(QString::fromStdString(texts.realName));
+    author->SetFullText(QString::fromStdString(texts.author));
     UpdateOk();
 }
 

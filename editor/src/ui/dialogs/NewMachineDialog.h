@@ -1,7 +1,9 @@
 // The New machine dialog: the machine types as a tree of generators and
 // effects; choosing a type proposes a name that no machine of the song has
 // yet. OK needs a type and a name; the caller then makes the machine
-// (CMachineEdits::AddMachine, which refuses an invalid name).
+// (CMachineEdits::AddMachine, which refuses an invalid name). The type's
+// real name and author never widen the dialog: a long one ends in an ellipsis,
+// with the whole text as its tool tip.
 // User-interface thread only.
 #pragma once
 
@@ -11,8 +13,8 @@
 
 #include <optional>
 
+class CElidedLabel;
 class CSongSession;
-class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTreeWidget;
@@ -24,8 +26,8 @@ public:
 
     QTreeWidget* Tree() const { return tree; }
     QLineEdit* NameEdit() const { return name; }
-    QLabel* RealName() const { return realName; }
-    QLabel* Author() const { return author; }
+    CElidedLabel* RealName() const { return realName; }
+    CElidedLabel* Author() const { return author; }
     QPushButton* OkButton() const { return ok; }
     // The tree's item for a type's library name, or null.
     QTreeWidgetItem* TypeItem(const QString& typeName) const;
@@ -43,8 +45,8 @@ private:
     CSongSession& session;
     QTreeWidget* tree;
     QLineEdit* name;
-    QLabel* realName;
-    QLabel* author;
+    CElidedLabel* realName;
+    CElidedLabel* author;
     QPushButton* ok;
     std::optional<NewMachineChoice> choice;
 };

@@ -1,5 +1,7 @@
 #include "ui/machines/MachineQuestions.h"
 
+#include "ui/dialogs/WholeCaption.h"
+
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -9,6 +11,8 @@ QMessageBox* NewRemoveMachineQuestion(QWidget* parent)
                                      QMessageBox::Yes | QMessageBox::No, parent);
     question->setDefaultButton(QMessageBox::No);
     question->setEscapeButton(QMessageBox::No);
+    // The caption holds the question.
+    FitCaption(*question);
     return question;
 }
 

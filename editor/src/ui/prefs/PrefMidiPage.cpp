@@ -88,9 +88,11 @@ void CPrefMIDI::Fill()
     {
         QSignalBlocker quiet(devices);
         devices->clear();
+        devices->addItem(NoDeviceText);
         for (const std::string& name : deviceNames)
             devices->addItem(QString::fromStdString(name));
-        devices->setCurrentIndex(edits.MidiInputChoice(deviceNames));
+        const int choice = edits.MidiInputChoice(deviceNames);
+        devices->setCurrentIndex(choice == CPreferenceEdits::MissingMidiInput ? -1 : choice + 1);
     }
     entries.clear();
     // Entries without a name are what a damaged settings file left unread:
@@ -156,12 +158,18 @@ void CPrefMIDI::OnRemove()
 
 bool CPrefMIDI::Apply()
 {
-    int chosen = devices->currentIndex();
-    std::string name = chosen >= 0 && chosen < static_cast<int>(deviceNames.size())
-                           ? deviceNames[static_cast<size_t>(chosen)]
-                           : std::string();
-    if (!session.Preferences().ChooseMidiInput(chosen, name))
-        return false;
-    session.Preferences().SetMidiControllers(entries);
+    CPreferenceEdits& edits = session.Preferences();
+    // Entry 0 is "None"; the ports follow.
+    const int entry = devices->currentIndex();
+    const int device = entry - 1;
+    if (entry == 0) {
+        edits.ChooseNoMidiInput();
+    } else {
+        const bool listed = device >= 0 && device < static_cast<int>(deviceNames.size());
+        // A device that does not open is told; the controllers and the
+        // other pages are kept all the same.
+        edits.ChooseMidiInput(listed ? device : -1, listed ? deviceNames[static_cast<size_t>(device)] : std::string());
+    }
+    edits.SetMidiControllers(entries);
     return true;
 }

@@ -5,9 +5,13 @@
 // controller with the Add Controller dialog; "&Remove" drops the selected
 // one.
 //
-// Apply keeps the open device, and with it every controller binding, when
-// the choice is that device; another device is opened (dropping the
-// bindings). A device that does not open stops the apply steps.
+// The device list begins with "None", then the system's ports. Apply keeps
+// the open device, and with it every controller binding, when the choice is
+// that device; another device is opened (dropping the bindings). A device
+// that does not open is told and the stored choice stays; the controllers
+// are stored all the same and the other pages apply. "None" closes the
+// input and stores none; no selection (a stored port the system no longer
+// has) closes it and keeps the stored one.
 // User-interface thread only.
 #pragma once
 
@@ -28,6 +32,8 @@ class QTreeWidget;
 
 class CPrefMIDI : public CPrefPage {
 public:
+    static constexpr const char* NoDeviceText = "None";
+
     explicit CPrefMIDI(CSongSession& session, QWidget* parent = nullptr);
 
     QComboBox* DeviceList() const { return devices; }

@@ -1,5 +1,7 @@
 #include "ui/startup/SplashWindow.h"
 
+#include "ui/startup/PaintAtOnce.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QLinearGradient>
@@ -36,7 +38,7 @@ void CSplashWindow::ShowSplash(QWidget* owner)
     splash = new CSplashWindow(owner);
     splash->picture = picture;
     splash->show();
-    splash->repaint();
+    PaintAtOnce(*splash);
 }
 
 void CSplashWindow::SetStatus(const QString& text)
@@ -44,8 +46,12 @@ void CSplashWindow::SetStatus(const QString& text)
     if (!splash)
         return;
     splash->status = text;
-    splash->repaint();
-    if (statusWatcher)
+    // Above the main window, which may have been shown since (without a
+    // window manager that keeps a splash on top, the last one shown is).
+    splash->raise();
+    PaintAtOnce(*splash);
+    // (Waiting for the paint runs timers: the splash's own may have ended it.)
+    if (splash && statusWatcher)
         statusWatcher(text);
 }
 
@@ -64,7 +70,7 @@ void CSplashWindow::HideSplash()
     window->hide();
     window->deleteLater();
     if (window->owner)
-        window->owner->repaint();
+        PaintAtOnce(*window->owner);
 }
 
 CSplashWindow::CSplashWindow(QWidget* ownerWindow)
