@@ -253,7 +253,7 @@ TEST_F(ParametersDialogTest, TheDialogIsClosedBeforeItsMachineIsRemoved)
     ASSERT_TRUE(master);
     EXPECT_EQ(Labels(*master), (std::vector<std::string>{"Volume", "BPM", "TPB"}));
 
-    // File Open, of a song that loads and of one that does not.
+    // File Open of a song that loads, then of a file that is no song file.
     std::string path = (std::filesystem::temp_directory_path() /
                         ("quom-params-" + std::to_string(getpid()) + ".qsn")).string();
     a = s.Add("Test Probe", "A");
@@ -267,10 +267,14 @@ TEST_F(ParametersDialogTest, TheDialogIsClosedBeforeItsMachineIsRemoved)
     CHostMachine* loaded = s.Session().Song().FindMachine("A");
     ASSERT_TRUE(loaded);
     dialogs = showAll({loaded});
+    // A file that is no sound song file leaves the song, and so its
+    // machines' dialogs, as they were.
     std::filesystem::resize_file(path, 40);
     s.studio.prompts.saveAnswers = {SaveAnswer::No};
     s.studio.app->OnFileOpen();
-    EXPECT_TRUE(allGone(dialogs));
+    for (const auto& dialog : dialogs)
+        EXPECT_TRUE(dialog);
+    EXPECT_EQ(s.Session().Song().FindMachine("A"), loaded);
     std::filesystem::remove(path);
 
     EXPECT_TRUE(lateDialogs.empty()) << lateDialogs.front();
