@@ -205,7 +205,7 @@ TEST(FileMenu, AFileThatDoesNotOpenAsASongLeavesTheSongAsItWas)
         EXPECT_EQ(choose("&File", "&Open...",
                          {TypeAndEnter(path), ClickButton("No"), NoteText(message, ClickButton("OK"))}),
                   (std::vector<std::string>{"Open", "Quom", "Quom"}));
-        EXPECT_EQ(message.toStdString(), "Invalid file");
+        EXPECT_EQ(message.toStdString(), "Invalid file\n" + path.toStdString());
         songKept(path.toStdString().c_str());
     }
 

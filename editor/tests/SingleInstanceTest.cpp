@@ -150,7 +150,7 @@ TEST_F(SingleInstanceTest, AHandedSongThatDoesNotOpenLeavesTheRunningSongAsItWas
     } cases[] = {
         {"missing.qsx", "Can't open '" + QDir(songs.path()).filePath("missing.qsx").toStdString() +
                             "'\nNo such file or directory"},
-        {"notes.qsx", "Invalid file"},
+        {"notes.qsx", "Invalid file\n" + QDir(songs.path()).filePath("notes.qsx").toStdString()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
