@@ -63,7 +63,8 @@ void settleTicksPerBeat(Conversion& c, const MasterTempo& first) {
         return;
     for (auto& global : c.machines[0].globalData)
         for (std::size_t at = 0; at + kMasterGlobalBytes <= global.size(); at += kMasterGlobalBytes) {
-            const bool tempoRow = global[at + kMasterTempoOffset] != 0xFF || global[at + kMasterTempoOffset + 1] != 0xFF;
+            const bool tempoRow =
+                global[at + kMasterTempoOffset] != 0xFF || global[at + kMasterTempoOffset + 1] != 0xFF;
             if (tempoRow && global[at + kMasterTicksOffset] == 0xFF)
                 global[at + kMasterTicksOffset] = static_cast<std::uint8_t>(own);
         }

@@ -153,8 +153,8 @@ void SongReader::skipMasterPatterns() {
     for (int p = 0; p < count; ++p) {
         in_.name();
         const std::uint64_t rows = in_.u16();
-        in_.skip(static_cast<std::uint64_t>(masterConnections) * (kInputSourceBytes + kInputCellBytes * rows) + rows * globalBytes +
-                 static_cast<std::uint64_t>(tracks) * rows * trackBytes);
+        in_.skip(static_cast<std::uint64_t>(masterConnections) * (kInputSourceBytes + kInputCellBytes * rows) +
+                 rows * globalBytes + static_cast<std::uint64_t>(tracks) * rows * trackBytes);
     }
 }
 
