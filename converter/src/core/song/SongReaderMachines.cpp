@@ -1,7 +1,7 @@
-// The song reader's catalogue-walked sections: "MACH" machine by machine
-// (the machine table a merge needs) and "PATT" block by block, each row size
-// from the machine's catalogue entry; and the master's entry and block passed
-// over for a copy that leaves them out.
+// The song reader's "MACH" and "PATT": with the catalogue walked machine by
+// machine (the machine table a merge needs) and block by block, each row size
+// from the machine's catalogue entry; without it kept whole, the master's
+// entry and block passed over for a copy that leaves them out.
 #include "core/song/SongReader.h"
 
 #include "core/song/SongFormat.h"
