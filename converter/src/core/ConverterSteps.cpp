@@ -2,6 +2,7 @@
 #include "core/ConversionSteps.h"
 
 #include "core/convert/ConvertDriver.h"
+#include "core/song/SongListing.h"
 #include "core/song/SongMerge.h"
 
 namespace m2quom {

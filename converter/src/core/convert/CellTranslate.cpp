@@ -5,7 +5,7 @@
 #include "core/convert/ModelSetUp.h"
 #include "core/convert/ModuleChannels.h"
 #include "core/convert/ModuleReader.h"
-#include "core/convert/SongWriter.h"
+#include "core/convert/PatternCells.h"
 #include "core/convert/TrackerCodes.h"
 
 #include <algorithm>

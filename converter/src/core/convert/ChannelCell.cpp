@@ -1,7 +1,7 @@
 #include "core/convert/ChannelCell.h"
 
 #include "core/convert/ModuleChannels.h"
-#include "core/convert/SongWriter.h"
+#include "core/convert/PatternCells.h"
 #include "core/convert/TrackerCodes.h"
 
 #include <algorithm>

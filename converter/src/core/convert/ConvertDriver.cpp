@@ -7,7 +7,7 @@
 #include "core/convert/OutsideProgram.h"
 #include "core/convert/SongWriter.h"
 #include "core/midi/MidiConvert.h"
-#include "core/song/SongMerge.h"
+#include "core/song/SongListing.h"
 
 #include <algorithm>
 #include <cctype>

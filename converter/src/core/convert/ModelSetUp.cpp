@@ -1,6 +1,6 @@
 #include "core/convert/ModelSetUp.h"
 
-#include "core/convert/SongWriter.h"
+#include "core/convert/PatternCells.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,54 +1,18 @@
 #include "core/convert/SongWriter.h"
 
 #include "core/MasterTempo.h"
-#include "core/convert/InstrumentFiles.h"
 #include "core/convert/MachineEntry.h"
-#include "core/convert/ModelSetUp.h"
-#include "core/convert/ModuleReader.h"
 #include "core/convert/RowTiming.h"
+#include "core/convert/SongOut.h"
+#include "core/convert/WaveHeaders.h"
+#include "core/song/SongFormat.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
+#include <cstdio>
 #include <string>
 
 namespace m2quom {
-
-void fill_cell(const Conversion& conv, const ConvMachine& m, std::uint8_t* row, std::uint8_t note, std::uint8_t wave,
-               std::uint8_t volume, std::uint8_t effect, std::uint8_t data) {
-    if (!conv.alternateGenerator()) {
-        const std::uint8_t bytes[5] = {note, wave, volume, effect, data};
-        std::memcpy(row, bytes, static_cast<std::size_t>(std::clamp(m.rowBytes, 0, 5)));
-        return;
-    }
-    const MachineCatalogEntry& g = *conv.generator;
-    for (int i = 0; i < m.rowBytes; ++i) {
-        const std::size_t at = static_cast<std::size_t>(g.globalBytes + i);
-        row[i] = at < g.secondDefaults.size() ? g.secondDefaults[at] : 0;
-    }
-    auto place = [&](int position, std::uint8_t value) {
-        if (position >= 1 && position <= m.rowBytes)
-            row[position - 1] = value;
-    };
-    place(g.notePosition, note);
-    place(g.wavePosition, wave);
-    place(g.volumePosition, volume);
-}
-
-void put_pattern_cell(Conversion& conv, std::uint8_t note, std::uint8_t wave, std::uint8_t volume,
-                      std::uint8_t effect, std::uint8_t data) {
-    if (conv.curMachine < 1 || conv.curMachine >= static_cast<int>(conv.machines.size()))
-        return;
-    ConvMachine& m = conv.machines[conv.curMachine];
-    if (conv.curPattern < 0 || conv.curPattern >= static_cast<int>(m.trackData.size()))
-        return;
-    const int rows = conv.patterns[conv.curPattern].rows;
-    if (conv.curTrack < 0 || conv.curTrack >= m.tracks || conv.curRow < 0 || conv.curRow >= rows)
-        return;
-    std::uint8_t* row = patternTracks(conv, conv.curMachine, conv.curPattern).data() +
-                        (static_cast<std::size_t>(conv.curTrack) * rows + conv.curRow) * m.rowBytes;
-    fill_cell(conv, m, row, note, wave, volume, effect, data);
-}
 
 namespace {
 
@@ -98,81 +62,13 @@ void settleTicksPerBeat(Conversion& c, const MasterTempo& first) {
     if (c.machines.empty())
         return;
     for (auto& global : c.machines[0].globalData)
-        for (std::size_t at = 0; at + 5 <= global.size(); at += 5) {
-            const bool tempoRow = global[at + 2] != 0xFF || global[at + 3] != 0xFF;
-            if (tempoRow && global[at + 4] == 0xFF)
-                global[at + 4] = static_cast<std::uint8_t>(own);
+        for (std::size_t at = 0; at + kMasterGlobalBytes <= global.size(); at += kMasterGlobalBytes) {
+            const bool tempoRow =
+                global[at + kMasterTempoOffset] != 0xFF || global[at + kMasterTempoOffset + 1] != 0xFF;
+            if (tempoRow && global[at + kMasterTicksOffset] == 0xFF)
+                global[at + kMasterTicksOffset] = static_cast<std::uint8_t>(own);
         }
 }
-
-const char* const kSectionIds[7] = {"MACH", "CONN", "WAVT", "PATT", "SEQU", "BLAH", "WAVE"};
-
-// One pass of the writer: counts always, stores only when writing. The
-// writing pass stores into room the counting pass measured; a byte past that
-// room is counted but not stored, so a miscount still shows as a difference
-// between the two positions.
-class SongOut {
-public:
-    SongOut() = default;
-    SongOut(std::uint8_t* room, std::size_t size) : at_(room), end_(room + size) {}
-
-    void u8(std::uint8_t v) {
-        if (at_ != end_)
-            *at_++ = v;
-        ++position;
-    }
-    void u16(std::uint16_t v) {
-        const std::uint8_t b[2] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)};
-        block(b, sizeof b);
-    }
-    void u32(std::uint32_t v) {
-        const std::uint8_t b[4] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
-                                   static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
-        block(b, sizeof b);
-    }
-    void f32(float v) {
-        std::uint32_t bits;
-        std::memcpy(&bits, &v, sizeof bits);
-        u32(bits);
-    }
-    // Without terminator.
-    void text(const std::string& s) { block(reinterpret_cast<const std::uint8_t*>(s.data()), s.size()); }
-    // With terminator.
-    void name(const std::string& s) {
-        text(s);
-        u8(0);
-    }
-    void block(const std::uint8_t* data, std::size_t size) {
-        const std::size_t n = std::min(size, room());
-        if (n > 0) {
-            std::memcpy(at_, data, n);
-            at_ += n;
-        }
-        position += size;
-    }
-    // `times` copies of `unit`.
-    void repeat(const std::vector<std::uint8_t>& unit, std::size_t times) {
-        const std::size_t size = times * unit.size();
-        const std::size_t n = std::min(size, room());
-        if (n > 0) {
-            std::uint8_t* to = at_;
-            std::memcpy(to, unit.data(), std::min(unit.size(), n));
-            // Doubling copies: a few calls however many rows.
-            for (std::size_t have = unit.size(); have < n; have *= 2)
-                std::memcpy(to + have, to, std::min(have, n - have));
-            at_ += n;
-        }
-        position += size;
-    }
-
-    std::size_t position = 0;
-
-private:
-    std::size_t room() const { return static_cast<std::size_t>(end_ - at_); }
-
-    std::uint8_t* at_ = nullptr;
-    std::uint8_t* end_ = nullptr;
-};
 
 std::string hex2(int n) {
     char buf[16];
@@ -195,10 +91,10 @@ public:
         : c_(conv), out_(out), layout_(layout), writing_(writing) {}
 
     void run() {
-        const int sections = c_.noWaveSection ? 6 : 7;
-        out_.text("Quom");
+        const int sections = c_.noWaveSection ? kSectionCount - 1 : kSectionCount;
+        out_.text(kSongMagic);
         out_.u32(static_cast<std::uint32_t>(sections));
-        for (int i = 0; i < 31; ++i) {
+        for (int i = 0; i < kDirectoryEntries; ++i) {
             if (i < sections) {
                 out_.text(kSectionIds[i]);
                 out_.u32(layout_.start[i]);
@@ -233,7 +129,7 @@ private:
     void mach() {
         out_.u16(static_cast<std::uint16_t>(c_.machineCount));
         out_.name("Master");
-        out_.u8(0);
+        out_.u8(kMasterMachineType);
         out_.u32(0);
         out_.u32(0);
         out_.u32(0);
@@ -277,6 +173,8 @@ private:
         out_.block(entry.data(), entry.size());
     }
 
+    void wavt() { write_wave_headers(c_, out_, layout_.waveFiles, writing_); }
+
     void conn() {
         out_.u16(static_cast<std::uint16_t>(generators()));
         for (int k = 1; k < c_.machineCount; ++k) {
@@ -285,131 +183,6 @@ private:
             out_.u16(0x4000);
             out_.u16(0x4000);
         }
-    }
-
-    void envelope(const ConvInstrument& ins) {
-        if (!c_.options.do_envs || ins.envelopePoints <= 0) {
-            out_.u16(2000);
-            out_.u16(3000);
-            out_.u16(60000);
-            out_.u16(10000);
-            out_.u8(10);
-            out_.u8(0x10);
-            out_.u16(0x8002);
-            point(0, 65535, 0);
-            point(65535, 0, 0);
-            return;
-        }
-        const int n = std::min(ins.envelopePoints, 12);
-        auto time = [](double x) { return std::clamp(x * 201.64615, 0.0, 65535.0); };
-        auto level = [](double v) { return std::clamp(v * 1023.984375, 0.0, 65535.0); };
-        long attack = 0;
-        int highest = 0;
-        for (int i = 0; i < n; ++i) {
-            if (ins.envelopeLevel[i] > highest) {
-                highest = ins.envelopeLevel[i];
-                attack = static_cast<long>(time(ins.envelopeX[i]));
-            } else if (highest == 0) {
-                break;
-            }
-        }
-        const bool sustain = (ins.envelopeFlags & 2) != 0;
-        long decay = 4096;
-        long sustainLevel = static_cast<long>(level(highest));
-        int flags = 0x10;
-        if (sustain) {
-            flags = 0x30;
-            if (ins.sustainPoint >= 0 && ins.sustainPoint < n) {
-                sustainLevel = static_cast<long>(level(ins.envelopeLevel[ins.sustainPoint]));
-                const double d = time(ins.envelopeX[ins.sustainPoint]) - attack;
-                decay = d < 256.0 ? 256 : static_cast<long>(d);
-            }
-        }
-        long release = 3L * ins.fadeout;
-        if (attack + decay + release > 65535)
-            release = std::max(0L, 65535 - attack - decay);
-        out_.u16(static_cast<std::uint16_t>(attack));
-        out_.u16(static_cast<std::uint16_t>(std::min(decay, 65535L)));
-        out_.u16(static_cast<std::uint16_t>(sustainLevel));
-        out_.u16(static_cast<std::uint16_t>(std::min(release, 65535L)));
-        out_.u8(10);
-        out_.u8(static_cast<std::uint8_t>(flags));
-        out_.u16(static_cast<std::uint16_t>((n + 2) + ((ins.envelopeFlags & 1) ? 0 : 0x8000)));
-        for (int i = 0; i < n; ++i)
-            point(static_cast<std::uint16_t>(time(ins.envelopeX[i])),
-                  static_cast<std::uint16_t>(level(ins.envelopeLevel[i])),
-                  sustain && i == ins.sustainPoint ? 1 : 0);
-        const double tail = std::clamp(time(ins.envelopeX[n - 1]) + 3.0 * ins.fadeout, 0.0, 65535.0);
-        point(static_cast<std::uint16_t>(tail), 0, 0);
-        point(65535, 0, 0);
-    }
-
-    void point(std::uint16_t x, std::uint16_t level, std::uint8_t flags) {
-        out_.u16(x);
-        out_.u16(level);
-        out_.u8(flags);
-    }
-
-    void wavt() {
-        if (c_.options.dowave == 0) {
-            out_.u16(0);
-            return;
-        }
-        // Only instruments whose samples were read get a wave: the count
-        // and the wave data agree.
-        int waves = 0;
-        for (const ConvInstrument& ins : c_.instruments)
-            waves += ins.sampleCount > 0 && !ins.samples.empty();
-        out_.u16(static_cast<std::uint16_t>(waves));
-        // MOD samples are tuned to a lower rate than those of XM and XI files.
-        const double base = c_.xm || c_.xi || c_.midiRead ? 8363.0 : 8287.0;
-        const bool slotByIndex = c_.xi || (c_.midiRead && c_.options.dopchange);
-        for (std::size_t i = 0; i < c_.instruments.size(); ++i) {
-            const ConvInstrument& ins = c_.instruments[i];
-            if (ins.sampleCount <= 0 || ins.samples.empty())
-                continue;
-            out_.u16(static_cast<std::uint16_t>(slotByIndex ? static_cast<int>(i) : ins.waveNumber - 1));
-            out_.name(waveFile(i));
-            out_.name(ins.name);
-            const ConvSample& first = ins.samples.front();
-            out_.f32(static_cast<float>(std::min(first.volume, 64) / 64.0));
-            out_.u8(static_cast<std::uint8_t>(0x80 + (first.loop ? 1 : 0)));
-            out_.u16(1);
-            envelope(ins);
-            const int layers = std::min<int>(ins.sampleCount, static_cast<int>(ins.samples.size()));
-            out_.u8(static_cast<std::uint8_t>(layers));
-            for (int s = 0; s < layers; ++s) {
-                const ConvSample& smp = ins.samples[static_cast<std::size_t>(s)];
-                std::uint64_t length = smp.length;
-                std::uint64_t loopStart = std::min<std::uint64_t>(smp.loopStart, length);
-                std::uint64_t loopEnd = std::min<std::uint64_t>(std::uint64_t{smp.loopStart} + smp.loopLength, length);
-                // In samples, as the studio counts them; also for a song
-                // without waves, whose layers the XI files refill.
-                if (smp.is16Bit) {
-                    length /= 2;
-                    loopEnd = loopStart / 2 + (loopEnd - loopStart) / 2;
-                    loopStart /= 2;
-                }
-                out_.u32(static_cast<std::uint32_t>(length));
-                out_.u32(static_cast<std::uint32_t>(loopStart));
-                out_.u32(static_cast<std::uint32_t>(loopEnd));
-                double exponent = smp.relativeNote / 12.0 + smp.finetune / 1536.0;
-                std::uint8_t root = 0x41;
-                if (layers > 1) {
-                    exponent = (smp.firstNote + smp.relativeNote - 49) / 12.0 + smp.finetune / 1536.0;
-                    root = pitch_to_note(smp.firstNote, 2, 0);
-                }
-                out_.u32(static_cast<std::uint32_t>(std::clamp(base * std::pow(2.0, exponent), 0.0, 4.0e9)));
-                out_.u8(root);
-            }
-        }
-    }
-
-    // Made once, in the counting pass; the writing pass writes the same.
-    const std::string& waveFile(std::size_t i) {
-        if (!writing_)
-            layout_.waveFiles.push_back(instrumentFile(c_, static_cast<int>(i)));
-        return layout_.waveFiles.at(nextWaveFile_++);
     }
 
     // Machine k's own index of the break copy of pattern p, -1 when it gets
@@ -444,12 +217,14 @@ private:
             if (data.empty())
                 out_.repeat(m.emptyCell, count);
             else
-                out_.block(data.data() + (static_cast<std::size_t>(t) * rows + from) * 4, count * 4);
+                out_.block(data.data() + (static_cast<std::size_t>(t) * rows + from) * kInputCellBytes,
+                           count * kInputCellBytes);
         }
         if (m.globalData[p].empty())
             out_.repeat(m.emptyGlobal, count);
         else
-            out_.block(m.globalData[p].data() + static_cast<std::size_t>(from) * 5, count * 5);
+            out_.block(m.globalData[p].data() + static_cast<std::size_t>(from) * kMasterGlobalBytes,
+                       count * kMasterGlobalBytes);
     }
 
     void generatorRowsFrom(int k, int p, int from) {
@@ -632,7 +407,6 @@ private:
     SongOut& out_;
     Layout& layout_;
     bool writing_;
-    std::size_t nextWaveFile_ = 0;
 };
 
 } // namespace

@@ -4,13 +4,15 @@
 #include "core/convert/LogSwitch.h"
 #include "core/convert/ModelSetUp.h"
 #include "core/convert/ModuleReader.h"
+#include "core/convert/PatternCells.h"
 #include "core/convert/SongWriter.h"
 #include "core/convert/TrackerCodes.h"
+#include "core/midi/MidiEventListing.h"
 #include "core/midi/MidiFileReader.h"
+#include "core/midi/MidiTempoMap.h"
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cmath>
 #include <optional>
 
@@ -18,8 +20,6 @@ namespace m2quom {
 
 namespace {
 
-// Microseconds per quarter note of a file that sets no tempo: 120 beats per minute.
-constexpr long kDefaultTempo = 500000;
 // Voices a track may use beyond its polyphony so that notes need not share a row.
 constexpr int kExtraVoices = 32;
 constexpr int kRowsPerBeat = 4;
@@ -29,67 +29,6 @@ constexpr int kPrograms = 128;
 constexpr int kDelaySteps = 15;
 
 enum class Stage { Measure, Voices, Store };
-
-// Time from the start of the file at each tick, by its tempo events. Time is
-// counted in ticks times microseconds per quarter note (or in ticks for an
-// SMPTE division), sums that stay exact in a long double, so that a note on
-// a row's boundary lands on that row and not one before.
-class TempoMap {
-public:
-    void clear() { events_.clear(); }
-    void add(long tick, long tempo) { events_.push_back({tick, tempo, 0.0L}); }
-
-    // False for a division that gives no time: 0, or an SMPTE one without frames.
-    bool build(int division) {
-        smpte_ = (division & 0x8000) != 0;
-        if (smpte_) {
-            const int fps = -static_cast<std::int8_t>(division >> 8);
-            const int perFrame = division & 0xFF;
-            if (fps <= 0 || perFrame == 0)
-                return false;
-            unitsPerMinute_ = (fps == 29 ? 29.97L : fps) * perFrame * 60.0L;
-        } else if (division == 0) {
-            return false;
-        } else {
-            unitsPerMinute_ = division * 60000000.0L;
-        }
-        std::stable_sort(events_.begin(), events_.end(),
-                         [](const Change& a, const Change& b) { return a.tick < b.tick; });
-        changes_.assign(1, Change{0, kDefaultTempo, 0.0L});
-        for (const Change& e : events_) {
-            if (e.tick == 0)
-                changes_.front().tempo = e.tempo;
-            else
-                changes_.push_back(Change{e.tick, e.tempo, units(e.tick)});
-        }
-        return true;
-    }
-
-    // The tempo the file starts with.
-    long firstTempo() const { return changes_.front().tempo; }
-
-    long double units(long tick) const {
-        if (smpte_)
-            return tick;
-        auto next = std::upper_bound(changes_.begin(), changes_.end(), tick,
-                                     [](long t, const Change& ch) { return t < ch.tick; });
-        const Change& ch = *(next - 1);
-        return ch.units + static_cast<long double>(tick - ch.tick) * ch.tempo;
-    }
-    long double unitsPerMinute() const { return unitsPerMinute_; }
-    double minutes(long tick) const { return static_cast<double>(units(tick) / unitsPerMinute_); }
-
-private:
-    struct Change {
-        long tick;
-        long tempo;
-        long double units;
-    };
-    std::vector<Change> events_;
-    std::vector<Change> changes_{Change{0, kDefaultTempo, 0.0L}};
-    bool smpte_ = false;
-    long double unitsPerMinute_ = 120 * 60000000.0L;
-};
 
 struct MidiTrack {
     int polyphony = 0;
@@ -111,9 +50,9 @@ struct Place {
     long index = 0;
 };
 
-class MidiConverter final : public MidiHooks {
+class MidiConverter final : public MidiEventListing {
 public:
-    MidiConverter(Conversion& c, InputBytes& in) : c_(c), in_(in), log_(c.ctx.log) {}
+    MidiConverter(Conversion& c, InputBytes& in) : MidiEventListing(c.ctx.log), c_(c), in_(in) {}
 
     // One reading of the file.
     void read(Stage stage) {
@@ -323,18 +262,6 @@ public:
         log_.printf("Note off, chan=%d pitch=%d vol=%d\n-->", channel + 1, key, velocity);
         note(channel, key, 0);
     }
-    void keyPressure(int channel, int key, int pressure) override {
-        logTime();
-        log_.printf("Pressure, chan=%d pitch=%d press=%d\n", channel + 1, key, pressure);
-    }
-    void controller(int channel, int number, int value) override {
-        logTime();
-        log_.printf("Parameter, chan=%d c1=%d c2=%d\n", channel + 1, number, value);
-    }
-    void pitchBend(int channel, int first, int second) override {
-        logTime();
-        log_.printf("Pitchbend, chan=%d msb=%d lsb=%d\n", channel + 1, first, second);
-    }
     void programChange(int channel, int program) override {
         logTime();
         log_.printf("Program, chan=%d program=%d\n", channel + 1, program);
@@ -348,35 +275,6 @@ public:
         }
         log_.printf(" mapped to %d", mapped);
     }
-    void channelPressure(int channel, int pressure) override {
-        logTime();
-        log_.printf("Channel pressure, chan=%d pressure=%d\n", channel + 1, pressure);
-    }
-    void systemExclusive(const std::vector<std::uint8_t>& data) override {
-        logTime();
-        log_.printf("Sysex, leng=%d\n", static_cast<int>(data.size()));
-    }
-    void arbitraryBytes(const std::vector<std::uint8_t>& data) override {
-        logTime();
-        log_.printf("Arbitrary bytes, leng=%d\n", static_cast<int>(data.size()));
-    }
-    void otherMeta(int type, const std::vector<std::uint8_t>& data) override {
-        logTime();
-        log_.printf("Meta event, unrecognized, type=0x%02x leng=%d\n", type, static_cast<int>(data.size()));
-    }
-    void sequenceNumber(int number) override {
-        logTime();
-        log_.printf("Meta event, sequence number = %d\n", number);
-    }
-    void endOfTrack() override {
-        logTime();
-        log_.printf("Meta event, end of track\n");
-    }
-    void smpteOffset(int hour, int minute, int second, int frame, int fraction) override {
-        logTime();
-        log_.printf("SMPTE, hour=%d minute=%d second=%d frame=%d fract-frame=%d\n", hour, minute, second, frame,
-                    fraction);
-    }
     void tempo(long microseconds) override {
         logTime();
         // A tempo of 0 would give no time at all.
@@ -384,40 +282,7 @@ public:
             tempoMap_.add(currentTime, microseconds);
         log_.printf("Tempo, microseconds-per-MIDI-quarter-note=%ld\n", microseconds);
     }
-    void timeSignature(int numerator, int denominatorPower, int clocks, int thirtySeconds) override {
-        logTime();
-        log_.printf("Time signature=%d/%d  MIDI-clocks/click=%d  32nd-notes/24-MIDI-clocks=%d\n", numerator,
-                    denominatorPower >= 0 && denominatorPower < 31 ? 1 << denominatorPower : 0, clocks, thirtySeconds);
-    }
-    void keySignature(int sharpsOrFlats, int minor) override {
-        logTime();
-        log_.printf("Key signature, sharp/flats=%d  minor=%d\n", sharpsOrFlats, minor);
-    }
-    void sequencerSpecific(const std::vector<std::uint8_t>& data) override {
-        logTime();
-        log_.printf("Meta event, sequencer-specific, type=0x%02x leng=%d\n", static_cast<int>(data.size()), 0);
-    }
-    void text(int type, const std::vector<std::uint8_t>& text) override {
-        static const char* const names[] = {"Text Event",      "Copyright Notice", "Sequence/Track Name",
-                                            "Instrument Name", "Lyric",            "Marker",
-                                            "Cue Point"};
-        logTime();
-        const bool known = type >= 1 && type <= 7;
-        log_.printf("Meta Text, type=0x%02x (%s)  leng=%d\n", known ? type : 8, known ? names[type - 1] : "Unrecognized",
-                    static_cast<int>(text.size()));
-        log_.printf("     Text = <");
-        for (std::uint8_t ch : text) {
-            if (std::isprint(ch))
-                log_.printf("%c", ch);
-            else
-                log_.printf("\\0x%02x", ch);
-        }
-        log_.printf(">\n");
-    }
-
 private:
-    void logTime() { log_.printf("Time=%ld  ", currentTime); }
-
     MidiTrack& track() { return tracks_[static_cast<std::size_t>(currentTrack_)]; }
 
     const MidiTrack& trackOfMachine(int k) const {
@@ -612,9 +477,8 @@ private:
 
     Conversion& c_;
     InputBytes& in_;
-    RunLog& log_;
     Stage stage_ = Stage::Measure;
-    TempoMap tempoMap_;
+    MidiTempoMap tempoMap_;
     int division_ = 120;
     // Rows a pattern: the chosen ones, or more for a long file.
     int rows_ = 64;

@@ -1,12 +1,14 @@
+// The merge's order of work: the plan from the run's settings, both inputs
+// listed and then read section by section into the output (what each input
+// gives is in SongMergeInput.cpp), and the song written with its header.
 #include "core/song/SongMerge.h"
 
 #include "core/ByteIO.h"
-#include "core/convert/MachineEntry.h"
+#include "core/song/SongFormat.h"
+#include "core/song/SongMergeInput.h"
 #include "core/song/SongRecordWriter.h"
-#include "core/song/SongTransforms.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace m2quom {
 
@@ -14,26 +16,10 @@ namespace {
 
 constexpr int kMaxFactor = 256;
 constexpr int kWaveSlots = 200;
-// The studio loads no sequence event at or past this position.
-constexpr std::uint64_t kSequencePositions = std::uint64_t{1} << 20;
-// The studio plays at most this many beats per minute.
-constexpr std::uint32_t kHeaderBytes = 8 + 31 * 12;
 constexpr int kDotBytes = 100000;
-// Input II's comment follows input I's after this line.
-const std::string kCommentSeparator = "\n\r" + std::string(41, '-') + "\n\r";
-
-// Where the clone sits in the machine view.
-constexpr float kCloneX = 0.9f;
-constexpr float kCloneY = -0.9f;
-constexpr std::uint8_t kCloneSubdiv = 6;
 
 // A factor that is on above 1.
 int factorOf(int value) { return value > 1 ? value : 1; }
-
-void checkU16(RunLog& log, std::size_t count, const char* what) {
-    if (count > 0xFFFF)
-        log.fatal(std::string("The song would have more ") + what + " than a song file can hold");
-}
 
 // Counts what goes through, drawing a progress dot every kDotBytes bytes.
 class CountingSink : public ByteSink {
@@ -53,311 +39,6 @@ private:
     ByteSink& out_;
     LogSink* dots_;
 };
-
-void putBytes(ByteSink& out, const std::vector<std::uint8_t>& bytes) {
-    if (!bytes.empty())
-        out.write_bytes(bytes.data(), bytes.size());
-}
-
-} // namespace
-
-// The settings of the run as the merge uses them.
-struct MergePlan {
-    int blowUp = 1;
-    int repeat = 1;
-    int cloneSource = 0; // machine of input I, 0 none
-    int cloneKind = 0;   // catalogue entry of the clone, 0 no clone
-    int sourceTranspose = 0;
-    int tuneWave = 0;
-    int tuneLayer = 1;
-    int tuneRate = 44100;
-    bool clone() const { return cloneSource > 0 && cloneKind > 0; }
-};
-
-struct SongMerge::Sections {
-    MergePlan plan;
-    int machineShift = 0;
-    int waveShift = 0;
-
-    std::vector<std::uint8_t> mach, conn, wavt, patt, sequ, blah;
-    int machines = 0, connections = 0, waveHeaders = 0, tracks = 0;
-    bool sequenceHead = false;
-    std::uint32_t songEnd = 0, loopStart = 0, loopEnd = 0;
-    std::uint64_t passLength = 0; // song end of one pass, after blow-up
-    int cloneMachine = -1;
-    int cloneTracks = 0;
-    MachinePatterns clonePatterns;
-    // The master's ticks a beat before the blow-up; tempo rows the blown-up
-    // song cannot keep the pace of, and the last of them.
-    int ticksPerBeat = 4;
-    int tempoRowsNotKept = 0;
-    MasterTempo lastNotKept;
-
-    int waveCount = 0;
-    std::uint64_t waveBytes = 2;
-};
-
-namespace {
-
-// Takes one input's sections into the output.
-class InputTaker : public SectionTaker {
-public:
-    InputTaker(RunContext& ctx, SongMerge::Sections& out, const SongReader& reader, int input, bool last,
-               ByteSink* waves)
-        : ctx_(ctx), out_(out), reader_(reader), input_(input), last_(last), waves_(waves) {
-        withoutMaster = input == 2;
-    }
-
-    void take(MachineSection& s) override;
-    void take(std::vector<ConnectionRecord>& connections) override;
-    void take(std::vector<WaveHeaderRecord>& headers) override;
-    void take(PatternSection& s) override;
-    void take(SequenceSection& s) override;
-    void takeInfo(std::string& text) override;
-    void takeWaveCount(int) override {}
-    void takeWave(const WaveDataHead& head, SongSource& source) override;
-
-private:
-    const MergePlan& plan() const { return out_.plan; }
-    const MachineCatalogEntry& entryOf(std::size_t machine) const {
-        return ctx_.catalog.entries()[static_cast<std::size_t>(reader_.machines[machine].catalogIndex)];
-    }
-    int shifted(int machine) const { return input_ == 2 ? machine + out_.machineShift : machine; }
-    void cloneEntry(const MachineSection& s);
-    void blowUp(PatternRecord& p, int tracks, const RowShape& shape);
-    void blowUpFirstTempo(std::vector<std::uint8_t>& state);
-
-    RunContext& ctx_;
-    SongMerge::Sections& out_;
-    const SongReader& reader_;
-    int input_;
-    bool last_;
-    ByteSink* waves_;
-};
-
-void InputTaker::take(MachineSection& s) {
-    RunLog& log = ctx_.log;
-    RecordBytes bytes(out_.mach);
-    if (input_ == 1 && plan().cloneSource > 0) {
-        // Only a generator of the song can be the source.
-        const int source = plan().cloneSource;
-        if (!s.walked || source >= s.count || reader_.machines[static_cast<std::size_t>(source)].type != 1)
-            log.fatal("No generator choosen, reselect source machine");
-        if (plan().clone()) {
-            const MachineCatalogEntry& clone = ctx_.catalog.require(plan().cloneKind, log);
-            if (clone.type != 1)
-                log.fatal("Clone Machine is no generator!");
-            out_.cloneTracks = s.machines[static_cast<std::size_t>(source)].tracks;
-            if (out_.cloneTracks > clone.maxTracks)
-                log.fatal(clone.libraryName + " allows only " + std::to_string(clone.maxTracks) +
-                          " tracks, the source has " + std::to_string(out_.cloneTracks));
-        }
-    }
-    if (!s.walked) {
-        bytes.bytes(s.raw);
-        out_.machines += input_ == 1 ? s.count : std::max(s.count - 1, 0);
-    } else {
-        if (input_ == 2 && !s.machines.empty() && s.machines[0].type != 0)
-            log.fatal("The first machine of the song is not its master");
-        const bool scale = input_ == 1 ? ctx_.options().do_mscale1 != 0 : ctx_.options().do_mscale2 != 0;
-        for (std::size_t k = input_ == 2 ? 1 : 0; k < s.machines.size(); ++k) {
-            MachineRecord& m = s.machines[k];
-            // Each input's machines take one half of the view.
-            if (scale && input_ == 1) {
-                m.x = (m.x - 1.0f) / 2.0f;
-                m.y = (m.y - 1.0f) / 2.0f;
-            } else if (scale) {
-                m.x = (m.x + 1.0f) / 2.0f;
-                m.y = (m.y + 1.0f) / 2.0f;
-            }
-            if (input_ == 1 && k == 0 && plan().blowUp > 1 && m.state.size() > kMasterTicksOffset)
-                blowUpFirstTempo(m.state);
-            bytes.machine(m);
-            ++out_.machines;
-        }
-    }
-    if (last_ && plan().clone()) {
-        const MachineCatalogEntry& clone = ctx_.catalog.entries()[static_cast<std::size_t>(plan().cloneKind)];
-        bytes.bytes(write_machine_entry(clone, plan().cloneKind, out_.cloneTracks, kCloneX, kCloneY,
-                                        "Clone " + clone.shortName, kCloneSubdiv));
-        out_.cloneMachine = out_.machines++;
-    }
-    checkU16(log, static_cast<std::size_t>(out_.machines), "machines");
-}
-
-void InputTaker::take(std::vector<ConnectionRecord>& connections) {
-    RecordBytes bytes(out_.conn);
-    for (ConnectionRecord c : connections) {
-        if (input_ == 2) {
-            // Input II's master is gone, and with it what fed it.
-            if (c.destination == 0)
-                continue;
-            c.source = static_cast<std::uint16_t>(shifted(c.source));
-            c.destination = static_cast<std::uint16_t>(shifted(c.destination));
-        }
-        bytes.connection(c);
-        ++out_.connections;
-    }
-    checkU16(ctx_.log, static_cast<std::size_t>(out_.connections), "connections");
-}
-
-void InputTaker::take(std::vector<WaveHeaderRecord>& headers) {
-    RecordBytes bytes(out_.wavt);
-    for (std::size_t i = 0; i < headers.size(); ++i) {
-        WaveHeaderRecord& w = headers[i];
-        const std::size_t layer = static_cast<std::size_t>(plan().tuneLayer - 1);
-        if (static_cast<int>(i + 1) == plan().tuneWave && plan().tuneLayer >= 1 && layer < w.layerRates.size()) {
-            const std::size_t at = w.layerRates[layer];
-            for (int b = 0; b < 4; ++b)
-                w.bytes[at + static_cast<std::size_t>(b)] =
-                    static_cast<std::uint8_t>(static_cast<std::uint32_t>(plan().tuneRate) >> (8 * b));
-        }
-        bytes.u16(static_cast<std::uint16_t>(input_ == 2 ? w.slot + out_.waveShift : w.slot));
-        bytes.bytes(w.bytes);
-        ++out_.waveHeaders;
-    }
-    checkU16(ctx_.log, static_cast<std::size_t>(out_.waveHeaders), "waves");
-}
-
-// The master's own tempo, factor times as fast: past the master's range as
-// a pair of BPM and ticks a beat.
-void InputTaker::blowUpFirstTempo(std::vector<std::uint8_t>& state) {
-    std::uint8_t* word = state.data() + kMasterTempoOffset;
-    const int bpm = word[0] | word[1] << 8;
-    const int ticks = state[kMasterTicksOffset];
-    out_.ticksPerBeat = ticks;
-    if (bpm == 0xFFFF)
-        return;
-    const MasterTempo tempo = blownTempo(bpm, ticks, plan().blowUp);
-    word[0] = static_cast<std::uint8_t>(tempo.bpm);
-    word[1] = static_cast<std::uint8_t>(tempo.bpm >> 8);
-    state[kMasterTicksOffset] = static_cast<std::uint8_t>(tempo.ticksPerBeat);
-    if (!tempo.kept)
-        logTempoNotKept(ctx_.log, tempo);
-}
-
-void InputTaker::blowUp(PatternRecord& p, int tracks, const RowShape& shape) {
-    if (plan().blowUp <= 1)
-        return;
-    if (std::uint64_t{p.rows} * static_cast<std::uint64_t>(plan().blowUp) > 0xFFFF)
-        ctx_.log.fatal("Pattern too long after blow-up (" + std::to_string(p.rows) + " rows times " +
-                       std::to_string(plan().blowUp) + ")");
-    RowShape withTicks = shape;
-    withTicks.ticksPerBeat = out_.ticksPerBeat;
-    out_.tempoRowsNotKept += blowUpPattern(p, tracks, plan().blowUp, withTicks, &out_.lastNotKept);
-}
-
-void InputTaker::take(PatternSection& s) {
-    RecordBytes bytes(out_.patt);
-    if (!s.walked) {
-        bytes.bytes(s.raw);
-    } else {
-        for (std::size_t k = input_ == 2 ? 1 : 0; k < s.machines.size(); ++k) {
-            MachinePatterns& block = s.machines[k];
-            const MachineCatalogEntry& entry = entryOf(k);
-            const int tracks = block.tracks;
-            if (input_ == 1) {
-                const bool source = static_cast<int>(k) == plan().cloneSource;
-                if (source && plan().clone()) {
-                    const MachineCatalogEntry& clone =
-                        ctx_.catalog.entries()[static_cast<std::size_t>(plan().cloneKind)];
-                    if (tracks > clone.maxTracks)
-                        ctx_.log.fatal(clone.libraryName + " allows only " + std::to_string(clone.maxTracks) +
-                                       " tracks, the source has " + std::to_string(tracks));
-                    CloneSpec spec;
-                    spec.source = &entry;
-                    spec.sourceIsTracker = reader_.machines[k].catalogIndex == kCatalogTracker;
-                    spec.clone = &clone;
-                    spec.cloneIsTracker = plan().cloneKind == kCatalogTracker;
-                    spec.transpose = ctx_.options().clone_trans;
-                    spec.wave = ctx_.options().clone_wave;
-                    out_.clonePatterns.tracks = block.tracks;
-                    for (const PatternRecord& p : block.patterns) {
-                        PatternRecord made = clonePattern(p, tracks, spec);
-                        // The clone keeps pace with the song it plays in.
-                        blowUp(made, tracks, rowShapeOf(clone, false));
-                        out_.clonePatterns.patterns.push_back(std::move(made));
-                    }
-                }
-                const RowShape shape = rowShapeOf(entry, k == 0 && entry.type == 0);
-                for (PatternRecord& p : block.patterns) {
-                    if (source)
-                        transposeNotes(p, tracks, entry, plan().sourceTranspose);
-                    blowUp(p, tracks, shape);
-                }
-            } else {
-                const bool tracker = reader_.machines[k].catalogIndex == kCatalogTracker;
-                for (PatternRecord& p : block.patterns) {
-                    for (InputColumnRecord& column : p.inputs)
-                        column.source = static_cast<std::uint16_t>(shifted(column.source));
-                    if (tracker && ctx_.options().do_mishift2)
-                        shiftWaves(p, tracks, entry, out_.waveShift);
-                }
-            }
-            bytes.patterns(block);
-        }
-    }
-    if (last_ && plan().clone())
-        bytes.patterns(out_.clonePatterns);
-}
-
-void InputTaker::take(SequenceSection& s) {
-    RunLog& log = ctx_.log;
-    const MergePlan& p = plan();
-    if (!out_.sequenceHead) {
-        out_.sequenceHead = true;
-        const std::uint64_t scale = input_ == 1 ? std::uint64_t(p.blowUp) * std::uint64_t(p.repeat) : 1;
-        auto scaled = [&](std::uint32_t v) {
-            return static_cast<std::uint32_t>(std::min<std::uint64_t>(v * scale, 0xFFFFFFFFu));
-        };
-        out_.songEnd = scaled(s.songEnd);
-        out_.loopStart = scaled(s.loopStart);
-        out_.loopEnd = scaled(s.loopEnd);
-        out_.passLength = std::uint64_t{s.songEnd} * static_cast<std::uint64_t>(p.blowUp);
-    }
-    RecordBytes bytes(out_.sequ);
-    for (SequenceTrackRecord& track : s.tracks) {
-        if (input_ == 2) {
-            if (track.machine == 0)
-                continue;
-            track.machine = static_cast<std::uint16_t>(shifted(track.machine));
-        } else if ((p.blowUp > 1 || p.repeat > 1) &&
-                   !blowUpAndRepeat(track, p.blowUp, p.repeat, out_.passLength, kSequencePositions)) {
-            log.fatal("The sequence is too long after blow-up and repeat: its positions would pass " +
-                      std::to_string(kSequencePositions - 1));
-        }
-        bytes.track(track);
-        ++out_.tracks;
-        // The clone plays what its source plays.
-        if (input_ == 1 && p.clone() && track.machine == p.cloneSource) {
-            SequenceTrackRecord copy = track;
-            copy.machine = static_cast<std::uint16_t>(out_.cloneMachine);
-            bytes.track(copy);
-            ++out_.tracks;
-        }
-    }
-    checkU16(log, static_cast<std::size_t>(out_.tracks), "sequence tracks");
-}
-
-void InputTaker::takeInfo(std::string& text) {
-    out_.blah.insert(out_.blah.end(), text.begin(), text.end());
-    if (input_ == 1 && !last_)
-        out_.blah.insert(out_.blah.end(), kCommentSeparator.begin(), kCommentSeparator.end());
-}
-
-void InputTaker::takeWave(const WaveDataHead& head, SongSource& source) {
-    std::vector<std::uint8_t> start;
-    RecordBytes bytes(start);
-    bytes.u16(static_cast<std::uint16_t>(input_ == 2 ? head.slot + out_.waveShift : head.slot));
-    bytes.u8(head.kind);
-    bytes.u32(head.bytes);
-    if (!waves_) {
-        source.skip(head.bytes);
-        return;
-    }
-    putBytes(*waves_, start);
-    source.copyTo(*waves_, head.bytes);
-}
 
 // Which sections of an input are walked with the catalogue.
 bool walkedForFirst(const ConverterOptions& o, const MergePlan& p, int section) {
@@ -441,9 +122,9 @@ void SongMerge::prepare() {
         checkU16(log, static_cast<std::size_t>(first_.machineCount) + second_->machineCount + 1, "machines");
     }
     out.waveCount = first_.waveDataEntries + (second_ ? second_->waveDataEntries : 0);
-    out.waveBytes = 2 + first_.waveDataBytes + (second_ ? second_->waveDataBytes : 0);
+    out.waveBytes = kWaveCountBytes + first_.waveDataBytes + (second_ ? second_->waveDataBytes : 0);
     checkU16(log, static_cast<std::size_t>(out.waveCount), "waves");
-    if (out.waveBytes > 0xFFFFFFFFu - kHeaderBytes)
+    if (out.waveBytes > 0xFFFFFFFFu - kSongHeaderBytes)
         log.fatal("The waves of both songs are more than a song file can hold");
 
     log.on = 1;
@@ -505,7 +186,7 @@ void SongMerge::write(ByteSink& sink, const std::string& outputName) {
         lengths[i] = i < kSectionCount - 1 ? bodies[i].size() : out.waveBytes;
         total += lengths[i];
     }
-    if (total > 0xFFFFFFFFu - kHeaderBytes)
+    if (total > 0xFFFFFFFFu - kSongHeaderBytes)
         log.fatal("The song is larger than a song file can hold");
 
     log.force = 1;
@@ -514,18 +195,16 @@ void SongMerge::write(ByteSink& sink, const std::string& outputName) {
     CountingSink counted(sink, o.dolist ? nullptr : log.sink());
     std::vector<std::uint8_t> header;
     RecordBytes head(header);
-    head.bytes(reinterpret_cast<const std::uint8_t*>("Quom"), 4);
-    head.u32(kSectionCount);
+    head.songHead(kSectionCount);
     std::uint64_t position = 0;
     for (int i = 0; i < kSectionCount; ++i) {
-        head.bytes(reinterpret_cast<const std::uint8_t*>(sectionId(i + 1)), 4);
-        head.u32(static_cast<std::uint32_t>(position + kHeaderBytes));
-        head.u32(static_cast<std::uint32_t>(lengths[i]));
+        head.directoryEntry(i + 1, static_cast<std::uint32_t>(position + kSongHeaderBytes),
+                            static_cast<std::uint32_t>(lengths[i]));
         log.printf("\nsection: %d,pos: %x,len: %x\n", i + 1, static_cast<unsigned>(position),
                    static_cast<unsigned>(lengths[i]));
         position += lengths[i];
     }
-    header.resize(kHeaderBytes, 0);
+    header.resize(kSongHeaderBytes, 0);
     putBytes(counted, header);
     for (int i = 0; i < kSectionCount - 1; ++i)
         putBytes(counted, bodies[i]);
@@ -589,33 +268,6 @@ bool merge_songs(RunContext& ctx, const std::string& inputI, const std::string& 
     }
     log.printf(merging ? "\nMerging finished" : "\nTransformation finished");
     return merging;
-}
-
-std::vector<ListedMachine> list_generators(RunContext& ctx, const std::string& inputI) {
-    RunLog& log = ctx.log;
-    log.on = 1;
-    const std::unique_ptr<SongSource> first = SongSource::openFile(inputI, &ctx.cancel);
-    if (!first) {
-        log.printf("\n Could not open first Inputfile: %s", inputI.c_str());
-        log.fatal(" could not open the first input");
-    }
-    log.printf("\nReading first file: %s", inputI.c_str());
-    log.dotEvery = ctx.options().dolist ? 0 : 40;
-    SongReader reader(ctx, *first);
-    reader.read(kSectionMach, true);
-    std::vector<ListedMachine> listed;
-    for (std::size_t k = 0; k < reader.machines.size(); ++k)
-        listed.push_back({static_cast<int>(k), reader.machines[k].type, reader.machines[k].name});
-    return listed;
-}
-
-void list_song_file(RunContext& ctx, const std::string& input) {
-    const std::unique_ptr<SongSource> source = SongSource::openFile(input, &ctx.cancel);
-    if (!source)
-        ctx.log.fatal("Can't open inputfile");
-    const bool walk = ctx.options().do_mscale1 && ctx.loadCatalog();
-    SongReader reader(ctx, *source);
-    reader.read(0, walk);
 }
 
 } // namespace m2quom

@@ -10,6 +10,9 @@
 
 #include "core/ConversionSteps.h"
 #include "core/song/SongReader.h"
+// The listing is the merge's generator-list mode and the first reading of
+// its inputs: whoever merges gets it here too.
+#include "core/song/SongListing.h"
 
 #include <memory>
 #include <string>
@@ -20,13 +23,6 @@ namespace m2quom {
 // True when a second input was read. Input II is none when it is empty or
 // begins with a blank. A failure leaves no output behind.
 bool merge_songs(RunContext& ctx, const std::string& inputI, const std::string& inputII, const std::string& output);
-
-// merge_songs in generator-list mode: the machines of input I's "MACH".
-std::vector<ListedMachine> list_generators(RunContext& ctx, const std::string& inputI);
-
-// Lists a song file given to Convert in the log, machines and patterns in
-// detail only when do_mscale1 asks for it and the catalogue is there.
-void list_song_file(RunContext& ctx, const std::string& input);
 
 // One merge or transformation of open songs.
 class SongMerge {

@@ -94,6 +94,8 @@ private:
     int readCount(const char* format, std::uint64_t recordBytes);
     void skipMasterEntry();
     void skipMasterPatterns();
+    // The next n bytes of the section, held against what it has left.
+    std::vector<std::uint8_t> nextBytes(std::uint64_t n);
     std::vector<std::uint8_t> rest();
     void logRow(const std::uint8_t* bytes, int count, const char* format);
 

@@ -1,5 +1,7 @@
 #include "core/song/SongRecordWriter.h"
 
+#include "core/song/SongFormat.h"
+
 #include <cstring>
 
 namespace m2quom {
@@ -24,10 +26,21 @@ void RecordBytes::name(const std::string& text) {
     out_.push_back(0);
 }
 
+void RecordBytes::songHead(std::uint32_t sections) {
+    bytes(reinterpret_cast<const std::uint8_t*>(kSongMagic), kSongMagicBytes);
+    u32(sections);
+}
+
+void RecordBytes::directoryEntry(int number, std::uint32_t offset, std::uint32_t length) {
+    bytes(reinterpret_cast<const std::uint8_t*>(sectionId(number)), 4);
+    u32(offset);
+    u32(length);
+}
+
 void RecordBytes::machine(const MachineRecord& m) {
     name(m.name);
     u8(m.type);
-    if (m.type != 0)
+    if (m.type != kMasterMachineType)
         name(m.library);
     f32(m.x);
     f32(m.y);

@@ -1,6 +1,7 @@
 // Writes song file records back as bytes, in the layout they were read in.
 #pragma once
 
+#include "core/song/SongFormat.h"
 #include "core/song/SongRecords.h"
 
 #include <cstdint>
@@ -23,6 +24,11 @@ public:
     void name(const std::string& text);
     void bytes(const std::vector<std::uint8_t>& block) { out_.insert(out_.end(), block.begin(), block.end()); }
     void bytes(const std::uint8_t* data, std::size_t size) { out_.insert(out_.end(), data, data + size); }
+
+    // The header's start: the magic and the section count.
+    void songHead(std::uint32_t sections);
+    // One entry of the header's directory: section number, offset, length.
+    void directoryEntry(int number, std::uint32_t offset, std::uint32_t length);
 
     void machine(const MachineRecord& m);
     void connection(const ConnectionRecord& c);

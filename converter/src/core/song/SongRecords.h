@@ -3,27 +3,14 @@
 // bytes it was read from.
 #pragma once
 
+#include "core/song/SongFormat.h"
+
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace m2quom {
-
-// The sections by their number in the song reader's selectors.
-enum SongSectionNumber : int {
-    kSectionMach = 1,
-    kSectionConn,
-    kSectionWavt,
-    kSectionPatt,
-    kSectionSequ,
-    kSectionBlah,
-    kSectionWave,
-    kSectionCount = 7,
-};
-
-// The four-character id of a section number.
-const char* sectionId(int number);
 
 struct MachineRecord {
     std::string name;

@@ -5,6 +5,7 @@
 
 #include "core/MachineCatalog.h"
 #include "core/MasterTempo.h"
+#include "core/song/SongFormat.h"
 #include "core/song/SongRecords.h"
 
 #include <cstdint>
@@ -19,11 +20,6 @@ std::uint8_t transpose_note(std::uint8_t note, int semitones);
 // Beats per minute times a blow-up factor, kept below 0xFFFF (no value),
 // which itself stays.
 std::uint16_t scaledTempo(std::uint16_t bpm, int factor);
-
-// The master's global row keeps its beats per minute as the u16 at this
-// byte, and its ticks a beat in the byte after it (0xFF: no value).
-constexpr int kMasterTempoOffset = 2;
-constexpr int kMasterTicksOffset = 4;
 
 // The row layout of a machine as its catalogue entry gives it.
 struct RowShape {
