@@ -87,6 +87,11 @@ TEST_F(OutputFiles, AnOutputGoesThroughOrIsRefusedWithItsReason) {
 // An output that replaces a file of another user, by one who may not give
 // the new file that owner, is written and the log says whose it is now.
 TEST_F(OutputFiles, AnOutputThatCannotKeepItsOwnerSaysSo) {
+    // nobody must reach the run's folder: not so under a private TMPDIR.
+    for (fs::path up = folder.parent_path(); !up.empty() && up != up.root_path(); up = up.parent_path()) {
+        if ((fs::status(up).permissions() & fs::perms::others_exec) == fs::perms::none)
+            GTEST_SKIP() << up << " is closed to other users";
+    }
     ASSERT_EQ(chmod(outputs.c_str(), 0777), 0);
     const std::string output = outputs + "/song.qsx";
     outputkinds::WriteText(output, outputkinds::OldContents);

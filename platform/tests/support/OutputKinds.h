@@ -20,6 +20,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -114,8 +115,16 @@ inline bool RunAsNobody(const std::function<std::string()>& work, std::string& a
     if (child == 0) {
         close(pipeEnds[0]);
         std::string text = "could not become nobody";
-        if (setgroups(0, nullptr) == 0 && setgid(gid) == 0 && setuid(uid) == 0)
-            text = work();
+        // Whatever work throws ends the child here: it must never go on
+        // into the rest of the test program as nobody.
+        try {
+            if (setgroups(0, nullptr) == 0 && setgid(gid) == 0 && setuid(uid) == 0)
+                text = work();
+        } catch (const std::exception& e) {
+            text = std::string("threw: ") + e.what();
+        } catch (...) {
+            text = "threw";
+        }
         const bool sent = write(pipeEnds[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
         std::_Exit(sent ? 0 : 1);
     }
