@@ -16,9 +16,11 @@ struct OwnTurn {
     bool taken = false;
     int calls = 0;
 };
+// Never destroyed: a thread left waiting in libjack ends its call after
+// the program's exit handlers have run.
 OwnTurn& Own() {
-    static OwnTurn turn;
-    return turn;
+    static OwnTurn* turn = new OwnTurn;
+    return *turn;
 }
 
 }  // namespace

@@ -12,8 +12,10 @@ constexpr std::chrono::seconds ComeBackWait{2};
 }
 
 JackClientGate& JackClientGate::Process() {
-    static JackClientGate gate;
-    return gate;
+    // Never destroyed: a thread left waiting in libjack ends its call after
+    // the program's exit handlers have run.
+    static JackClientGate* gate = new JackClientGate;
+    return *gate;
 }
 
 JackClientGate::JackClientGate() {
