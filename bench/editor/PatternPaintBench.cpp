@@ -8,9 +8,9 @@
 #include "core/session/ChangeStream.h"
 #include "ui/pattern/PatternPainter.h"
 
-#include <graph/HostMachine.h>
 #include <graph/MachineType.h>
 #include <graph/MasterMachine.h>
+#include <hostmachine/HostMachine.h>
 #include <pattern/Pattern.h>
 #include <song/Song.h>
 

@@ -11,9 +11,9 @@
 #include "core/session/ChangeStream.h"
 #include "core/session/MachineEditorStates.h"
 
-#include <graph/HostMachine.h>
-#include <graph/MasterMachine.h>
 #include <graph/MachineType.h>
+#include <graph/MasterMachine.h>
+#include <hostmachine/HostMachine.h>
 #include <pattern/Pattern.h>
 #include <player/Playback.h>
 #include <song/Song.h>

@@ -4,8 +4,8 @@
 #include "core/machines/MachineGraphScene.h"
 #include "ui/machines/MachineGraphPainter.h"
 
-#include "graph/HostMachine.h"
 #include "graph/SongGraph.h"
+#include "hostmachine/HostMachine.h"
 
 #include "../support/BenchMachines.h"
 #include "../support/OffscreenQtMain.h"

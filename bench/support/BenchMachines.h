@@ -2,9 +2,9 @@
 // they all measure the host's cost against the same load.
 #pragma once
 
-#include "graph/HostMachine.h"
 #include "graph/MachineType.h"
 #include "graph/SongGraph.h"
+#include "hostmachine/HostMachine.h"
 
 #include <quom/MachineInterface.h>
 

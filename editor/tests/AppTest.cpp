@@ -12,7 +12,7 @@
 #include "core/session/SongSession.h"
 
 #include <driverhost/AudioDriverHost.h>
-#include <graph/HostMachine.h>
+#include <hostmachine/HostMachine.h>
 #include <player/Playback.h>
 #include <song/Song.h>
 #include <wave/Wave.h>

@@ -17,7 +17,7 @@
 #include "ui/dialogs/RenameDialog.h"
 #include "ui/dialogs/SelectMachineDialog.h"
 
-#include <graph/HostMachine.h>
+#include <hostmachine/HostMachine.h>
 #include <midi/MidiInput.h>
 #include <song/Song.h>
 

@@ -14,8 +14,8 @@
 #include "ui/params/ParametersDialog.h"
 #include "ui/params/ParametersDialogs.h"
 
-#include <graph/HostMachine.h>
 #include <graph/MachineConnection.h>
+#include <hostmachine/HostMachine.h>
 #include <registry/MachineTypeRegistry.h>
 #include <song/Song.h>
 #include <wave/WaveTable.h>

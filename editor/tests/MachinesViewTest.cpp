@@ -14,7 +14,7 @@
 #include "ui/params/ParametersDialog.h"
 #include "ui/params/ParametersDialogs.h"
 
-#include <graph/HostMachine.h>
+#include <hostmachine/HostMachine.h>
 #include <registry/MachineTypeRegistry.h>
 #include <song/Song.h>
 

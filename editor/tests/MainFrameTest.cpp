@@ -13,7 +13,7 @@
 #include "ui/sequence/SeqFrame.h"
 #include "ui/wavetable/WaveTableView.h"
 
-#include <graph/HostMachine.h>
+#include <hostmachine/HostMachine.h>
 #include <player/Playback.h>
 #include <song/Song.h>
 

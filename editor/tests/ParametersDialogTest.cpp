@@ -12,7 +12,7 @@
 #include "ui/params/ParametersDialog.h"
 #include "ui/params/ParametersDialogs.h"
 
-#include <graph/HostMachine.h>
+#include <hostmachine/HostMachine.h>
 #include <midi/MidiInput.h>
 #include <song/Song.h>
 

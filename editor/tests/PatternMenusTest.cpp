@@ -17,7 +17,7 @@
 #include "ui/pattern/NewPatternDialog.h"
 #include "ui/pattern/PatternFrame.h"
 
-#include <graph/HostMachine.h>
+#include <hostmachine/HostMachine.h>
 #include <pattern/Pattern.h>
 #include <registry/MachineTypeRegistry.h>
 #include <song/Song.h>

@@ -19,7 +19,7 @@
 #include "ui/pattern/PatternFrame.h"
 #include "ui/sequence/SeqFrame.h"
 
-#include <graph/HostMachine.h>
+#include <hostmachine/HostMachine.h>
 #include <pattern/Pattern.h>
 #include <player/Player.h>
 #include <registry/MachineTypeRegistry.h>

@@ -26,7 +26,7 @@
 #include "ui/prefs/PreferencesDialog.h"
 
 #include <driverhost/AudioDriverHost.h>
-#include <graph/HostMachine.h>
+#include <hostmachine/HostMachine.h>
 #include <midi/MidiInput.h>
 #include <song/Song.h>
 

@@ -20,7 +20,7 @@
 #include "ui/sequence/SeqEditorView.h"
 #include "ui/sequence/SeqFrame.h"
 
-#include <graph/HostMachine.h>
+#include <hostmachine/HostMachine.h>
 #include <player/Player.h>
 #include <registry/MachineTypeRegistry.h>
 #include <song/Song.h>

@@ -26,7 +26,7 @@
 #include "ui/tools/HardDiskRecorderDlg.h"
 #include "ui/tools/SignalAnalysisDlg.h"
 
-#include <graph/HostMachine.h>
+#include <hostmachine/HostMachine.h>
 #include <registry/MachineTypeRegistry.h>
 #include <song/Song.h>
 #include <songfile/SongFileUi.h>

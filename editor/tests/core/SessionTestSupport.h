@@ -7,7 +7,7 @@
 #include "core/edits/TransportEdits.h"
 #include "core/session/SongSession.h"
 
-#include <graph/HostMachine.h>
+#include <hostmachine/HostMachine.h>
 #include <notify/EditorNotify.h>
 #include <player/Player.h>
 #include <registry/MachineTypeRegistry.h>

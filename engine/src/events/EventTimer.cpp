@@ -1,7 +1,7 @@
 #include "events/EventTimer.h"
 
 #include "graph/CurrentMachine.h"
-#include "graph/HostMachine.h"
+#include "hostmachine/HostMachine.h"
 #include "notify/EditorNotify.h"
 
 #include <string>

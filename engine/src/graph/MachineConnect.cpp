@@ -1,8 +1,8 @@
 // Making and removing connections. Everything that can fail is checked, and
 // everything that can throw is made, before the graph changes, so a refused
 // connection leaves the graph exactly as it was.
-#include "graph/HostMachine.h"
 #include "graph/SongLock.h"
+#include "hostmachine/HostMachine.h"
 #include "notify/EditorNotify.h"
 #include "pattern/Pattern.h"
 

@@ -3,7 +3,7 @@
 // mixes the inputs with amp, pan and master gain into the stereo output.
 #pragma once
 
-#include "graph/HostMachine.h"
+#include "hostmachine/HostMachine.h"
 
 #include <vector>
 

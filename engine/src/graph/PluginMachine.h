@@ -1,7 +1,7 @@
 // Machines whose plug-in object comes from a machine library.
 #pragma once
 
-#include "graph/HostMachine.h"
+#include "hostmachine/HostMachine.h"
 
 constexpr int UnlimitedConnections = 99999;
 

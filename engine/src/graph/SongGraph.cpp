@@ -1,6 +1,6 @@
 #include "graph/SongGraph.h"
 
-#include "graph/HostMachine.h"
+#include "hostmachine/HostMachine.h"
 #include "notify/EditorNotify.h"
 
 namespace {

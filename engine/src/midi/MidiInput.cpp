@@ -1,6 +1,6 @@
 #include "midi/MidiInput.h"
 
-#include "graph/HostMachine.h"
+#include "hostmachine/HostMachine.h"
 #include "midi/MidiKeys.h"
 
 #include <platform/MidiMessage.h>

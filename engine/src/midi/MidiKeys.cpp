@@ -1,7 +1,7 @@
 #include "midi/MidiKeys.h"
 
 #include "graph/CurrentMachine.h"
-#include "graph/HostMachine.h"
+#include "hostmachine/HostMachine.h"
 
 void SendMidiKeyToAll(CSongGraph& song, int channel, int note, int velocity)
 {

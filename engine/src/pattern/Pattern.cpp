@@ -1,7 +1,7 @@
 #include "pattern/Pattern.h"
 
-#include "graph/HostMachine.h"
 #include "graph/SongLock.h"
+#include "hostmachine/HostMachine.h"
 #include "sequence/SeqTrack.h"
 
 #include <algorithm>

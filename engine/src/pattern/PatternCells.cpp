@@ -2,7 +2,7 @@
 // and the row shifts of one column, all through atomic accesses.
 #include "pattern/PatternCells.h"
 
-#include "graph/HostMachine.h"
+#include "hostmachine/HostMachine.h"
 #include "params/ValueRow.h"
 #include "pattern/Pattern.h"
 

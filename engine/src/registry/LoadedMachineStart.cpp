@@ -1,7 +1,7 @@
 #include "registry/LoadedMachineStart.h"
 
 #include "graph/CurrentMachine.h"
-#include "graph/HostMachine.h"
+#include "hostmachine/HostMachine.h"
 
 void StartLoadedMachine(CHostMachine& machine, CMachineDataReader* savedData, int savedTrackCount)
 {

@@ -1,7 +1,7 @@
 #include "registry/MachineTypeRegistry.h"
 
-#include "graph/HostMachine.h"
 #include "graph/MasterMachine.h"
+#include "hostmachine/HostMachine.h"
 #include "notify/EditorNotify.h"
 
 #include <platform/DynamicLibrary.h>

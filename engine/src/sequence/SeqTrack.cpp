@@ -1,6 +1,6 @@
 #include "sequence/SeqTrack.h"
 
-#include "graph/HostMachine.h"
+#include "hostmachine/HostMachine.h"
 #include "pattern/Pattern.h"
 #include "pattern/PatternCells.h"
 

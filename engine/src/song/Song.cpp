@@ -1,9 +1,9 @@
 #include "song/Song.h"
 
 #include "graph/CurrentMachine.h"
-#include "graph/HostMachine.h"
 #include "graph/MachineType.h"
 #include "graph/SongLock.h"
+#include "hostmachine/HostMachine.h"
 #include "notify/EditorNotify.h"
 #include "pattern/Pattern.h"
 

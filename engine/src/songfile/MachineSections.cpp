@@ -2,7 +2,7 @@
 // attributes and its state rows. "CONN": every connection, by the machine
 // numbers of its ends.
 #include "graph/CurrentMachine.h"
-#include "graph/HostMachine.h"
+#include "hostmachine/HostMachine.h"
 #include "params/ValueRow.h"
 #include "song/Song.h"
 #include "songfile/MachineData.h"

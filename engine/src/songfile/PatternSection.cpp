@@ -1,6 +1,6 @@
 // "PATT": each machine's patterns in name order, with the cells of their
 // input, global and track columns.
-#include "graph/HostMachine.h"
+#include "hostmachine/HostMachine.h"
 #include "pattern/Pattern.h"
 #include "song/Song.h"
 #include "songfile/SectionIo.h"

@@ -1,7 +1,7 @@
 // "SEQU": loop and end positions and the sequence tracks with their events.
 // An event's value byte is 0 mute, 1 break, 2 thru or 16 + the pattern's
 // index in name order, with bit 7 as the loop flag.
-#include "graph/HostMachine.h"
+#include "hostmachine/HostMachine.h"
 #include "pattern/Pattern.h"
 #include "song/Song.h"
 #include "songfile/SectionIo.h"

@@ -8,10 +8,10 @@
 #include "core/convert/ConvertDriver.h"
 
 #include "events/EventTimer.h"
-#include "graph/HostMachine.h"
 #include "graph/MachineType.h"
 #include "host/HostCallbacksImpl.h"
 #include "host/MidiOutDevices.h"
+#include "hostmachine/HostMachine.h"
 #include "pattern/Pattern.h"
 #include "player/Playback.h"
 #include "player/Player.h"

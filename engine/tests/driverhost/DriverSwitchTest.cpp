@@ -2,10 +2,10 @@
 // editor taking the song lock meanwhile: no wait on the lock may run out.
 #include "support/FakeDrivers.h"
 
-#include "graph/HostMachine.h"
 #include "graph/MachineConnection.h"
 #include "graph/MachineType.h"
 #include "graph/MasterMachine.h"
+#include "hostmachine/HostMachine.h"
 #include "player/Playback.h"
 #include "player/Player.h"
 #include "player/PlayerSong.h"

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "graph/CurrentMachine.h"
-#include "graph/HostMachine.h"
 #include "graph/MachineType.h"
+#include "hostmachine/HostMachine.h"
 #include "midi/MidiInput.h"
 #include "notify/EditorNotify.h"
 #include "song/Song.h"

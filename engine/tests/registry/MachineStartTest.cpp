@@ -1,6 +1,6 @@
 // The first calls a machine library sees for a new machine and for one of a
 // loaded song, in order, recorded by the probe library itself.
-#include "graph/HostMachine.h"
+#include "hostmachine/HostMachine.h"
 #include "registry/LoadedMachineStart.h"
 #include "registry/MachineTypeRegistry.h"
 #include "support/RegistryFixtures.h"

@@ -1,7 +1,7 @@
 // Loading machine libraries from a Gear tree: which files become types, the
 // messages the user gets, names in any letter case, and machine creation by
 // type name.
-#include "graph/HostMachine.h"
+#include "hostmachine/HostMachine.h"
 #include "registry/MachineTypeRegistry.h"
 #include "support/RegistryFixtures.h"
 

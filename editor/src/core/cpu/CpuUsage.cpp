@@ -1,6 +1,6 @@
 #include "core/cpu/CpuUsage.h"
 
-#include <graph/HostMachine.h>
+#include <hostmachine/HostMachine.h>
 
 #include <algorithm>
 #include <cctype>

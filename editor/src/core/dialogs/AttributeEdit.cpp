@@ -2,7 +2,7 @@
 
 #include "core/DecimalText.h"
 
-#include <graph/HostMachine.h>
+#include <hostmachine/HostMachine.h>
 
 std::vector<AttributeRow> AttributeRowsOf(const CHostMachine& machine)
 {

@@ -1,6 +1,6 @@
 #include "core/dialogs/SelectMachineChoice.h"
 
-#include <graph/HostMachine.h>
+#include <hostmachine/HostMachine.h>
 #include <song/Song.h>
 
 #include <algorithm>

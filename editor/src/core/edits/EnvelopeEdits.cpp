@@ -4,8 +4,8 @@
 #include "core/envelope/AdsrBuilder.h"
 #include "core/session/ChangeStream.h"
 
-#include <graph/HostMachine.h>
 #include <graph/SongLock.h>
+#include <hostmachine/HostMachine.h>
 #include <song/Song.h>
 #include <wave/WaveLimits.h>
 

@@ -3,7 +3,7 @@
 #include "core/session/ChangeStream.h"
 
 #include <graph/CurrentMachine.h>
-#include <graph/HostMachine.h>
+#include <hostmachine/HostMachine.h>
 #include <notify/EditorNotify.h>
 #include <song/Song.h>
 

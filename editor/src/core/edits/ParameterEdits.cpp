@@ -3,7 +3,7 @@
 #include "core/edits/MachineEdits.h"
 #include "core/session/ChangeStream.h"
 
-#include <graph/HostMachine.h>
+#include <hostmachine/HostMachine.h>
 
 void CParameterEdits::SetValue(CHostMachine* machine, int group, int track, int parameter, int value)
 {

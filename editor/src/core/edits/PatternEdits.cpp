@@ -4,8 +4,8 @@
 #include "core/session/ChangeStream.h"
 #include "core/session/MachineEditorStates.h"
 
-#include <graph/HostMachine.h>
 #include <graph/SongLock.h>
+#include <hostmachine/HostMachine.h>
 #include <params/ValueRow.h>
 #include <pattern/Pattern.h>
 #include <song/Song.h>

@@ -2,8 +2,8 @@
 
 #include "core/session/SongSession.h"
 
-#include <graph/HostMachine.h>
 #include <graph/MasterMachine.h>
+#include <hostmachine/HostMachine.h>
 #include <player/PlayerTiming.h>
 #include <song/Song.h>
 

@@ -5,7 +5,7 @@
 #include "core/wavetable/WaveTableText.h"
 
 #include <graph/CurrentMachine.h>
-#include <graph/HostMachine.h>
+#include <hostmachine/HostMachine.h>
 #include <player/Playback.h>
 #include <song/Song.h>
 #include <wave/WaveLimits.h>

@@ -4,7 +4,7 @@
 #include "core/machines/ConnectionLevelLaws.h"
 #include "core/session/SongSession.h"
 
-#include <graph/HostMachine.h>
+#include <hostmachine/HostMachine.h>
 #include <song/Song.h>
 
 #include <algorithm>

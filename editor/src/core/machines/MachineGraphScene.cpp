@@ -1,7 +1,7 @@
 #include "core/machines/MachineGraphScene.h"
 
-#include <graph/HostMachine.h>
 #include <graph/SongGraph.h>
+#include <hostmachine/HostMachine.h>
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "core/machines/MachineMenus.h"
 
-#include <graph/HostMachine.h>
+#include <hostmachine/HostMachine.h>
 
 #include <string_view>
 

@@ -4,7 +4,7 @@
 #include "core/machines/MachineViewPrompts.h"
 #include "core/session/SongSession.h"
 
-#include <graph/HostMachine.h>
+#include <hostmachine/HostMachine.h>
 #include <registry/MachineTypeRegistry.h>
 #include <song/Song.h>
 

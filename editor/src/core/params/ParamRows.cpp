@@ -1,7 +1,7 @@
 #include "core/params/ParamRows.h"
 
 #include <graph/CurrentMachine.h>
-#include <graph/HostMachine.h>
+#include <hostmachine/HostMachine.h>
 #include <osc/LevelConversions.h>
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "core/DecimalText.h"
 
-#include <graph/HostMachine.h>
+#include <hostmachine/HostMachine.h>
 
 int ParseLength(const std::string& text) { return ReadDecimal(text).value; }
 

@@ -8,7 +8,7 @@
 #include "core/pattern/PatternText.h"
 
 #include <graph/CurrentMachine.h>
-#include <graph/HostMachine.h>
+#include <hostmachine/HostMachine.h>
 #include <pattern/Pattern.h>
 #include <sequence/SeqTrack.h>
 #include <song/Song.h>

@@ -9,7 +9,7 @@
 #include "core/pattern/NewPatternForm.h"
 #include "core/pattern/PatternEditor.h"
 
-#include <graph/HostMachine.h>
+#include <hostmachine/HostMachine.h>
 #include <pattern/Pattern.h>
 #include <song/Song.h>
 #include <songfile/SongSections.h>

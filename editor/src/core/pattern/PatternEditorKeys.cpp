@@ -5,7 +5,7 @@
 #include "core/pattern/NoteKeys.h"
 #include "core/pattern/PatternEditor.h"
 
-#include <graph/HostMachine.h>
+#include <hostmachine/HostMachine.h>
 #include <pattern/Pattern.h>
 #include <song/Song.h>
 

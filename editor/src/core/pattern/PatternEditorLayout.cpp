@@ -5,7 +5,7 @@
 #include "core/edits/PatternEdits.h"
 #include "core/pattern/PatternEditor.h"
 
-#include <graph/HostMachine.h>
+#include <hostmachine/HostMachine.h>
 #include <pattern/Pattern.h>
 
 #include <algorithm>

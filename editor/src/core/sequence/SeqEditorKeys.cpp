@@ -3,7 +3,7 @@
 #include "core/sequence/SeqEditor.h"
 #include "core/session/SongSession.h"
 
-#include <graph/HostMachine.h>
+#include <hostmachine/HostMachine.h>
 #include <song/Song.h>
 
 #include <algorithm>

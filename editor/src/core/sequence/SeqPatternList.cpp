@@ -1,6 +1,6 @@
 #include "core/sequence/SeqPatternList.h"
 
-#include <graph/HostMachine.h>
+#include <hostmachine/HostMachine.h>
 #include <sequence/SeqTrack.h>
 #include <songfile/SongSections.h>
 

@@ -4,7 +4,7 @@
 #include "core/session/SongSession.h"
 #include "core/wavetable/WaveTableText.h"
 
-#include <graph/HostMachine.h>
+#include <hostmachine/HostMachine.h>
 #include <song/Song.h>
 #include <wave/Wave.h>
 #include <wavefile/WaveFileMessages.h>

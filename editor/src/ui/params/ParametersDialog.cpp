@@ -5,7 +5,7 @@
 #include "core/session/SongSession.h"
 #include "ui/MenuCommand.h"
 
-#include <graph/HostMachine.h>
+#include <hostmachine/HostMachine.h>
 #include <midi/MidiInput.h>
 
 #include <QContextMenuEvent>

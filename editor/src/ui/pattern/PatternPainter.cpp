@@ -5,7 +5,7 @@
 #include "ui/pattern/GridPainting.h"
 #include "ui/pattern/GridRowImage.h"
 
-#include <graph/HostMachine.h>
+#include <hostmachine/HostMachine.h>
 #include <pattern/Pattern.h>
 
 #include <QFontMetricsF>

@@ -2,7 +2,7 @@
 
 #include "core/session/SongSession.h"
 
-#include <graph/HostMachine.h>
+#include <hostmachine/HostMachine.h>
 #include <song/Song.h>
 
 #include <QHeaderView>

@@ -5,8 +5,8 @@
 
 #include "events/DriverPositions.h"
 #include "graph/CurrentMachine.h"
-#include "graph/HostMachine.h"
 #include "graph/MasterMachine.h"
+#include "hostmachine/HostMachine.h"
 #include "song/Song.h"
 
 #include <atomic>

@@ -5,10 +5,10 @@
 
 #include "events/EventTimer.h"
 #include "graph/CurrentMachine.h"
-#include "graph/HostMachine.h"
 #include "graph/MasterMachine.h"
 #include "host/HostCallbacksImpl.h"
 #include "host/MidiOutDevices.h"
+#include "hostmachine/HostMachine.h"
 #include "notify/EditorNotify.h"
 #include "song/Song.h"
 

@@ -3,7 +3,7 @@
 // and of the master, then a block pulled from the master's inputs).
 #pragma once
 
-#include "graph/HostMachine.h"
+#include "hostmachine/HostMachine.h"
 #include "song/Song.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 // at each tick, an effect, and a finder that the song looks types up in.
 #pragma once
 
-#include "graph/HostMachine.h"
 #include "graph/MachineType.h"
+#include "hostmachine/HostMachine.h"
 #include "notify/EditorNotify.h"
 #include "song/Song.h"
 

@@ -4,9 +4,9 @@
 // an effect; the real master; a recording user interface; and byte helpers.
 #pragma once
 
-#include "graph/HostMachine.h"
 #include "graph/MachineType.h"
 #include "graph/MasterMachine.h"
+#include "hostmachine/HostMachine.h"
 #include "song/SectionFile.h"
 #include "song/Song.h"
 #include "songfile/SongDocumentIo.h"

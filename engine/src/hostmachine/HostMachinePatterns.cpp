@@ -2,8 +2,8 @@
 // patterns are made and removed. Every change here is one the player could
 // observe, so it happens under the song lock; what it costs in proportion to
 // a pattern (making, filling, freeing memory) happens outside it.
-#include "graph/HostMachine.h"
 #include "graph/SongLock.h"
+#include "hostmachine/HostMachine.h"
 #include "pattern/Pattern.h"
 
 #include <cstdio>

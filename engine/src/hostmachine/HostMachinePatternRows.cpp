@@ -3,7 +3,7 @@
 // threads that set values by hand, so the player only tries their lock and
 // keeps the State values aside when it is busy: they reach the state rows
 // at the next tick, before anything newer.
-#include "graph/HostMachine.h"
+#include "hostmachine/HostMachine.h"
 #include "params/ValueRow.h"
 
 #include <cstring>

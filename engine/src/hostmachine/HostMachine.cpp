@@ -1,4 +1,4 @@
-#include "graph/HostMachine.h"
+#include "hostmachine/HostMachine.h"
 
 #include "events/EventTimer.h"
 #include "graph/CurrentMachine.h"

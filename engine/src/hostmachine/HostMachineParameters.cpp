@@ -2,8 +2,8 @@
 // set by hand or by MIDI wait in the changed rows and reach the plug-in once,
 // at the next tick; State values are also kept in the state rows.
 #include "graph/CurrentMachine.h"
-#include "graph/HostMachine.h"
 #include "graph/SongLock.h"
+#include "hostmachine/HostMachine.h"
 #include "notify/EditorNotify.h"
 #include "params/ValueRow.h"
 #include "pattern/Pattern.h"
