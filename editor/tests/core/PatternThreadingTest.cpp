@@ -243,14 +243,23 @@ TEST(PatternThreading, APasteReachesThePlayerWholeAtOneTick)
             ticks.fetch_add(1);
         }
     });
-    for (int paste = 0; paste < 200 && mixed.load() == 0; ++paste) {
+    int paste = 0;
+    for (; paste < 200 && mixed.load() == 0; ++paste) {
         const bool pasted = pasteFrom(paste % 2 == 0 ? "b" : "a");
         EXPECT_TRUE(pasted) << paste;
         if (!pasted)
             break;
     }
     // The pastes went on while the player ticked, and both blocks were heard.
-    const bool heard = WaitUntil([&] { return ticks.load() > 20 && seenA.load() > 0 && seenB.load() > 0; });
+    // On a loaded machine the driver's thread may not have run while they
+    // did: the pastes go on in turn until it has heard both.
+    const bool heard = WaitUntil([&] {
+        if (ticks.load() > 20 && seenA.load() > 0 && seenB.load() > 0)
+            return true;
+        if (mixed.load() == 0 && !pasteFrom(paste++ % 2 == 0 ? "b" : "a"))
+            ADD_FAILURE() << "paste " << paste << " failed";
+        return false;
+    });
     stop.store(true);
     driver.join();
     EXPECT_TRUE(heard) << ticks.load() << " ticks, " << seenA.load() << " of a, " << seenB.load() << " of b";
