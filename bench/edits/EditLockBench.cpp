@@ -112,7 +112,6 @@ struct Studio {
 
     Studio()
     {
-        SetPluginEnvironment(&Playback().timing.info, nullptr);
         if (!song.CreateMachine(MasterMachineType(), "Master"))
             Fail("no master");
         tracker = song.NewMachine(TrackerType, "Lead");

@@ -28,8 +28,7 @@ struct BenchSong : benchmachines::Graph, IPlayerSong {
 
     BenchSong(int generators, int effects)
     {
-        Playback().timing.SetDriverSampleRate(44100);
-        SetPluginEnvironment(&Playback().timing.info, nullptr);
+        GetPlayback().timing.SetDriverSampleRate(44100);
         CHostMachine* master = Add(MasterMachineType());
         std::vector<CHostMachine*> fx;
         for (int e = 0; e < effects; ++e) {

@@ -39,7 +39,7 @@ void StartLoudPreview(CSong& song)
     std::fill(samples.get(), samples.get() + count, int16_t{16000});
     ASSERT_TRUE(wave->AddLayer(0x41, std::move(samples), count, 44100));
     ASSERT_TRUE(song.Lock());
-    g_StartPlayWave(wave, true);
+    g_StartPlayWave(song.GetPlayback(), wave, true);
     song.Unlock();
 }
 
@@ -238,9 +238,10 @@ TEST(QuomApp, EngineMessagesFromOtherThreadsAreShownOnTheWindowThread)
 {
     TestStudio studio;
     ASSERT_TRUE(studio.Start());
-    std::thread poster([] {
-        EditorNotify().PostMessage("first", "Quom");
-        EditorNotify().PostMessage("second", "Quom");
+    CEditorNotify& notify = studio.app->Session().Notify();
+    std::thread poster([&notify] {
+        notify.PostMessage("first", "Quom");
+        notify.PostMessage("second", "Quom");
     });
     poster.join();
     EXPECT_TRUE(studio.prompts.messages.empty());

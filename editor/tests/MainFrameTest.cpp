@@ -92,7 +92,7 @@ TEST_F(MainFrameTest, TempoEditsAreClampedAndReachTheMasterButKeepTheirText)
         EXPECT_EQ(master->GetParameterValue(ParameterGroupGlobal, 0, c.parameter), c.value) << c.text;
     }
     // A tempo the player posts rewrites the field.
-    Playback().posts.bpm.store(130);
+    studio.app->Session().Playback().posts.bpm.store(130);
     frame->OnTimer();
     EXPECT_EQ(bpm->text(), "130");
     EXPECT_EQ(studio.app->Session().KnownBpm(), 130);
@@ -111,7 +111,7 @@ TEST_F(MainFrameTest, SliderAndPostedVolumeSetTheMasterGainAndVolume)
     for (const Case& c : cases) {
         slider->setValue(c.position);
         EXPECT_EQ(master->GetParameterValue(ParameterGroupGlobal, 0, 0), c.volume) << c.position;
-        EXPECT_TRUE(TestStudio::RunUntil([&] { return std::fabs(Playback().masterAmp.load() - c.amp) < 1e-6; }, 5000))
+        EXPECT_TRUE(TestStudio::RunUntil([&] { return std::fabs(studio.app->Session().Playback().masterAmp.load() - c.amp) < 1e-6; }, 5000))
             << c.position;
     }
     // A volume set elsewhere (the master's Parameters dialog) moves the
@@ -125,7 +125,7 @@ TEST_F(MainFrameTest, SliderAndPostedVolumeSetTheMasterGainAndVolume)
             return slider->value() == 512;
         },
         5000));
-    EXPECT_NEAR(Playback().masterAmp.load(), 0.01, 1e-7);
+    EXPECT_NEAR(studio.app->Session().Playback().masterAmp.load(), 0.01, 1e-7);
     EXPECT_EQ(master->GetParameterValue(ParameterGroupGlobal, 0, 0), 8192);
     EXPECT_EQ(moved, 0);
 }
@@ -144,12 +144,12 @@ TEST_F(MainFrameTest, MetersShowGreenYellowAndRedPartsOfThePeak)
         {328, 66, Qt::green},    {328, 67, Qt::black},
     };
     for (const Case& c : cases) {
-        Playback().posts.peakLeft.store(c.peak);
+        studio.app->Session().Playback().posts.peakLeft.store(c.peak);
         frame->OnTimer();
         QImage image = meter->grab().toImage();
         EXPECT_EQ(image.pixelColor(c.x, 2), c.colour) << c.peak << " at " << c.x;
     }
-    EXPECT_EQ(Playback().posts.peakLeft.load(), 0);
+    EXPECT_EQ(studio.app->Session().Playback().posts.peakLeft.load(), 0);
 }
 
 TEST_F(MainFrameTest, TimeBarShowsTheSongPositionAndLoopAtTheKnownTempo)
@@ -416,8 +416,8 @@ TEST_F(MainFrameTest, PauseStopsTheSongAndPlayResumesIt)
 TEST_F(MainFrameTest, ScreenshotsOfTheMainWindow)
 {
     frame->resize(1024, 640);
-    Playback().posts.peakLeft.store(20000);
-    Playback().posts.peakRight.store(900);
+    studio.app->Session().Playback().posts.peakLeft.store(20000);
+    studio.app->Session().Playback().posts.peakRight.store(900);
     frame->OnTimer();
     QImage shot = frame->grab().toImage();
     ASSERT_FALSE(shot.isNull());

@@ -162,7 +162,7 @@ TEST_F(WaveTableViewTest, WavesFromTheDirectoryTreeAreLoadedPreviewedAndRefused)
     EXPECT_TRUE(Prompts().messages.empty());
     ASSERT_NE(Waves().PreviewWave(), nullptr);
     EXPECT_NE(Waves().PreviewWave(), hello);
-    EXPECT_TRUE(Playback().preview.Owned());
+    EXPECT_TRUE(studio->studio.app->Session().Playback().preview.Owned());
     QTest::mouseClick(Button(WaveButton::Stop), Qt::LeftButton);
     EXPECT_EQ(Waves().PreviewWave(), nullptr);
     // The slot's wave through the built-in voice ("<none>"), then cleared:

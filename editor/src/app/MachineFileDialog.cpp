@@ -35,10 +35,9 @@ extern "C" bool AskForMachineFile(const char* title, const char* filter, char* p
 
 }  // namespace
 
-void LendFileDialogToMachines(IUserPrompts* prompts)
+void LendFileDialogToMachines(CMachineTypeRegistry& registry, IUserPrompts* prompts)
 {
     lentPrompts.store(prompts);
-    CMachineTypeRegistry& registry = MachineTypeRegistry();
     const CMachineType* type = nullptr;
     for (const char* name = registry.First(&type); name != nullptr; name = registry.Next(&type)) {
         if (type == nullptr || type->module == nullptr)

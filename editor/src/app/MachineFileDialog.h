@@ -4,8 +4,9 @@
 // program's prompts.
 #pragma once
 
+class CMachineTypeRegistry;
 class IUserPrompts;
 
-// Lends the file dialog to every loaded machine library that asks for one;
+// Lends the file dialog to every library of the registry that asks for one;
 // prompts must outlive the libraries' use of it (null withdraws it).
-void LendFileDialogToMachines(IUserPrompts* prompts);
+void LendFileDialogToMachines(CMachineTypeRegistry& registry, IUserPrompts* prompts);

@@ -128,7 +128,7 @@ bool CQuomApp::InitInstance(const QStringList& arguments)
     // plug-in machine of it would be reported missing.
     CSplashWindow::SetStatus("Loading Machines...");
     session->LoadMachineTypes(programDirectory);
-    LendFileDialogToMachines(prompts);
+    LendFileDialogToMachines(session->MachineTypes(), prompts);
     // Before the named song: its waves are looked for in the tree.
     CSplashWindow::SetStatus("Reading Wave Tree...");
     if (CSongFrame* window = frame->Window(SongWindow::WaveTable))
@@ -177,12 +177,13 @@ int CQuomApp::ExitInstance()
     progress.reset();
     // The driver's thread and the MIDI and timer threads stop before the
     // windows and the song go.
-    if (session)
+    if (session) {
         session->Shutdown();
+        LendFileDialogToMachines(session->MachineTypes(), nullptr);
+    }
     frame.reset();
+    // The machine types go with the session.
     session.reset();
-    LendFileDialogToMachines(nullptr);
-    MachineTypeRegistry().FreeAll();
     recent.Save(*settings);
     return 0;
 }

@@ -192,8 +192,8 @@ TEST(SessionTransport, TempoAndVolumeHaveOneChannelAndNoEcho)
     EXPECT_EQ(f.changes[1].a, MaxBeatsPerMinute);
     EXPECT_EQ(f.changes[1].b, MaxTicksPerBeat);
     f.RenderTick();
-    EXPECT_EQ(Playback().timing.info.beatsPerMinute, MaxBeatsPerMinute);
-    EXPECT_EQ(Playback().timing.info.ticksPerBeat, MaxTicksPerBeat);
+    EXPECT_EQ(f.session->Playback().timing.info.beatsPerMinute, MaxBeatsPerMinute);
+    EXPECT_EQ(f.session->Playback().timing.info.ticksPerBeat, MaxTicksPerBeat);
     EXPECT_EQ(f.Master()->GetParameterValue(ParameterGroupGlobal, 0, 1), MaxBeatsPerMinute);
 
     // The player's confirmation is no news; nor is a stale one of an older
@@ -225,7 +225,7 @@ TEST(SessionTransport, TempoAndVolumeHaveOneChannelAndNoEcho)
     transport.SetMasterVolume(16 * 512);
     EXPECT_EQ(f.Kinds(), std::vector<K>{K::MasterVolume});
     f.RenderTick();
-    EXPECT_FLOAT_EQ(Playback().masterAmp.load(), MasterVolumeToAmp(16 * 512));
+    EXPECT_FLOAT_EQ(f.session->Playback().masterAmp.load(), MasterVolumeToAmp(16 * 512));
     f.ClearChanges();
     f.session->Pump();
     EXPECT_FALSE(Has(f.Kinds(), K::MasterVolume));

@@ -466,7 +466,7 @@ TEST_F(WaveTableModelTest, BrowserFilesArePreviewedOnTheirOwnVoice)
     model.BrowserKeyPressed(BrowserKey::Space);
     const CWave* playing = Waves().PreviewWave();
     ASSERT_NE(playing, nullptr);
-    EXPECT_TRUE(Playback().preview.Owned());
+    EXPECT_TRUE(fixture.session->Playback().preview.Owned());
     EXPECT_GT(Loudest(fixture, 8), 1000.0f);
     model.SelectBrowserEntry(0);
     model.OpenBrowserEntry();

@@ -1,12 +1,12 @@
 #include "driverhost/AudioDriverHost.h"
 
+#include "driverhost/DriverCallbacks.h"
 #include "driverhost/DriverChoice.h"
 #include "driverhost/DriverProfile.h"
-#include "notify/EditorNotify.h"
-#include "player/Playback.h"
-#include "player/Player.h"
-#include "song/Song.h"
 #include "graph/SongLock.h"
+#include "notify/EditorNotify.h"
+#include "player/PlayerTiming.h"
+#include "song/Song.h"
 
 #include <platform/DynamicLibrary.h>
 
@@ -15,20 +15,10 @@
 #include <atomic>
 #include <optional>
 
-namespace {
-
-// A driver's reason for a device that did not open or stopped, for the
-// user's window. Any thread: the sink copies the text.
-void TellDriverMessage(const char* text)
-{
-    EditorNotify().PostMessage(text ? text : "", "Quom");
-}
-
-}  // namespace
-
 CAudioDriverHost::CAudioDriverHost(platform::Settings& store, platform::LibraryLoader* libraryLoader,
-                                   AudioWorkCallback audioCallback)
-    : settings(store), loader(libraryLoader), callback(audioCallback ? audioCallback : PlayerAudioCallback)
+                                   AudioWorkCallback audioCallback, AudioDriverHostServices lent)
+    : settings(store), loader(libraryLoader), callback(audioCallback ? audioCallback : DriverAudioCallback),
+      services(lent)
 {
     if (!loader) {
         ownLoader = std::make_unique<platform::DynamicLibraryLoader>();
@@ -40,6 +30,13 @@ CAudioDriverHost::~CAudioDriverHost()
 {
     CloseAudioDriver();
     ClearDriverProfileTarget(&settings);
+    ClearDriverCallbacks(player, services.notify);
+}
+
+void CAudioDriverHost::SetPlayer(CPlayer* newPlayer)
+{
+    player = newPlayer;
+    SetDriverPlayer(newPlayer);
 }
 
 AudioDriverStart CAudioDriverHost::InitAudioDrivers(const std::string& folder)
@@ -50,7 +47,7 @@ AudioDriverStart CAudioDriverHost::InitAudioDrivers(const std::string& folder)
     if (current < 0) {
         // Libraries that are there but none a driver end the program as well:
         // there is nothing to create.
-        EditorNotify().PostMessage(NoAudioDriversText, "Quom");
+        PostTo(services.notify, NoAudioDriversText, "Quom");
         return AudioDriverStart::NoDrivers;
     }
     CreateAudioDriver();
@@ -63,6 +60,10 @@ bool CAudioDriverHost::CreateAudioDriver()
     const CAudioDriverEntry& entry = drivers[static_cast<std::size_t>(current)];
     // Named before the object exists: a driver may read its settings at once.
     SetDriverProfileTarget(&settings, entry.name);
+    // A driver's reason for a device that did not open or stopped, and its
+    // callbacks, reach this host's sink and player.
+    SetDriverMessageSink(services.notify);
+    SetDriverPlayer(player);
     if (entry.setMessageFunction)
         entry.setMessageFunction(TellDriverMessage);
     CWaveOutputDriver* made = entry.newAD();
@@ -105,14 +106,15 @@ void CAudioDriverHost::TakeSampleRate()
         return;
     DSP_Init(rate);
     // The player takes it at its next tick.
-    Playback().timing.SetDriverSampleRate(rate);
+    if (services.timing)
+        services.timing->SetDriverSampleRate(rate);
 }
 
 void CAudioDriverHost::StoreChoice()
 {
     const std::string& name = drivers[static_cast<std::size_t>(current)].name;
     if (!settings.WriteString(AudioDriverSection, AudioDriverKey, name))
-        EditorNotify().PostMessage(CantWriteSettingsText, "Quom");
+        PostTo(services.notify, CantWriteSettingsText, "Quom");
 }
 
 void CAudioDriverHost::Configure()

@@ -22,7 +22,18 @@
 #include <string>
 #include <vector>
 
+class CEditorNotify;
+class CPlayer;
 class CSong;
+struct CPlayerTiming;
+
+// What the song session lends the driver host: where the user is told
+// (messages of the host and of its drivers) and the timing record that
+// takes the driver's rate. Either may be absent; both must outlive the host.
+struct AudioDriverHostServices {
+    CEditorNotify* notify = nullptr;
+    CPlayerTiming* timing = nullptr;
+};
 
 enum class AudioDriverStart {
     Ready,      // a driver was chosen and created
@@ -41,9 +52,10 @@ inline constexpr const char* AudioDriverKey = "AudioDriver";
 class CAudioDriverHost final : public IDriverPositions {
 public:
     // settings and loader must outlive the host; a null loader loads with
-    // dlopen. callback is what the drivers call back (the player).
+    // dlopen. callback is what the drivers call back; none: the player set
+    // with SetPlayer.
     explicit CAudioDriverHost(platform::Settings& settings, platform::LibraryLoader* loader = nullptr,
-                              AudioWorkCallback callback = nullptr);
+                              AudioWorkCallback callback = nullptr, AudioDriverHostServices services = {});
     CAudioDriverHost(const CAudioDriverHost&) = delete;
     CAudioDriverHost& operator=(const CAudioDriverHost&) = delete;
     // Program exit: Close, then delete the driver; the libraries stay loaded.
@@ -54,6 +66,10 @@ public:
     AudioDriverStart InitAudioDrivers(const std::string& folder = ProgramDriverFolder());
     // The opaque main window handle given to drivers created from now on.
     void SetMainWindow(void* window) { mainWindow = window; }
+    // The player the drivers' callback runs (none: silence). A player that
+    // is replaced or removed must live until a callback has begun after the
+    // change, or until the driver is closed.
+    void SetPlayer(CPlayer* player);
 
     const std::vector<CAudioDriverEntry>& Drivers() const { return drivers; }
     int CurrentIndex() const { return current; }
@@ -96,6 +112,8 @@ private:
     platform::LibraryLoader* loader;
     std::unique_ptr<platform::LibraryLoader> ownLoader;
     AudioWorkCallback callback;
+    AudioDriverHostServices services;
+    CPlayer* player = nullptr;
     void* mainWindow = nullptr;
     std::vector<std::unique_ptr<platform::Library>> libraries;
     std::vector<CAudioDriverEntry> drivers;

@@ -1,6 +1,6 @@
 #include "driverhost/DriverProfile.h"
 
-#include "notify/EditorNotify.h"
+#include "driverhost/DriverCallbacks.h"
 
 #include <mutex>
 
@@ -10,7 +10,7 @@ std::mutex targetMutex;
 platform::Settings* targetSettings = nullptr;
 std::string targetSection;
 
-void TellWriteFailed() { EditorNotify().PostMessage(CantWriteSettingsText, "Quom"); }
+void TellWriteFailed() { TellDriverMessage(CantWriteSettingsText); }
 
 }  // namespace
 

@@ -22,7 +22,8 @@ void ClearDriverProfileTarget(const platform::Settings* settings);
 // buffer holds the default on entry and receives the value, cut to
 // bufferSize - 1 bytes and ended by 0.
 void DriverGetProfileString(const char* key, char* buffer, int bufferSize);
-// A failed write tells the user "Can't write to registry"; the driver goes on.
+// A failed write tells the user "Can't write to registry" (through the
+// driver's message sink, DriverCallbacks.h); the driver goes on.
 void DriverWriteProfileString(const char* key, const char* value);
 int DriverGetProfileInt(const char* key, int defaultValue);
 void DriverWriteProfileInt(const char* key, int value);

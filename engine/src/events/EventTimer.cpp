@@ -14,7 +14,7 @@ bool IsDue(uint32_t due, uint32_t play) { return static_cast<int32_t>(due - play
 
 }  // namespace
 
-CEventTimer::CEventTimer(platform::Clock* clock) : thread(clock)
+CEventTimer::CEventTimer(platform::Clock* clock, CEditorNotify* tell) : notify(tell), thread(clock)
 {
     for (int i = 0; i < Capacity; ++i) {
         nodes[i].prev = i == 0 ? NoTimedEvent : static_cast<uint16_t>(i - 1);
@@ -36,7 +36,7 @@ bool CEventTimer::Start()
     std::string error;
     if (thread.Start(PeriodMs, [this] { EventTimerProc(); }, error))
         return true;
-    EditorNotify().PostMessage(CantStartTimerText, "Quom");
+    PostTo(notify, CantStartTimerText, "Quom");
     return false;
 }
 
@@ -174,20 +174,3 @@ void CEventTimer::EventTimerProc()
     if (lock)
         lock->Unlock();
 }
-
-CEventTimer& ProgramEventTimer()
-{
-    static CEventTimer timer;
-    return timer;
-}
-
-bool StartEventTimer() { return ProgramEventTimer().Start(); }
-
-void StopEventTimer() { ProgramEventTimer().Stop(); }
-
-bool AddTimedEvent(uint32_t due, CHostMachine* machine, uint32_t data)
-{
-    return ProgramEventTimer().AddTimedEvent(due, machine, data);
-}
-
-void DropTimedEvents(const CHostMachine* machine) { ProgramEventTimer().DropEventsFor(machine); }

@@ -23,6 +23,7 @@
 #include <mutex>
 #include <thread>
 
+class CEditorNotify;
 class CHostMachine;
 
 struct TimedEvent {
@@ -42,8 +43,9 @@ public:
     static constexpr int Capacity = 16;
     static constexpr int PeriodMs = 5;
 
-    // The clock paces the thread (null: the monotonic clock).
-    explicit CEventTimer(platform::Clock* clock = nullptr);
+    // The clock paces the thread (null: the monotonic clock); notify hears
+    // why the thread did not start (null: nobody).
+    explicit CEventTimer(platform::Clock* clock = nullptr, CEditorNotify* notify = nullptr);
     ~CEventTimer();  // stops the thread
     CEventTimer(const CEventTimer&) = delete;
     CEventTimer& operator=(const CEventTimer&) = delete;
@@ -63,8 +65,8 @@ public:
     // False when all 16 are pending or there is no machine.
     bool AddTimedEvent(uint32_t due, CHostMachine* machine, uint32_t data);
     // Forgets every event of a machine that is going away. Once it returns
-    // no OnEvent of the machine runs or will run. Call it before the
-    // plug-in object is deleted.
+    // no OnEvent of the machine runs or will run. The song calls it before
+    // the plug-in object is deleted.
     void DropEventsFor(const CHostMachine* machine);
 
     // One timer call: delivers the head event when it is due, and the events
@@ -103,13 +105,6 @@ private:
     const CHostMachine* delivering = nullptr;
     std::thread::id deliveringThread{};
 
+    CEditorNotify* notify;
     platform::PeriodicThread thread;
 };
-
-// The program's event timer: started at the end of start-up, stopped at exit.
-CEventTimer& ProgramEventTimer();
-bool StartEventTimer();
-void StopEventTimer();
-bool AddTimedEvent(uint32_t due, CHostMachine* machine, uint32_t data);
-// For the machine's destruction: drops its events from the program's timer.
-void DropTimedEvents(const CHostMachine* machine);

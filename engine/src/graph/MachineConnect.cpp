@@ -3,7 +3,6 @@
 // connection leaves the graph exactly as it was.
 #include "graph/SongLock.h"
 #include "hostmachine/HostMachine.h"
-#include "notify/EditorNotify.h"
 #include "pattern/Pattern.h"
 
 #include <algorithm>
@@ -13,6 +12,14 @@
 namespace {
 
 constexpr int MonoFrames = MaxBlockFrames;
+
+// The editor of the song a refused change was asked in; none without a machine.
+void TellRefused(const CHostMachine* source, const CHostMachine* destination, const char* text)
+{
+    const CHostMachine* machine = source ? source : destination;
+    if (machine)
+        machine->GetSong().Notify().PostMessage(text, "Quom");
+}
 
 }  // namespace
 
@@ -70,7 +77,7 @@ bool ConnectMachines(CHostMachine* source, CHostMachine* destination, int pan)
     if (newScratch)
         destination->inputScratch = std::move(newScratch);
     destination->AddInputColumnToPatterns(made, columns);
-    EditorNotify().ParameterLayoutChanged(*destination);
+    song.Notify().ParameterLayoutChanged(*destination);
     return true;
 }
 
@@ -91,7 +98,7 @@ bool DisconnectMachines(CHostMachine* source, CHostMachine* destination)
         return false;
     CMachineConnection* connection = *out;
     if (!destination->patterns.empty())
-        EditorNotify().ColumnsRemoved(*destination);
+        song.Notify().ColumnsRemoved(*destination);
     destination->DetachInputColumnFromPatterns(*connection);
     outputs.erase(out);
     inputs.erase(in);
@@ -100,7 +107,7 @@ bool DisconnectMachines(CHostMachine* source, CHostMachine* destination)
         source->outputCache.reset();
     if (destination->GetType() == MachineKindEffect && inputs.size() == 1)
         destination->inputScratch.reset();
-    EditorNotify().ParameterLayoutChanged(*destination);
+    song.Notify().ParameterLayoutChanged(*destination);
     return true;
 }
 
@@ -108,7 +115,7 @@ bool ConnectMachinesOrTell(CHostMachine* source, CHostMachine* destination, int 
 {
     if (ConnectMachines(source, destination, pan))
         return true;
-    EditorNotify().PostMessage(ConnectMachinesFailedText, "Quom");
+    TellRefused(source, destination, ConnectMachinesFailedText);
     return false;
 }
 
@@ -116,6 +123,6 @@ bool DisconnectMachinesOrTell(CHostMachine* source, CHostMachine* destination)
 {
     if (DisconnectMachines(source, destination))
         return true;
-    EditorNotify().PostMessage(DisconnectMachinesFailedText, "Quom");
+    TellRefused(source, destination, DisconnectMachinesFailedText);
     return false;
 }

@@ -1,5 +1,6 @@
 #include "graph/MasterMachine.h"
 #include "graph/PluginMachine.h"
+#include "player/Playback.h"
 
 #include <new>
 #include <stdexcept>
@@ -27,7 +28,8 @@ CHostMachine* CreateHostMachine(CSongGraph& song, const CMachineType& type)
             return new CMasterMachine(song, type);
         if (type.kind != MachineKindGenerator && type.kind != MachineKindEffect)
             return nullptr;
-        CMachinePlugin* plugin = CreatePluginObject(type);
+        const CSongServices& services = song.Services();
+        CMachinePlugin* plugin = CreatePluginObject(type, &song.GetPlayback().timing.info, services.hostCallbacks);
         if (!plugin)
             return nullptr;
         if (!HasValueAreas(*plugin, *type.desc)) {

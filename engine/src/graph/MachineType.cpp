@@ -1,11 +1,6 @@
 #include "graph/MachineType.h"
 
-#include <atomic>
-
 namespace {
-
-std::atomic<const CTimingInfo*> pluginTiming{nullptr};
-std::atomic<CHostCallbacks*> pluginCallbacks{nullptr};
 
 bool Fail(const char** why, const char* text)
 {
@@ -16,21 +11,15 @@ bool Fail(const char** why, const char* text)
 
 }  // namespace
 
-void SetPluginEnvironment(const CTimingInfo* timing, CHostCallbacks* callbacks)
-{
-    pluginTiming.store(timing);
-    pluginCallbacks.store(callbacks);
-}
-
-CMachinePlugin* CreatePluginObject(const CMachineType& type)
+CMachinePlugin* CreatePluginObject(const CMachineType& type, const CTimingInfo* timing, CHostCallbacks* callbacks)
 {
     if (!type.create)
         return nullptr;
     CMachinePlugin* plugin = type.create();
     if (!plugin)
         return nullptr;
-    plugin->timingInfo = pluginTiming.load();
-    plugin->hostCallbacks = pluginCallbacks.load();
+    plugin->timingInfo = timing;
+    plugin->hostCallbacks = callbacks;
     const CMachineDesc* desc = type.desc;
     if (desc && plugin->attributeValues) {
         for (int i = 0; i < desc->numAttributes; ++i)

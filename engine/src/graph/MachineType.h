@@ -13,13 +13,11 @@ struct CMachineType {
     CreateMachineFunction create = nullptr;
 };
 
-// The timing record and the host callbacks object that every new plug-in
-// object gets; one of each for the program.
-void SetPluginEnvironment(const CTimingInfo* timing, CHostCallbacks* callbacks);
-
-// A new plug-in object of the type with the host's fields stored and the
-// attributes at their defaults; nullptr when the library made none.
-CMachinePlugin* CreatePluginObject(const CMachineType& type);
+// A new plug-in object of the type with the host's fields stored (the song's
+// timing record and host callbacks, either may be null) and the attributes
+// at their defaults; nullptr when the library made none.
+CMachinePlugin* CreatePluginObject(const CMachineType& type, const CTimingInfo* timing = nullptr,
+                                   CHostCallbacks* callbacks = nullptr);
 
 // True when the description can be used without the host reading or writing
 // outside the records it points to: counts not negative, minTracks no greater

@@ -46,7 +46,7 @@ float MasterVolumeToAmp(int volume)
 }
 
 CMasterMachine::CMasterMachine(CSongGraph& song, const CMachineType& type)
-    : CHostMachine(song, type, new CMachinePlugin, UnlimitedConnections, 0), playback(Playback())
+    : CHostMachine(song, type, new CMachinePlugin, UnlimitedConnections, 0), playback(song.GetPlayback())
 {
     // No master exists yet, so the player does not read the timing record.
     playback.timing.info.beatsPerMinute = DefaultBeatsPerMinute;
@@ -152,7 +152,7 @@ void CMasterMachine::MasterWork(float* output, int n)
     }
     StartCpuTiming();
     if (playback.preview.IsPlaying())
-        MixWavePreview(output, n);
+        MixWavePreview(playback, output, n);
     if (song.GetAnalysedMachine() == this) {
         for (int i = 0; i < n; ++i)
             leftChannel[i] = output[2 * i];

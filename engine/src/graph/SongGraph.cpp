@@ -1,7 +1,7 @@
 #include "graph/SongGraph.h"
 
 #include "hostmachine/HostMachine.h"
-#include "notify/EditorNotify.h"
+#include "player/Playback.h"
 
 namespace {
 
@@ -20,6 +20,16 @@ bool Visit(CHostMachine* machine)
 }
 
 }  // namespace
+
+CSongGraph::CSongGraph(const CSongServices& lent) : services(lent)
+{
+    if (!services.playback) {
+        ownPlayback = std::make_unique<CPlayback>();
+        services.playback = ownPlayback.get();
+    }
+}
+
+CSongGraph::~CSongGraph() = default;
 
 bool CSongGraph::Lock()
 {
@@ -52,7 +62,7 @@ bool CSongGraph::LockWithin(std::chrono::milliseconds timeout, const char* timeo
             if (!turn) {
                 hold.unlock();
                 if (timeoutText != nullptr)
-                    EditorNotify().PostMessage(timeoutText, "Quom");
+                    Notify().PostMessage(timeoutText, "Quom");
                 return false;
             }
         }

@@ -4,11 +4,14 @@
 #pragma once
 
 #include "graph/SongLock.h"
+#include "graph/SongServices.h"
+#include "notify/EditorNotify.h"
 
 #include <atomic>
 #include <chrono>
 #include <string>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -28,10 +31,22 @@ public:
 
 class CSongGraph : public ISongLock {
 public:
-    CSongGraph() = default;
+    // services are lent by the song session and must outlive the song; a
+    // song without a playback state makes its own.
+    explicit CSongGraph(const CSongServices& services = {});
     CSongGraph(const CSongGraph&) = delete;
     CSongGraph& operator=(const CSongGraph&) = delete;
-    virtual ~CSongGraph() = default;
+    virtual ~CSongGraph();
+
+    const CSongServices& Services() const { return services; }
+    // The services lent after the song was made (they need the song). On the
+    // user-interface thread, while no machine is being made or removed.
+    void SetHostCallbacks(CHostCallbacks* callbacks) { services.hostCallbacks = callbacks; }
+    void SetMidiInput(CMidiInput* input) { services.midiInput = input; }
+    // Where the song and its machines tell the editor; silent without one.
+    // Any thread: it is set once, with the song.
+    CEditorNotify& Notify() const { return services.notify ? *services.notify : silentNotify; }
+    CPlayback& GetPlayback() const { return *services.playback; }
 
     // Editor-side song lock: re-entrant on the holding thread, 2000 ms
     // time-out. On a time-out the user is told and false comes back: the
@@ -92,6 +107,10 @@ protected:
     std::vector<CHostMachine*> machines;
 
 private:
+    CSongServices services;
+    std::unique_ptr<CPlayback> ownPlayback;
+    mutable CEditorNotify silentNotify;
+
     bool LockWithin(std::chrono::milliseconds timeout, const char* timeoutText);
 
     // A timed lock made of a mutex and conditions, which every thread

@@ -4,7 +4,6 @@
 #include "graph/CurrentMachine.h"
 #include "graph/SongGraph.h"
 #include "host/MidiOutDevices.h"
-#include "notify/EditorNotify.h"
 #include "osc/OscillatorTables.h"
 #include "wave/WaveTable.h"
 
@@ -65,7 +64,7 @@ CWaveLayer* CHostCallbacksImpl::GetWaveLayer(int wave, int index)
 
 void CHostCallbacksImpl::ShowMessage(const char* text)
 {
-    EditorNotify().PostMessage(text ? text : "", "Quom");
+    song.Notify().PostMessage(text ? text : "", "Quom");
 }
 
 void CHostCallbacksImpl::LockSong() { song.Lock(); }
@@ -131,7 +130,7 @@ void CHostCallbacksImpl::TellMidiFailure()
     if (last != INT64_MIN && now - last < interval)
         return;
     if (lastMidiFailureMessage.compare_exchange_strong(last, now, std::memory_order_relaxed))
-        EditorNotify().PostMessage(MidiOutFailedText, "Quom");
+        song.Notify().PostMessage(MidiOutFailedText, "Quom");
 }
 
 const short* CHostCallbacksImpl::GetOscillatorSamples(int waveform) { return GetOscillatorTable(waveform); }

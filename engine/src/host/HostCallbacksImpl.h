@@ -1,5 +1,6 @@
-// The host's services as every machine gets them: one object for the
-// program, made before any machine, whose address goes into each plug-in.
+// The host's services as every machine gets them: one object for the song,
+// made by the song session before any plug-in, whose address the song puts
+// into each plug-in. Messages go to the song's editor.
 //
 // Waves, layers and envelopes are read without the song lock: on the audio
 // thread the player holds it, elsewhere a machine takes it with LockSong.

@@ -40,9 +40,3 @@ CMidiOutDevices::SendResult CMidiOutDevices::Send(int device, uint32_t message, 
         return SendResult::NotOpen;
     return d.port->Send(message) ? SendResult::Sent : SendResult::Failed;
 }
-
-CMidiOutDevices& ProgramMidiOutDevices()
-{
-    static CMidiOutDevices devices;
-    return devices;
-}

@@ -1,4 +1,4 @@
-// The program's MIDI output devices, numbers 0..255: an open port or none
+// The studio's MIDI output devices, numbers 0..255: an open port or none
 // for each. The preferences open and close them on the user-interface
 // thread; machines send short messages through them from any thread.
 //
@@ -39,6 +39,3 @@ private:
     };
     std::array<Device, DeviceCount> devices;
 };
-
-// The devices of the program.
-CMidiOutDevices& ProgramMidiOutDevices();

@@ -1,9 +1,6 @@
 #include "hostmachine/HostMachine.h"
 
-#include "events/EventTimer.h"
 #include "graph/CurrentMachine.h"
-#include "midi/MidiInput.h"
-#include "notify/EditorNotify.h"
 
 #include <algorithm>
 #include <chrono>
@@ -29,9 +26,8 @@ CHostMachine::CHostMachine(CSongGraph& owner, const CMachineType& machineType, C
 
 CHostMachine::~CHostMachine()
 {
-    // No controller may move a parameter of a machine that is going away.
-    ForgetMidiBindings(this);
-    EditorNotify().MachineDeleted(*this);
+    // The song has told the services that held the machine (its controller
+    // bindings, the editor, its queued events): what goes here is its own.
     DeleteAllPatterns();
     DisconnectAllInputs();
     DisconnectAllOutputs();
@@ -41,10 +37,11 @@ CHostMachine::~CHostMachine()
 
 void CHostMachine::DeletePlugin()
 {
+    // The plug-in interface names no machine when a plug-in queues an event:
+    // the host keeps the machine it is calling on each thread, which must not
+    // outlive the machine.
     if (GetCurrentMachine() == this)
         SetCurrentMachine(nullptr);
-    // Events this machine queued must never reach a deleted plug-in.
-    DropTimedEvents(this);
     delete plugin;  // through the plug-in's virtual destructor
     plugin = nullptr;
 }
@@ -78,7 +75,7 @@ void CHostMachine::Rename(const std::string& newName)
 {
     std::string oldName = name;
     name = newName;
-    EditorNotify().MachineRenamed(*this, oldName);
+    song.Notify().MachineRenamed(*this, oldName);
 }
 
 void CHostMachine::RunCommand(int index)

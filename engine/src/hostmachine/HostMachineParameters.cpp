@@ -4,7 +4,6 @@
 #include "graph/CurrentMachine.h"
 #include "graph/SongLock.h"
 #include "hostmachine/HostMachine.h"
-#include "notify/EditorNotify.h"
 #include "params/ValueRow.h"
 #include "pattern/Pattern.h"
 
@@ -256,7 +255,7 @@ int CHostMachine::SetTrackCount(int count)
     // The state and changed rows stay: a track that comes back finds its values.
     trackCount.store(count);
     pendingTrackCount.store(count);
-    EditorNotify().ParameterLayoutChanged(*this);
+    song.Notify().ParameterLayoutChanged(*this);
     return count;
 }
 

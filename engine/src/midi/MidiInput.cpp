@@ -14,20 +14,6 @@ constexpr int CellCount = CMidiInput::Channels * CMidiInput::Controllers;
 bool IsControllerChange(std::uint8_t status) { return (status & 0xF0) == 0xB0; }
 bool IsNoteOn(std::uint8_t status) { return (status & 0xF0) == 0x90; }
 
-// Every MIDI input, so that a machine going away loses its bindings in all.
-// Never destroyed: a song destroyed late in the program's exit still finds it.
-std::mutex& RegistryGuard()
-{
-    static auto* guard = new std::mutex;
-    return *guard;
-}
-
-std::vector<CMidiInput*>& Registry()
-{
-    static auto* inputs = new std::vector<CMidiInput*>;
-    return *inputs;
-}
-
 bool InSong(CSongGraph& song, const CHostMachine* machine)
 {
     const auto& machines = song.Machines();
@@ -39,19 +25,11 @@ bool InSong(CSongGraph& song, const CHostMachine* machine)
 CMidiInput::CMidiInput(std::unique_ptr<platform::MidiIn> midiDevice, CSongGraph* owner)
     : device(std::move(midiDevice)), song(owner), cells(CellCount)
 {
-    {
-        std::lock_guard hold(RegistryGuard());
-        Registry().push_back(this);
-    }
     dispatchThread = std::thread([this] { RunDispatch(); });
 }
 
 CMidiInput::~CMidiInput()
 {
-    {
-        std::lock_guard hold(RegistryGuard());
-        std::erase(Registry(), this);
-    }
     Close();
     stopping.store(true, std::memory_order_release);
     queue.Signal();
@@ -291,11 +269,4 @@ void CMidiInput::ApplyBindings(CSongGraph& target, int channel, int controller, 
         if (InSong(target, binding.machine))
             binding.machine->SetParameterFromMidi(binding.group, binding.track, binding.parameter, value);
     }
-}
-
-void ForgetMidiBindings(const CHostMachine* machine)
-{
-    std::lock_guard hold(RegistryGuard());
-    for (CMidiInput* input : Registry())
-        input->UnbindMachine(machine);
 }

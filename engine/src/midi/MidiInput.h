@@ -1,4 +1,4 @@
-// The one MIDI input device of the program: note-ons become MIDI keys of
+// The studio's MIDI input device: note-ons become MIDI keys of
 // every machine, controllers change machine parameters through the bindings
 // the Parameters dialog makes, and the Add Controller dialog may listen to
 // every controller through the learning hook.
@@ -18,7 +18,7 @@
 // Open, Close, SetSong and the destructor take the dispatch lock: call them
 // without holding the song lock (otherwise they stall until the dispatch
 // thread's wait for the song lock times out). BindController, UnbindMachine,
-// SetLearnHook and ForgetMidiBindings may be called with or without it.
+// SetLearnHook may be called with or without it.
 #pragma once
 
 #include "midi/MidiControllerBinding.h"
@@ -89,7 +89,8 @@ public:
     // controller outside 0..255.
     bool BindController(const MidiControllerBinding& definition, CHostMachine* machine, int group, int track,
                         int parameter);
-    // Removes every binding of the machine from every cell.
+    // Removes every binding of the machine from every cell; the song calls
+    // it for a machine that is going away, before its plug-in is deleted.
     void UnbindMachine(const CHostMachine* machine);
     // The bindings of one cell in the order they were made; empty outside
     // the ranges.
@@ -100,8 +101,6 @@ public:
     bool WaitUntilHandled(std::chrono::milliseconds timeout);
 
 private:
-    friend void ForgetMidiBindings(const CHostMachine* machine);
-
     static constexpr int BatchLimit = 256;
 
     bool OpenWith(const std::string& name, int index);
@@ -139,7 +138,3 @@ private:
     std::atomic<bool> stopping{false};
     std::thread dispatchThread;
 };
-
-// Machine removal: drops the machine's bindings from every MIDI input. The
-// host calls it before the machine's plug-in is destroyed.
-void ForgetMidiBindings(const CHostMachine* machine);

@@ -10,7 +10,7 @@ constexpr const char* MessageCaption = "Quom";
 
 }  // namespace
 
-bool OpenStoredMidiInput(CMidiInput& input, const platform::Settings& settings)
+bool OpenStoredMidiInput(CMidiInput& input, const platform::Settings& settings, CEditorNotify* notify)
 {
     std::string name = settings.GetString(SettingsSection, MidiInputDeviceNameKey);
     int device = settings.GetInt(SettingsSection, MidiInputDeviceKey, -1);
@@ -18,18 +18,19 @@ bool OpenStoredMidiInput(CMidiInput& input, const platform::Settings& settings)
         return true;
     bool opened = name.empty() ? input.Open(device) : input.OpenByName(name);
     if (!opened)
-        EditorNotify().PostMessage(MidiInputStartupFailedText, MessageCaption);
+        PostTo(notify, MidiInputStartupFailedText, MessageCaption);
     return opened;
 }
 
-bool ApplyMidiInputChoice(CMidiInput& input, platform::Settings& settings, int device, const std::string& listedName)
+bool ApplyMidiInputChoice(CMidiInput& input, platform::Settings& settings, CEditorNotify* notify, int device,
+                          const std::string& listedName)
 {
     if (device < 0) {
         input.Close();
         return true;
     }
     if (!(listedName.empty() ? input.Open(device) : input.OpenByName(listedName))) {
-        EditorNotify().PostMessage(MidiInputApplyFailedText, MessageCaption);
+        PostTo(notify, MidiInputApplyFailedText, MessageCaption);
         return false;
     }
     settings.WriteInt(SettingsSection, MidiInputDeviceKey, device);

@@ -7,6 +7,7 @@
 
 #include <string>
 
+class CEditorNotify;
 class CMidiInput;
 
 // What start-up and the MIDI Input preferences page say when the device
@@ -17,15 +18,15 @@ inline constexpr const char* MidiInputApplyFailedText = "MidiInput init failed";
 inline constexpr const char* MidiInputDeviceKey = "MidiInputDevice";
 inline constexpr const char* MidiInputDeviceNameKey = "MidiInputDeviceName";
 
-// Start-up: opens the stored device, if any; says so when it fails.
-// False only for a stored device that did not open.
-bool OpenStoredMidiInput(CMidiInput& input, const platform::Settings& settings);
+// Start-up: opens the stored device, if any; says so through notify when it
+// fails. False only for a stored device that did not open.
+bool OpenStoredMidiInput(CMidiInput& input, const platform::Settings& settings, CEditorNotify* notify);
 
 // The preferences page's choice: -1 closes the input; any other port
 // number opens it and, on success, is stored with the port's name. A page
 // that listed the ports names the port it showed at that number: it is
 // opened by that name, as the numbers change when other programs' ports
-// come and go. On failure the user is told and the stored choice stays as
-// it was.
-bool ApplyMidiInputChoice(CMidiInput& input, platform::Settings& settings, int device,
+// come and go. On failure the user is told through notify and the stored
+// choice stays as it was.
+bool ApplyMidiInputChoice(CMidiInput& input, platform::Settings& settings, CEditorNotify* notify, int device,
                           const std::string& listedName = {});

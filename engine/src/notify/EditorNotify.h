@@ -1,9 +1,10 @@
 // What the engine tells the editor: machines renamed or removed, columns
 // lost, parameter layouts changed, messages for the user.
 //
-// The engine knows no window. The editor installs its own implementation;
-// until then every call goes to the silent default, so the engine builds and
-// runs its tests without a user interface.
+// The engine knows no window. The song session makes one implementation and
+// hands it to the song and to every service that tells the user something;
+// each of them takes none as silence, so the engine builds and runs its
+// tests without a user interface.
 #pragma once
 
 #include <string_view>
@@ -32,8 +33,9 @@ public:
     virtual void PostMessage(std::string_view /*text*/, std::string_view /*caption*/) {}
 };
 
-// The notification sink in use; the silent default until the editor sets one.
-CEditorNotify& EditorNotify();
-// Installs a sink (nullptr restores the silent default). The sink must
-// outlive every engine call that may use it.
-void SetEditorNotify(CEditorNotify* notify);
+// A message through notify, when there is one.
+inline void PostTo(CEditorNotify* notify, std::string_view text, std::string_view caption)
+{
+    if (notify)
+        notify->PostMessage(text, caption);
+}

@@ -1,6 +1,7 @@
-// Playback state of which the program has one: the timing record, the
-// master gain, the values posted to the main frame and the wave preview
-// voice. The master machine, the player and the editor share it.
+// Playback state: the timing record, the master gain, the values posted to
+// the main frame and the wave preview voice. The song session has one and
+// lends it to the driver host and the song, whose master and player share
+// it with the editor.
 #pragma once
 
 #include "player/PlayerPosts.h"
@@ -17,11 +18,9 @@ struct CPlayback {
     CWavePreview preview;
 };
 
-CPlayback& Playback();
-
 // Starts the preview voice on a wave (a song wave, or one loaded only to be
 // heard when owned); under the song lock. Always true.
-bool g_StartPlayWave(CWave* wave, bool owned = false);
+bool g_StartPlayWave(CPlayback& playback, CWave* wave, bool owned = false);
 // Adds the preview voice into n stereo frames at the master gain; the
 // master's work block calls it under the song lock.
-void MixWavePreview(float* output, int n);
+void MixWavePreview(CPlayback& playback, float* output, int n);

@@ -1,7 +1,6 @@
 #include "player/Player.h"
 
 #include "graph/MasterMachine.h"
-#include "notify/EditorNotify.h"
 #include "player/Denormals.h"
 #include "player/Playback.h"
 #include "player/PlayerSong.h"
@@ -9,11 +8,8 @@
 #include <sigkit/sigkit.h>
 
 #include <algorithm>
-#include <atomic>
 
 namespace {
-
-std::atomic<CPlayer*> installedPlayer{nullptr};
 
 int ClampFrames(int* frames)
 {
@@ -26,15 +22,12 @@ int ClampFrames(int* frames)
 }  // namespace
 
 CPlayer::CPlayer(CSongGraph& songGraph, IPlayerSong& playerSong)
-    : graph(songGraph), song(playerSong), playback(Playback()), graphLock(songGraph), lock(&graphLock)
+    : graph(songGraph), song(playerSong), playback(songGraph.GetPlayback()), graphLock(songGraph),
+      lock(&graphLock)
 {
 }
 
-CPlayer::~CPlayer()
-{
-    CPlayer* self = this;
-    installedPlayer.compare_exchange_strong(self, nullptr);
-}
+CPlayer::~CPlayer() = default;
 
 void CPlayer::SetLock(IPlayerLock* newLock, std::chrono::milliseconds timeout)
 {
@@ -133,16 +126,5 @@ void CPlayer::TellLockTimeout()
     toldTimeout = true;
     lastTimeoutMessage = now;
     // Posted: the user-interface thread shows it; this thread never waits on a box.
-    EditorNotify().PostMessage(LockTimeoutText, "Quom");
+    graph.Notify().PostMessage(LockTimeoutText, "Quom");
 }
-
-float* PlayerAudioCallback(int* frames)
-{
-    if (CPlayer* player = installedPlayer.load(std::memory_order_acquire))
-        return player->AudioCallback(frames);
-    alignas(16) static float silence[2 * MaxBlockFrames] = {};
-    ClampFrames(frames);
-    return silence;
-}
-
-void InstallPlayer(CPlayer* player) { installedPlayer.store(player, std::memory_order_release); }

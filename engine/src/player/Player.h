@@ -68,8 +68,3 @@ private:
     std::chrono::steady_clock::time_point lastTimeoutMessage{};
     alignas(16) float output[2 * MaxBlockFrames] = {};
 };
-
-// The plain callback handed to the audio driver: forwards to the installed
-// player, silence without one.
-float* PlayerAudioCallback(int* frames);
-void InstallPlayer(CPlayer* player);

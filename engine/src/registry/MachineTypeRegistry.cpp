@@ -12,11 +12,6 @@
 
 namespace {
 
-void Tell(const std::string& text, const char* caption = MessageCaption)
-{
-    EditorNotify().PostMessage(text, caption);
-}
-
 // A description the host can build rows from and show by name.
 bool CheckDescription(const CMachineDesc* desc, const char** why)
 {
@@ -49,7 +44,8 @@ std::string MachineTypeKey(std::string_view name)
     return key;
 }
 
-CMachineTypeRegistry::CMachineTypeRegistry(platform::LibraryLoader* libraryLoader) : loader(libraryLoader)
+CMachineTypeRegistry::CMachineTypeRegistry(platform::LibraryLoader* libraryLoader, CEditorNotify* tell)
+    : loader(libraryLoader), notify(tell)
 {
     if (!loader) {
         ownLoader = std::make_unique<platform::DynamicLibraryLoader>();
@@ -59,6 +55,11 @@ CMachineTypeRegistry::CMachineTypeRegistry(platform::LibraryLoader* libraryLoade
 
 // Library objects never unload their code, so dropping them is safe.
 CMachineTypeRegistry::~CMachineTypeRegistry() = default;
+
+void CMachineTypeRegistry::Tell(const std::string& text, const char* caption) const
+{
+    PostTo(notify, text, caption);
+}
 
 void CMachineTypeRegistry::RegisterMaster()
 {
@@ -192,10 +193,4 @@ void CMachineTypeRegistry::FreeAll()
 {
     types.clear();
     enumerating = false;
-}
-
-CMachineTypeRegistry& MachineTypeRegistry()
-{
-    static CMachineTypeRegistry registry;
-    return registry;
 }

@@ -4,7 +4,7 @@
 //
 // Loading and lookups run on the user-interface thread, before any machine
 // of a loaded type exists; afterwards the registry only answers lookups.
-// Messages for the user go to EditorNotify().PostMessage.
+// Messages for the user go to the notify sink it was made with.
 #pragma once
 
 #include "graph/MachineType.h"
@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+class CEditorNotify;
 class CHostMachine;
 class CSongGraph;
 
@@ -30,8 +31,9 @@ inline constexpr const char* WarningCaption = "Warning";
 class CMachineTypeRegistry : public CMachineTypeFinder {
 public:
     // Libraries are opened through loader; the real one unless a test hands
-    // in its own. The loader must outlive the registry.
-    explicit CMachineTypeRegistry(platform::LibraryLoader* loader = nullptr);
+    // in its own. What the user is told goes to notify (none: dropped). Both
+    // must outlive the registry.
+    explicit CMachineTypeRegistry(platform::LibraryLoader* loader = nullptr, CEditorNotify* notify = nullptr);
     CMachineTypeRegistry(const CMachineTypeRegistry&) = delete;
     CMachineTypeRegistry& operator=(const CMachineTypeRegistry&) = delete;
     virtual ~CMachineTypeRegistry();
@@ -61,8 +63,10 @@ public:
 
 private:
     void LoadLibraryFile(const std::string& folder, const std::string& fileName, int kind);
+    void Tell(const std::string& text, const char* caption = MessageCaption) const;
 
     platform::LibraryLoader* loader;
+    CEditorNotify* notify;
     std::unique_ptr<platform::LibraryLoader> ownLoader;
     std::map<std::string, std::unique_ptr<CMachineType>> types;
     // Loaded libraries stay until the process ends, even when their type is
@@ -71,9 +75,6 @@ private:
     std::string enumerationKey;
     bool enumerating = false;
 };
-
-// The registry of the program.
-CMachineTypeRegistry& MachineTypeRegistry();
 
 // The lower-case key of a type name (ASCII letters only, byte-wise).
 std::string MachineTypeKey(std::string_view name);

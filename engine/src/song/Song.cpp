@@ -1,9 +1,11 @@
 #include "song/Song.h"
 
+#include "events/EventTimer.h"
 #include "graph/CurrentMachine.h"
 #include "graph/MachineType.h"
 #include "graph/SongLock.h"
 #include "hostmachine/HostMachine.h"
+#include "midi/MidiInput.h"
 #include "notify/EditorNotify.h"
 #include "pattern/Pattern.h"
 
@@ -23,7 +25,10 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b)
 
 }  // namespace
 
-CSong::CSong(const CMachineTypeFinder* types) : machineTypes(types), waveTable(*this) {}
+CSong::CSong(const CMachineTypeFinder* types, const CSongServices& services)
+    : CSongGraph(services), machineTypes(types), waveTable(*this)
+{
+}
 
 CSong::~CSong()
 {
@@ -32,9 +37,20 @@ CSong::~CSong()
     while (!machines.empty()) {
         CHostMachine* machine = machines.front();
         machines.erase(machines.begin());
+        ReleaseMachine(*machine);
         delete machine;
     }
     waveTable.ClearAll();
+}
+
+void CSong::ReleaseMachine(CHostMachine& machine)
+{
+    const CSongServices& services = Services();
+    if (services.midiInput)
+        services.midiInput->UnbindMachine(&machine);
+    Notify().MachineDeleted(machine);
+    if (services.eventTimer)
+        services.eventTimer->DropEventsFor(&machine);
 }
 
 bool CSong::OnNewDocument()
@@ -94,7 +110,7 @@ CHostMachine* CSong::NewMachine(const CMachineType& type, const std::string& nam
 CHostMachine* CSong::NewMachineLocked(const CMachineType* type, const std::string& name)
 {
     if (name.empty() || MachineNameExists(name)) {
-        EditorNotify().PostMessage(InvalidMachineNameText, "Quom");
+        Notify().PostMessage(InvalidMachineNameText, "Quom");
         return nullptr;
     }
     if (!type)
@@ -156,6 +172,7 @@ bool CSong::RemoveMachine(CHostMachine* machine)
     DeleteTracksOf(machine);
     patternsGone.patterns.swap(machine->patterns);
     machines.erase(found);
+    ReleaseMachine(*machine);
     delete machine;
     for (CHostMachine* other : machines)
         other->TakeDetachedColumnsOf(machine, leftColumns);

@@ -63,7 +63,8 @@ public:
     static constexpr std::chrono::milliseconds StopWaitStep{10};
     static constexpr std::chrono::milliseconds StopWaitLimit{1000};
 
-    explicit CSong(const CMachineTypeFinder* types = nullptr);
+    // services are lent by the song session (see CSongServices).
+    explicit CSong(const CMachineTypeFinder* types = nullptr, const CSongServices& services = {});
     ~CSong() override;
 
     void SetMachineTypes(const CMachineTypeFinder* types) { machineTypes = types; }
@@ -152,6 +153,12 @@ public:
     std::string infoText;
 
 private:
+    // What a machine going away is told to the services that hold it,
+    // before the machine frees its patterns and its plug-in: first the MIDI
+    // input drops its bindings (no controller moves it any more), then the
+    // editor lets go of it, then the event timer drops its queued events
+    // (none reaches the plug-in any more).
+    void ReleaseMachine(CHostMachine& machine);
     void WaitForPlayerHold();
     void DeleteTracksOf(const CHostMachine* machine);
     CHostMachine* NewMachineLocked(const CMachineType* type, const std::string& name);

@@ -83,7 +83,7 @@ class ConvertedChannel : public ConvertedSong {
 protected:
     void TearDown() override
     {
-        Playback().timing.SetDriverSampleRate(44100);
+        playback.timing.SetDriverSampleRate(44100);
         ConvertedSong::TearDown();
     }
 
@@ -101,7 +101,7 @@ protected:
     // of its subticks with the subtick's number.
     void PlayRow(const std::function<void(int)>& atSubtick)
     {
-        const CTimingInfo& timing = Playback().timing.info;
+        const CTimingInfo& timing = playback.timing.info;
         Render(1);
         atSubtick(0);
         const int perTick = timing.samplesPerTick;
@@ -168,7 +168,7 @@ TEST_F(ConvertedChannel, LevelsSlidesAndNotesAsTheModuleMeansThem)
          {{63, 64}, {64, 0}}, nullptr},
     };
 
-    Playback().timing.SetDriverSampleRate(SampleRate);
+    playback.timing.SetDriverSampleRate(SampleRate);
     for (const ChannelCase& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path input = folder / "channel.mod";

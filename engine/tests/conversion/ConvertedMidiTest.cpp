@@ -191,7 +191,7 @@ protected:
             firstRow = std::min(firstRow, rowOf(track.front().tick));
         StartPlaying();
         Play(1);
-        const CTimingInfo& timing = Playback().timing.info;
+        const CTimingInfo& timing = playback.timing.info;
         EXPECT_EQ(timing.beatsPerMinute * timing.ticksPerBeat, 1920) << "16 rows a quarter note at 120 a minute";
         Play(static_cast<int>(firstRow + 2) * timing.samplesPerTick);
         EXPECT_GT(LoudestFrom(static_cast<size_t>(firstRow * timing.samplesPerTick)), 1.0f)

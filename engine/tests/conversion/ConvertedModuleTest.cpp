@@ -146,7 +146,7 @@ void ConvertedModule::PlayFirstRows(const fs::path& module)
     CHostMachine* tracker = song->Machines()[1];
 
     StartPlaying();
-    const CTimingInfo& timing = Playback().timing.info;
+    const CTimingInfo& timing = playback.timing.info;
     Play(1);
 
     // The tick just taken started the first pattern and applied its first row.
@@ -198,7 +198,7 @@ TEST_F(ConvertedModule, APortaUpAndDownPairComesBackToItsPitch)
 
     player = std::make_unique<CPlayer>(*song, *song);
     song->Play();
-    const CTimingInfo& timing = Playback().timing.info;
+    const CTimingInfo& timing = playback.timing.info;
     auto render = [&](int frames) {
         while (frames > 0) {
             int n = std::min(frames, 256);

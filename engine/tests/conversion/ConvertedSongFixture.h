@@ -87,7 +87,6 @@ protected:
         if (song)
             song->Stop(true);
         player.reset();
-        SetPluginEnvironment(nullptr, nullptr);
         hostCallbacks.reset();
         song.reset();
         fs::remove_all(folder);
@@ -121,9 +120,10 @@ protected:
             song->Stop(true);
         player.reset();
         hostCallbacks.reset();
-        song = std::make_unique<CSong>(types ? types : &registry);
-        hostCallbacks = std::make_unique<CHostCallbacksImpl>(*song, song->GetWaveTable(), ProgramEventTimer(), midiOut);
-        SetPluginEnvironment(&Playback().timing.info, hostCallbacks.get());
+        song = std::make_unique<CSong>(types ? types : &registry,
+                                       CSongServices{.playback = &playback, .eventTimer = &timer});
+        hostCallbacks = std::make_unique<CHostCallbacksImpl>(*song, song->GetWaveTable(), timer, midiOut);
+        song->SetHostCallbacks(hostCallbacks.get());
         if (!song->OnNewDocument())
             return false;
         ui.messages.clear();
@@ -164,6 +164,9 @@ protected:
     m2quom::CancelToken cancel;
     CMachineTypeRegistry registry;
     CMidiOutDevices midiOut;
+    // Lent to every song opened, as the session lends its own.
+    CPlayback playback;
+    CEventTimer timer;
     std::unique_ptr<CSong> song;
     std::unique_ptr<CHostCallbacksImpl> hostCallbacks;
     std::unique_ptr<CPlayer> player;

@@ -100,7 +100,7 @@ class ConvertedTiming : public ConvertedSong {
 protected:
     void TearDown() override
     {
-        Playback().timing.SetDriverSampleRate(44100);
+        playback.timing.SetDriverSampleRate(44100);
         ConvertedSong::TearDown();
     }
 
@@ -128,7 +128,7 @@ protected:
     {
         int n = 1;
         ASSERT_NE(player->AudioCallback(&n), nullptr);
-        const int rest = Playback().timing.info.samplesPerTick - 1;
+        const int rest = playback.timing.info.samplesPerTick - 1;
         for (int left = rest; left > 0;) {
             int m = std::min(left, 256);
             ASSERT_NE(player->AudioCallback(&m), nullptr);
@@ -182,7 +182,7 @@ TEST_F(ConvertedTiming, PatternBreaksStartTheNextEntryAtTheirDecimalRow)
          {{0, 0, 0x30}, {1, 20, 0x00}},
          {{0, 0, 1}, {1, 30, 34}, {2, 0, 64}}},
     };
-    Playback().timing.SetDriverSampleRate(2000);
+    playback.timing.SetDriverSampleRate(2000);
     for (const bool xm : {false, true})
         for (const BreakCase& c : cases) {
             SCOPED_TRACE(std::string(xm ? "XM " : "MOD ") + c.name);
@@ -238,7 +238,7 @@ TEST_F(ConvertedTiming, TemposPastTheMastersRangeKeepTheModulesPace)
             StartPlaying();
             for (int row = 0; row < 4; ++row) {
                 Tick();
-                EXPECT_NEAR(Playback().timing.info.ticksPerSecond * 60.0, ModuleRowsPerMinute(speed, bpm),
+                EXPECT_NEAR(playback.timing.info.ticksPerSecond * 60.0, ModuleRowsPerMinute(speed, bpm),
                             0.005 * ModuleRowsPerMinute(speed, bpm))
                     << "row " << row;
             }
@@ -265,7 +265,7 @@ TEST_F(ConvertedTiming, TemposPastTheMastersRangeKeepTheModulesPace)
                 if (c.pattern == p && c.row == row)
                     (c.parameter < 32 ? speed : bpm) = c.parameter;
             Tick();
-            EXPECT_NEAR(Playback().timing.info.ticksPerSecond * 60.0, ModuleRowsPerMinute(speed, bpm),
+            EXPECT_NEAR(playback.timing.info.ticksPerSecond * 60.0, ModuleRowsPerMinute(speed, bpm),
                         0.005 * ModuleRowsPerMinute(speed, bpm))
                 << "pattern " << p << " row " << row << " speed " << speed << " BPM " << bpm;
         }
@@ -276,7 +276,7 @@ TEST_F(ConvertedTiming, RowsKeepTheModulesPaceAtEverySpeedAndTempo)
     // One module a tempo, one pattern a speed: row 0 sets both. Each
     // pattern's 64 rows take the module's time within 0.1 %, by the pairs the
     // master plays (where no pair plays a pace exactly the rows alternate two).
-    Playback().timing.SetDriverSampleRate(1000);
+    playback.timing.SetDriverSampleRate(1000);
     for (const int bpm : {32, 33, 47, 99, 125, 137, 173, 211, 255}) {
         SCOPED_TRACE("BPM " + std::to_string(bpm));
         std::vector<ModulePattern> patterns(31, ModulePattern(64));
@@ -297,7 +297,7 @@ TEST_F(ConvertedTiming, RowsKeepTheModulesPaceAtEverySpeedAndTempo)
             double minutes = 0.0;
             for (int row = 0; row < 64; ++row) {
                 Tick();
-                const CTimingInfo& timing = Playback().timing.info;
+                const CTimingInfo& timing = playback.timing.info;
                 minutes += 1.0 / (timing.beatsPerMinute * timing.ticksPerBeat);
             }
             const double asked = 64 / ModuleRowsPerMinute(speed, bpm);
@@ -314,7 +314,7 @@ TEST_F(ConvertedTiming, RowsKeepTheModulesPaceAtEverySpeedAndTempo)
     double minutes = 0.0;
     for (int row = 0; row < 64; ++row) {
         Tick();
-        const CTimingInfo& timing = Playback().timing.info;
+        const CTimingInfo& timing = playback.timing.info;
         minutes += 1.0 / (timing.beatsPerMinute * timing.ticksPerBeat);
     }
     EXPECT_NEAR(minutes, 64 / ModuleRowsPerMinute(7, 125), 0.001 * 64 / ModuleRowsPerMinute(7, 125));
@@ -341,7 +341,7 @@ TEST_F(ConvertedTiming, PositionJumpsAndPatternDelaysKeepTheModulesLength)
         {"EE2 holds its row for two more rows", {0}, {{0, 5, 0xE, 0xE2}}, {{0, 0, 64}}, 2},
         {"EE0 holds nothing", {0}, {{0, 5, 0xE, 0xE0}}, {{0, 0, 64}}, 0},
     };
-    Playback().timing.SetDriverSampleRate(2000);
+    playback.timing.SetDriverSampleRate(2000);
     for (const LengthCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<ModulePattern> patterns = {Numbered(0), Numbered(1), Numbered(2)};
@@ -363,7 +363,7 @@ TEST_F(ConvertedTiming, PositionJumpsAndPatternDelaysKeepTheModulesLength)
         double minutes = 0.0;
         for (int tick = 0; tick < total; ++tick) {
             Tick();
-            const CTimingInfo& timing = Playback().timing.info;
+            const CTimingInfo& timing = playback.timing.info;
             minutes += 1.0 / (timing.beatsPerMinute * timing.ticksPerBeat);
             const int a = IndexOfNote(PlayedNote(*track, 0));
             const int b = IndexOfNote(PlayedNote(*track, 1));
@@ -401,7 +401,7 @@ TEST_F(ConvertedTiming, ATwentyMinuteMidiFilePlaysToItsLastNote)
     ASSERT_NE(track, nullptr);
 
     // Through the player at a low rate: the time is counted from the tempo.
-    Playback().timing.SetDriverSampleRate(1000);
+    playback.timing.SetDriverSampleRate(1000);
     StartPlaying();
     const int end = song->songEnd.load();
     double seconds = 0.0, lastNote = -1.0;
@@ -418,7 +418,7 @@ TEST_F(ConvertedTiming, ATwentyMinuteMidiFilePlaysToItsLastNote)
             lastNote = seconds;
             ++notesHeard;
         }
-        const CTimingInfo& timing = Playback().timing.info;
+        const CTimingInfo& timing = playback.timing.info;
         seconds += 60.0 / (timing.beatsPerMinute * timing.ticksPerBeat);
     }
     EXPECT_EQ(notesHeard, Beats + 1);

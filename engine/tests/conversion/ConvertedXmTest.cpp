@@ -210,7 +210,7 @@ TEST_F(ConvertedSong, TheShippedXmPlaysItsOwnSamplesAtItsPitches)
     ASSERT_GE(firstNoteRow, 0);
     EXPECT_GT(pitched, 0);
 
-    const CTimingInfo& timing = Playback().timing.info;
+    const CTimingInfo& timing = playback.timing.info;
     const int noteStart = firstNoteRow * timing.samplesPerTick;
     Play(noteStart + 2 * timing.samplesPerTick);
     EXPECT_GT(LoudestFrom(static_cast<size_t>(noteStart)), 1.0f)
@@ -244,7 +244,7 @@ TEST_F(ConvertedSong, AConvertedXmSoundsAtTheNotesPitch)
         ASSERT_TRUE(Open(file)) << ui.messages;
 
         StartPlaying();
-        const int rate = Playback().timing.info.samplesPerSecond;
+        const int rate = playback.timing.info.samplesPerSecond;
         ASSERT_GT(rate, 0);
         Play(rate);
         // Zero crossings of the last 0.8 seconds, well after the note's start.

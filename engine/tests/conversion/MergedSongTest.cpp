@@ -85,9 +85,9 @@ protected:
 
 TEST_F(MergedSong, ASongTheEngineSavesListsInTheConverter)
 {
-    song = std::make_unique<CSong>(&registry);
-    hostCallbacks = std::make_unique<CHostCallbacksImpl>(*song, song->GetWaveTable(), ProgramEventTimer(), midiOut);
-    SetPluginEnvironment(&Playback().timing.info, hostCallbacks.get());
+    song = std::make_unique<CSong>(&registry, CSongServices{.playback = &playback, .eventTimer = &timer});
+    hostCallbacks = std::make_unique<CHostCallbacksImpl>(*song, song->GetWaveTable(), timer, midiOut);
+    song->SetHostCallbacks(hostCallbacks.get());
     ASSERT_TRUE(song->OnNewDocument());
     CHostMachine* lead = song->NewMachine("Vantrel Tracker", "Lead");
     ASSERT_NE(lead, nullptr);
@@ -207,7 +207,7 @@ TEST_F(MergedSong, BlowUpAndRepeatGiveTheRowsAndPositionsAsked)
     if (first.empty())
         GTEST_SKIP() << "tecnoballz-data is not installed";
     const Shape a = ShapeOf(first);
-    const int rowsPerMinute = Playback().timing.info.beatsPerMinute * Playback().timing.info.ticksPerBeat;
+    const int rowsPerMinute = playback.timing.info.beatsPerMinute * playback.timing.info.ticksPerBeat;
     m2quom::RunSettings settings;
     settings.options.blow_up = 2;
     settings.options.song_repeat = 3;
@@ -232,7 +232,7 @@ TEST_F(MergedSong, BlowUpAndRepeatGiveTheRowsAndPositionsAsked)
     StartPlaying();
     Play(256);
     // Twice the rows a minute, past 512 BPM with more ticks a beat.
-    EXPECT_NEAR(Playback().timing.info.beatsPerMinute * Playback().timing.info.ticksPerBeat, 2 * rowsPerMinute,
+    EXPECT_NEAR(playback.timing.info.beatsPerMinute * playback.timing.info.ticksPerBeat, 2 * rowsPerMinute,
                 0.005 * 2 * rowsPerMinute);
 }
 

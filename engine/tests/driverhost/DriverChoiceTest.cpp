@@ -10,9 +10,9 @@ namespace {
 
 using hosttest::DriverNames;
 using hosttest::FakeDriverFolder;
+using hosttest::LentServices;
 using hosttest::Log;
 using hosttest::MemorySettings;
-using hosttest::RecordingNotify;
 
 struct ChoiceCase {
     const char* what;
@@ -26,12 +26,12 @@ class DriverChoice : public testing::TestWithParam<ChoiceCase> {};
 TEST_P(DriverChoice, StartsTheDriverTheRuleNames)
 {
     const ChoiceCase& c = GetParam();
-    RecordingNotify notify;
+    LentServices lent;
     FakeDriverFolder folder(c.drivers);
     MemorySettings settings(c.stored ? "[Settings]\nAudioDriver=" + *c.stored + "\n" : "");
     const std::string before = settings.Text();
     {
-        CAudioDriverHost host(*settings.settings, &folder.loader);
+        CAudioDriverHost host(*settings.settings, &folder.loader, nullptr, lent.Services());
         ASSERT_EQ(host.InitAudioDrivers(folder.folder.Path()), AudioDriverStart::Ready);
         EXPECT_EQ(DriverNames(host), c.drivers);
         ASSERT_GE(host.CurrentIndex(), 0);
@@ -43,7 +43,7 @@ TEST_P(DriverChoice, StartsTheDriverTheRuleNames)
                                                        c.chosen + ":delete"}));
     // Choosing at start-up stores nothing.
     EXPECT_EQ(settings.Text(), before);
-    EXPECT_TRUE(notify.Messages().empty());
+    EXPECT_TRUE(lent.notify.Texts().empty());
 }
 
 const std::vector<std::string> mixed = {"A", "Silent 1", "B", "Silent 2"};
@@ -70,6 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DriverChoiceLimits, TheTableHoldsSixtyFourDriversAndLeavesTheRestUnloaded)
 {
+    LentServices lent;
     std::vector<std::string> names;
     for (int i = 0; i < 70; ++i)
         names.push_back("Driver " + std::to_string(i));
@@ -77,7 +78,7 @@ TEST(DriverChoiceLimits, TheTableHoldsSixtyFourDriversAndLeavesTheRestUnloaded)
     names[66] = "Silent late";
     FakeDriverFolder folder(names);
     MemorySettings settings;
-    CAudioDriverHost host(*settings.settings, &folder.loader);
+    CAudioDriverHost host(*settings.settings, &folder.loader, nullptr, lent.Services());
     ASSERT_EQ(host.InitAudioDrivers(folder.folder.Path()), AudioDriverStart::Ready);
     EXPECT_EQ(DriverNames(host), std::vector<std::string>(names.begin(), names.begin() + MaxAudioDrivers));
     EXPECT_EQ(host.CurrentIndex(), 0);
@@ -85,9 +86,10 @@ TEST(DriverChoiceLimits, TheTableHoldsSixtyFourDriversAndLeavesTheRestUnloaded)
 
 TEST(DriverChoiceLimits, LibrariesWithoutANameAreNotDrivers)
 {
+    LentServices lent;
     FakeDriverFolder folder({"", "Named"});
     MemorySettings settings;
-    CAudioDriverHost host(*settings.settings, &folder.loader);
+    CAudioDriverHost host(*settings.settings, &folder.loader, nullptr, lent.Services());
     ASSERT_EQ(host.InitAudioDrivers(folder.folder.Path()), AudioDriverStart::Ready);
     EXPECT_EQ(DriverNames(host), std::vector<std::string>{"Named"});
 }
@@ -103,19 +105,19 @@ class NoDriver : public testing::TestWithParam<NoDriverCase> {};
 TEST_P(NoDriver, TellsTheUserAndMakesNoDriver)
 {
     const NoDriverCase& c = GetParam();
-    RecordingNotify notify;
+    LentServices lent;
     FakeDriverFolder folder({});
     for (const std::string& file : c.files)
         folder.folder.Touch(file, "not a library");
     const std::string path = c.folderExists ? folder.folder.Path() : folder.folder.Path() + "/missing";
     MemorySettings settings("[Settings]\nAudioDriver=Silent\n");
 
-    CAudioDriverHost host(*settings.settings, &folder.loader);
+    CAudioDriverHost host(*settings.settings, &folder.loader, nullptr, lent.Services());
     EXPECT_EQ(host.InitAudioDrivers(path), AudioDriverStart::NoDrivers);
     EXPECT_TRUE(host.Drivers().empty());
     EXPECT_EQ(host.CurrentIndex(), -1);
     EXPECT_EQ(host.CurrentDriver(), nullptr);
-    EXPECT_EQ(notify.Messages(),
+    EXPECT_EQ(lent.notify.Texts(),
               std::vector<std::string>{"Can't find waveoutput drivers. This error can be caused by missing dll:s."});
     // The user has been told; the program ends as one that did no wrong.
     EXPECT_EQ(NoAudioDriversExitCode, 0);

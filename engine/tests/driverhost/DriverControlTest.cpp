@@ -2,13 +2,13 @@
 // positions for the other threads, and closing at exit.
 #include "support/FakeDrivers.h"
 
-#include "player/Playback.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 using hosttest::FakeDriverFolder;
+using hosttest::LentServices;
 using hosttest::Log;
 using hosttest::MemorySettings;
 
@@ -25,10 +25,11 @@ class FreeAudioDevice : public testing::TestWithParam<FreeDeviceCase> {};
 
 TEST_P(FreeAudioDevice, TheFlagFollowsWhatTheDriverAgreesTo)
 {
+    LentServices lent;
     const FreeDeviceCase& c = GetParam();
     FakeDriverFolder folder({"A"});
     MemorySettings settings;
-    CAudioDriverHost host(*settings.settings, &folder.loader);
+    CAudioDriverHost host(*settings.settings, &folder.loader, nullptr, lent.Services());
     ASSERT_EQ(host.InitAudioDrivers(folder.folder.Path()), AudioDriverStart::Ready);
     Log().Take();
     Log().refuseEnable = c.refuse;
@@ -52,24 +53,26 @@ INSTANTIATE_TEST_SUITE_P(
 // from the device's return on, not at the rate it had before.
 TEST(FreeAudioDevice, TheDeviceTakenBackGivesItsRate)
 {
+    LentServices lent;
     FakeDriverFolder folder({"A"});
     MemorySettings settings;
-    CAudioDriverHost host(*settings.settings, &folder.loader);
+    CAudioDriverHost host(*settings.settings, &folder.loader, nullptr, lent.Services());
     ASSERT_EQ(host.InitAudioDrivers(folder.folder.Path()), AudioDriverStart::Ready);
-    ASSERT_EQ(Playback().timing.DriverSampleRate(), 44100);
+    ASSERT_EQ(lent.timing.DriverSampleRate(), 44100);
     Log().rateOnTakeBack = 48000;
     ASSERT_TRUE(host.ToggleFreeAudioDevice());
-    EXPECT_EQ(Playback().timing.DriverSampleRate(), 44100);
+    EXPECT_EQ(lent.timing.DriverSampleRate(), 44100);
     ASSERT_FALSE(host.ToggleFreeAudioDevice());
-    EXPECT_EQ(Playback().timing.DriverSampleRate(), 48000);
+    EXPECT_EQ(lent.timing.DriverSampleRate(), 48000);
     Log().rateOnTakeBack = 0;
 }
 
 TEST(FreeAudioDeviceSwitch, ANewDriverHasTheDevice)
 {
+    LentServices lent;
     FakeDriverFolder folder({"A", "B"});
     MemorySettings settings;
-    CAudioDriverHost host(*settings.settings, &folder.loader);
+    CAudioDriverHost host(*settings.settings, &folder.loader, nullptr, lent.Services());
     ASSERT_EQ(host.InitAudioDrivers(folder.folder.Path()), AudioDriverStart::Ready);
     ASSERT_TRUE(host.ToggleFreeAudioDevice());
     ASSERT_TRUE(host.Switch(1, nullptr));
@@ -82,9 +85,10 @@ TEST(FreeAudioDeviceSwitch, ANewDriverHasTheDevice)
 
 TEST(DriverSwitch, AnIndexOutsideTheTableChangesNothing)
 {
+    LentServices lent;
     FakeDriverFolder folder({"A", "B"});
     MemorySettings settings;
-    CAudioDriverHost host(*settings.settings, &folder.loader);
+    CAudioDriverHost host(*settings.settings, &folder.loader, nullptr, lent.Services());
     ASSERT_EQ(host.InitAudioDrivers(folder.folder.Path()), AudioDriverStart::Ready);
     Log().Take();
     for (int index : {-1, 2, 64}) {
@@ -97,9 +101,10 @@ TEST(DriverSwitch, AnIndexOutsideTheTableChangesNothing)
 
 TEST(DriverSwitch, TheSameDriverIsClosedAndMadeAgain)
 {
+    LentServices lent;
     FakeDriverFolder folder({"A", "B"});
     MemorySettings settings;
-    CAudioDriverHost host(*settings.settings, &folder.loader);
+    CAudioDriverHost host(*settings.settings, &folder.loader, nullptr, lent.Services());
     int mainWindow = 0;
     ASSERT_EQ(host.InitAudioDrivers(folder.folder.Path()), AudioDriverStart::Ready);
     host.SetMainWindow(&mainWindow);
@@ -111,9 +116,10 @@ TEST(DriverSwitch, TheSameDriverIsClosedAndMadeAgain)
 
 TEST(DriverPositions, AreTheCurrentDriversAndZeroWithoutOne)
 {
+    LentServices lent;
     FakeDriverFolder folder({"A"});
     MemorySettings settings;
-    CAudioDriverHost host(*settings.settings, &folder.loader);
+    CAudioDriverHost host(*settings.settings, &folder.loader, nullptr, lent.Services());
     // What the event timer and the host callbacks are given.
     IDriverPositions& positions = host;
     EXPECT_EQ(positions.WritePosition(), 0);
@@ -127,17 +133,18 @@ TEST(DriverPositions, AreTheCurrentDriversAndZeroWithoutOne)
 
 TEST(DriverCreation, ALibraryThatMakesNoObjectLeavesNoDriverBehind)
 {
+    LentServices lent;
     FakeDriverFolder folder({"No Object", "B"});
     MemorySettings settings("[Settings]\nAudioDriver=No Object\n");
-    Playback().timing.SetDriverSampleRate(44100);
-    CAudioDriverHost host(*settings.settings, &folder.loader);
+    lent.timing.SetDriverSampleRate(44100);
+    CAudioDriverHost host(*settings.settings, &folder.loader, nullptr, lent.Services());
     ASSERT_EQ(host.InitAudioDrivers(folder.folder.Path()), AudioDriverStart::Ready);
     EXPECT_EQ(host.CurrentIndex(), 0);
     EXPECT_EQ(host.CurrentDriver(), nullptr);
     host.Configure();
     EXPECT_FALSE(host.ToggleFreeAudioDevice());
     EXPECT_EQ(host.PlayPosition(), 0);
-    EXPECT_EQ(Playback().timing.DriverSampleRate(), 44100);
+    EXPECT_EQ(lent.timing.DriverSampleRate(), 44100);
     // Another driver can still be chosen.
     ASSERT_TRUE(host.Switch(1, nullptr));
     ASSERT_NE(host.CurrentDriver(), nullptr);

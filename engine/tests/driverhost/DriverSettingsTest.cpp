@@ -2,7 +2,6 @@
 // functions the host stores into the driver object.
 #include "support/FakeDrivers.h"
 
-#include "player/Playback.h"
 
 #include <gtest/gtest.h>
 
@@ -11,31 +10,31 @@
 namespace {
 
 using hosttest::FakeDriverFolder;
+using hosttest::LentServices;
 using hosttest::Log;
 using hosttest::MemorySettings;
-using hosttest::RecordingNotify;
 
 using Events = std::vector<std::string>;
 
 TEST(DriverSettings, FollowTheCurrentDriverThroughSwitchAndConfigure)
 {
-    RecordingNotify notify;
+    LentServices lent;
     FakeDriverFolder folder({"A", "B"});
     MemorySettings settings("[A]\nDevice=hw:1\nSampleRate=48000\n"
                             "[B]\nDevice=hw:2\nSampleRate=22050\n"
                             "[Settings]\nAudioDriver=A\n");
     platform::Settings& store = *settings.settings;
-    CAudioDriverHost host(store, &folder.loader);
+    CAudioDriverHost host(store, &folder.loader, nullptr, lent.Services());
 
     ASSERT_EQ(host.InitAudioDrivers(folder.folder.Path()), AudioDriverStart::Ready);
     EXPECT_EQ(Log().Take(), (Events{"A:new", "A:Initialize", "A:Device hw:1"}));
     EXPECT_EQ(host.SampleRate(), 48000);
-    EXPECT_EQ(Playback().timing.DriverSampleRate(), 48000);
+    EXPECT_EQ(lent.timing.DriverSampleRate(), 48000);
 
     ASSERT_TRUE(host.Switch(1, nullptr));
     EXPECT_EQ(Log().Take(), (Events{"A:Close", "A:delete", "B:new", "B:Initialize", "B:Device hw:2"}));
     EXPECT_EQ(host.SampleRate(), 22050);
-    EXPECT_EQ(Playback().timing.DriverSampleRate(), 22050);
+    EXPECT_EQ(lent.timing.DriverSampleRate(), 22050);
     EXPECT_EQ(store.GetString("Settings", "AudioDriver"), "B");
 
     // The driver's own writes land in its section only.
@@ -49,20 +48,21 @@ TEST(DriverSettings, FollowTheCurrentDriverThroughSwitchAndConfigure)
     host.Configure();
     EXPECT_EQ(Log().Take(), (Events{"B:Configure", "B:Device hw:3"}));
     EXPECT_EQ(host.SampleRate(), 96000);
-    EXPECT_EQ(Playback().timing.DriverSampleRate(), 96000);
-    EXPECT_TRUE(notify.Messages().empty());
+    EXPECT_EQ(lent.timing.DriverSampleRate(), 96000);
+    EXPECT_TRUE(lent.notify.Texts().empty());
 }
 
 TEST(DriverSettings, ARateOfNoUseLeavesTheRateInUse)
 {
+    LentServices lent;
     FakeDriverFolder folder({"Zero", "Negative"});
     MemorySettings settings("[Zero]\nSampleRate=0\n[Negative]\nSampleRate=-44100\n");
-    Playback().timing.SetDriverSampleRate(32000);
-    CAudioDriverHost host(*settings.settings, &folder.loader);
+    lent.timing.SetDriverSampleRate(32000);
+    CAudioDriverHost host(*settings.settings, &folder.loader, nullptr, lent.Services());
     ASSERT_EQ(host.InitAudioDrivers(folder.folder.Path()), AudioDriverStart::Ready);
-    EXPECT_EQ(Playback().timing.DriverSampleRate(), 32000);
+    EXPECT_EQ(lent.timing.DriverSampleRate(), 32000);
     ASSERT_TRUE(host.Switch(1, nullptr));
-    EXPECT_EQ(Playback().timing.DriverSampleRate(), 32000);
+    EXPECT_EQ(lent.timing.DriverSampleRate(), 32000);
 }
 
 struct StringCase {
@@ -76,11 +76,12 @@ class DriverSettingsString : public testing::TestWithParam<StringCase> {};
 
 TEST_P(DriverSettingsString, StaysInsideTheBuffer)
 {
+    LentServices lent;
     const StringCase& c = GetParam();
     constexpr int size = 16;
     FakeDriverFolder folder({"D"});
     MemorySettings settings(c.stored ? std::string("[D]\nKey=") + c.stored + "\n" : "");
-    CAudioDriverHost host(*settings.settings, &folder.loader);
+    CAudioDriverHost host(*settings.settings, &folder.loader, nullptr, lent.Services());
     ASSERT_EQ(host.InitAudioDrivers(folder.folder.Path()), AudioDriverStart::Ready);
 
     char buffer[2 * size];
@@ -113,16 +114,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DriverSettings, AFailedWriteTellsTheUserAndTheDriverGoesOn)
 {
-    RecordingNotify notify;
+    LentServices lent;
     FakeDriverFolder folder({"A", "B"});
     MemorySettings settings("[A]\nSampleRate=48000\n");
-    CAudioDriverHost host(*settings.settings, &folder.loader);
+    CAudioDriverHost host(*settings.settings, &folder.loader, nullptr, lent.Services());
     ASSERT_EQ(host.InitAudioDrivers(folder.folder.Path()), AudioDriverStart::Ready);
     settings.storage->failWrites_ = true;
 
     host.CurrentDriver()->WriteProfileString("Device", "hw:1");
     host.CurrentDriver()->WriteProfileInt("SampleRate", 8000);
-    EXPECT_EQ(notify.Messages(), Events(2, "Can't write to registry"));
+    EXPECT_EQ(lent.notify.Texts(), Events(2, "Can't write to registry"));
     EXPECT_EQ(settings.settings->GetInt("A", "SampleRate", 0), 48000);
 
     // The switch is made all the same; only storing the choice failed.
@@ -130,7 +131,7 @@ TEST(DriverSettings, AFailedWriteTellsTheUserAndTheDriverGoesOn)
     ASSERT_TRUE(host.Switch(1, nullptr));
     EXPECT_EQ(host.CurrentIndex(), 1);
     EXPECT_EQ(Log().Take(), (Events{"A:Close", "A:delete", "B:new", "B:Initialize", "B:Device default"}));
-    EXPECT_EQ(notify.Messages(), Events(3, "Can't write to registry"));
+    EXPECT_EQ(lent.notify.Texts(), Events(3, "Can't write to registry"));
     EXPECT_EQ(settings.settings->GetString("Settings", "AudioDriver"), "");
 }
 

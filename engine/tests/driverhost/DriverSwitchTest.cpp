@@ -20,7 +20,6 @@
 namespace {
 
 using hosttest::MemorySettings;
-using hosttest::RecordingNotify;
 
 std::atomic<int> renders{0};
 
@@ -135,14 +134,20 @@ class DriverSwitchWhilePlaying : public testing::Test {
 protected:
     DriverSwitchWhilePlaying()
     {
-        SetPluginEnvironment(&Playback().timing.info, nullptr);
         song.OnNewDocument();
         CHostMachine* generator = song.NewMachine("Count", "g");
         EXPECT_NE(generator, nullptr);
         EXPECT_TRUE(ConnectMachines(generator, song.Machines().front(), ConnectionPanCentre));
-        InstallPlayer(&player);
     }
-    ~DriverSwitchWhilePlaying() override { SetPluginEnvironment(nullptr, nullptr); }
+
+    // A host that lends the song's timing record and runs its player.
+    std::unique_ptr<CAudioDriverHost> MakeHost()
+    {
+        auto host = std::make_unique<CAudioDriverHost>(*settings.settings, nullptr, nullptr,
+                                                       AudioDriverHostServices{&notify, &song.GetPlayback().timing});
+        host->SetPlayer(&player);
+        return host;
+    }
 
     RecordingNotify notify;
     Types types;
@@ -156,7 +161,8 @@ protected:
 
 TEST_F(DriverSwitchWhilePlaying, TheSongPlaysOnThroughEverySwitch)
 {
-    CAudioDriverHost host(*settings.settings);
+    std::unique_ptr<CAudioDriverHost> made = MakeHost();
+    CAudioDriverHost& host = *made;
     ASSERT_EQ(host.InitAudioDrivers(QUOM_DRIVER_DIR), AudioDriverStart::Ready);
     song.Play();
     ASSERT_TRUE(RendersMore());
@@ -169,19 +175,20 @@ TEST_F(DriverSwitchWhilePlaying, TheSongPlaysOnThroughEverySwitch)
             const int to = i % 2 ? alsa : silent;
             ASSERT_TRUE(host.Switch(to, &song));
             EXPECT_EQ(host.CurrentIndex(), to);
-            EXPECT_EQ(Playback().timing.DriverSampleRate(), to == alsa ? 48000 : 22050);
+            EXPECT_EQ(song.GetPlayback().timing.DriverSampleRate(), to == alsa ? 48000 : 22050);
             EXPECT_TRUE(song.IsPlaying());
             EXPECT_TRUE(RendersMore()) << "switch " << i;
         }
         EXPECT_GT(clock.reads.load(), 0);
     }
     EXPECT_EQ(settings.settings->GetString("Settings", "AudioDriver"), "ALSA");
-    EXPECT_TRUE(notify.Messages().empty()) << notify.Messages().front();
+    EXPECT_TRUE(notify.Texts().empty()) << notify.Texts().front();
 }
 
 TEST_F(DriverSwitchWhilePlaying, APausedSongStaysPausedWithItsMachinesRunning)
 {
-    CAudioDriverHost host(*settings.settings);
+    std::unique_ptr<CAudioDriverHost> made = MakeHost();
+    CAudioDriverHost& host = *made;
     ASSERT_EQ(host.InitAudioDrivers(QUOM_DRIVER_DIR), AudioDriverStart::Ready);
     song.Play();
     ASSERT_TRUE(RendersMore());
@@ -193,12 +200,13 @@ TEST_F(DriverSwitchWhilePlaying, APausedSongStaysPausedWithItsMachinesRunning)
     // The graph goes on through the new driver; the sequence does not.
     EXPECT_TRUE(RendersMore());
     EXPECT_EQ(song.position.load(), position);
-    EXPECT_TRUE(notify.Messages().empty());
+    EXPECT_TRUE(notify.Texts().empty());
 }
 
 TEST_F(DriverSwitchWhilePlaying, ASongHeldUntilPlayStaysHeld)
 {
-    CAudioDriverHost host(*settings.settings);
+    std::unique_ptr<CAudioDriverHost> made = MakeHost();
+    CAudioDriverHost& host = *made;
     ASSERT_EQ(host.InitAudioDrivers(QUOM_DRIVER_DIR), AudioDriverStart::Ready);
     song.Stop(true);
     ASSERT_TRUE(host.Switch(IndexOf(host, "Silent"), &song));
@@ -215,7 +223,7 @@ TEST_F(DriverSwitchWhilePlaying, ASongHeldUntilPlayStaysHeld)
     // Play lets it go.
     song.Play();
     EXPECT_TRUE(RendersMore());
-    EXPECT_TRUE(notify.Messages().empty());
+    EXPECT_TRUE(notify.Texts().empty());
 }
 
 }  // namespace

@@ -29,9 +29,10 @@ protected:
         return Log().TakeData();
     }
 
-    ProbeSong song;
     FakeDriverPositions clock;
     CEventTimer timer;
+    // The song tells the timer of the machines that go.
+    ProbeSong song{{.eventTimer = &timer}};
     CHostMachine* first = nullptr;
     CHostMachine* second = nullptr;
 };
@@ -150,18 +151,16 @@ TEST_F(EventTimerTest, ADeletedMachineGetsNothing)
         EXPECT_TRUE(timer.AddTimedEvent(400, second, i));
 }
 
-// Removing a machine drops what it queued in the program's timer by itself.
+// Removing a machine drops what it queued: the song tells the timer.
 TEST_F(EventTimerTest, RemovingAMachineDropsItsQueuedEvents)
 {
-    CEventTimer& program = ProgramEventTimer();
-    ASSERT_TRUE(program.AddTimedEvent(100, first, 1));
-    ASSERT_TRUE(program.AddTimedEvent(100, second, 2));
+    ASSERT_TRUE(timer.AddTimedEvent(100, first, 1));
+    ASSERT_TRUE(timer.AddTimedEvent(100, second, 2));
     ASSERT_TRUE(song.Lock());
     ASSERT_TRUE(song.RemoveMachine(first));
     song.Unlock();
-    EXPECT_EQ(program.PendingCount(), 1);
-    program.DropEventsFor(second);
-    EXPECT_EQ(program.PendingCount(), 0);
+    EXPECT_EQ(timer.PendingCount(), 1);
+    EXPECT_EQ(CallAt(100), (std::vector<unsigned>{2}));
 }
 
 TEST_F(EventTimerTest, AMachineDroppedByAnEarlierEventOfTheSameGroupGetsNothing)

@@ -1,8 +1,7 @@
 // Making and removing connections: refused connections leave the graph as it
 // was, the loop check, machine removal and plug-in destruction.
+#include "../support/RecordingNotify.h"
 #include "support/TestMachines.h"
-
-#include "notify/EditorNotify.h"
 
 #include <gtest/gtest.h>
 
@@ -24,17 +23,11 @@ Snapshot TakeSnapshot(CSongGraph& song)
     return s;
 }
 
-struct RecordingNotify : CEditorNotify {
-    std::vector<std::string> messages;
-    int deleted = 0;
-    void PostMessage(std::string_view text, std::string_view) override { messages.emplace_back(text); }
-    void MachineDeleted(CHostMachine&) override { ++deleted; }
-};
-
 // g -> a -> b -> master, g2 -> master.
 TEST(GraphConnect, RefusedConnectionsLeaveTheGraphUnchanged)
 {
-    TestSong song;
+    RecordingNotify notify;
+    TestSong song({.notify = &notify});
     CHostMachine* g = song.Add(song.types.generator, "g");
     CHostMachine* g2 = song.Add(song.types.generator, "g2");
     CHostMachine* a = song.Add(song.types.gain, "a");
@@ -53,17 +46,13 @@ TEST(GraphConnect, RefusedConnectionsLeaveTheGraphUnchanged)
         {"closing a loop", b, a},
         {"no machine", nullptr, a},
     };
-    RecordingNotify notify;
-    SetEditorNotify(&notify);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Snapshot before = TakeSnapshot(song);
         EXPECT_FALSE(ConnectMachinesOrTell(c.source, c.destination, ConnectionPanCentre));
         EXPECT_EQ(TakeSnapshot(song), before);
     }
-    SetEditorNotify(nullptr);
-    EXPECT_EQ(notify.messages.size(), std::size(cases));
-    EXPECT_EQ(notify.messages.front(), "ConnectMachines failed");
+    EXPECT_EQ(notify.Texts(), std::vector<std::string>(std::size(cases), ConnectMachinesFailedText));
     // The graph still plays as before.
     song.TickOnce();
     auto out = song.RenderBlock();
@@ -113,13 +102,9 @@ TEST(GraphConnect, RemovingAMachineDisconnectsItAndDeletesItsPlugin)
     CHostMachine* b = song.Add(song.types.gain, "b");
     for (auto [s, d] : {std::pair{g, a}, {g, b}, {a, song.master}, {b, song.master}})
         ASSERT_TRUE(ConnectMachines(s, d, ConnectionPanCentre));
-    RecordingNotify notify;
-    SetEditorNotify(&notify);
     int destroyed = ProbeBase::destroyed;
     song.Remove(a);
-    SetEditorNotify(nullptr);
     EXPECT_EQ(ProbeBase::destroyed, destroyed + 1);
-    EXPECT_EQ(notify.deleted, 1);
     EXPECT_EQ(g->GetOutputCount(), 1);
     EXPECT_EQ(song.master->GetInputCount(), 1);
     song.TickOnce();
@@ -161,9 +146,8 @@ TEST(GraphConnect, UnusableTypesMakeNoMachine)
 
 TEST(SongLock, NestsOnItsThreadAndTimesOutElsewhere)
 {
-    TestSong song;
     RecordingNotify notify;
-    SetEditorNotify(&notify);
+    TestSong song({.notify = &notify});
     ASSERT_TRUE(song.Lock());
     ASSERT_TRUE(song.Lock());
     ASSERT_TRUE(song.Lock());
@@ -180,8 +164,7 @@ TEST(SongLock, NestsOnItsThreadAndTimesOutElsewhere)
             song.Unlock();
     }).join();
     EXPECT_TRUE(other);
-    SetEditorNotify(nullptr);
-    EXPECT_EQ(notify.messages, std::vector<std::string>{"Mutex lock timeout in editor thread"});
+    EXPECT_EQ(notify.Texts(), std::vector<std::string>{"Mutex lock timeout in editor thread"});
 }
 
 }  // namespace

@@ -64,12 +64,11 @@ struct SongForPlayer final : IPlayerSong {
 
 TEST_F(HostThreadingTest, LockSongInsideRenderNestsInThePlayersLock)
 {
-    CPlayback& playback = Playback();
+    CPlayback& playback = song.GetPlayback();
     playback.timing.SetDriverSampleRate(44100);
     playback.timing.RequestTempo(-1, -1);
     playback.timing.TakeTempoRequest();
     playback.preview.Stop();
-    SetPluginEnvironment(&playback.timing.info, &host);
     CHostMachine* master = song.Machines().front();
     CHostMachine* generator = AddUser("Generator");
     ASSERT_TRUE(ConnectMachines(generator, master, 16384));

@@ -42,7 +42,6 @@ extern char** environ;
 namespace {
 
 using hosttest::MemorySettings;
-using hosttest::RecordingNotify;
 using namespace std::chrono_literals;
 
 // Polls a condition that another process or thread makes true.
@@ -228,7 +227,7 @@ class Studio {
 public:
     explicit Studio(const std::string& server)
         : settings("[Settings]\nAudioDriver=JACK\n[JACK]\nServer=" + server + "\nConnectPorts=0\n"),
-          host(*settings.settings, nullptr, &ToneCallback)
+          host(*settings.settings, nullptr, &ToneCallback, {&notify, nullptr})
     {
     }
 
@@ -276,7 +275,7 @@ public:
     ::testing::AssertionResult ToldServerStopped()
     {
         const bool told = WaitUntil([&] {
-            const std::vector<std::string> messages = notify.Messages();
+            const std::vector<std::string> messages = notify.Texts();
             return std::count(messages.begin(), messages.end(), "JACK: the server stopped") > stopsSeen;
         });
         if (!told)

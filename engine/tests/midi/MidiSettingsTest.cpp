@@ -1,4 +1,5 @@
 // The stored MIDI input choice at start-up and from the preferences page.
+#include "../support/RecordingNotify.h"
 #include "MidiTestSong.h"
 #include "midi/MidiInputSettings.h"
 
@@ -33,9 +34,9 @@ TEST(MidiInputSettings, StartUpOpensTheStoredPortPreferringItsName)
         SCOPED_TRACE(c.stored);
         RecordingNotify notify;
         FakeInput midi{nullptr};
-        EXPECT_EQ(OpenStoredMidiInput(midi.input, SettingsWith(c.stored)), c.opened);
+        EXPECT_EQ(OpenStoredMidiInput(midi.input, SettingsWith(c.stored), &notify), c.opened);
         EXPECT_EQ(midi.port->openIndex_, c.port);
-        EXPECT_EQ(notify.messages,
+        EXPECT_EQ(notify.Texts(),
                   c.opened ? std::vector<std::string>{} : std::vector<std::string>{"Midi Input init failed"});
     }
 }
@@ -46,26 +47,26 @@ TEST(MidiInputSettings, ApplyingAChoiceStoresItOnlyWhenItOpens)
     FakeInput midi{nullptr};
     platform::Settings settings = SettingsWith("[Settings]\nMidiInputDevice=0\n");
 
-    EXPECT_TRUE(ApplyMidiInputChoice(midi.input, settings, 1));
+    EXPECT_TRUE(ApplyMidiInputChoice(midi.input, settings, &notify, 1));
     EXPECT_EQ(settings.GetInt("Settings", "MidiInputDevice", -1), 1);
     EXPECT_EQ(settings.GetString("Settings", "MidiInputDeviceName"), "Pads");
 
-    EXPECT_FALSE(ApplyMidiInputChoice(midi.input, settings, 5));
-    EXPECT_EQ(notify.messages, std::vector<std::string>{"MidiInput init failed"});
+    EXPECT_FALSE(ApplyMidiInputChoice(midi.input, settings, &notify, 5));
+    EXPECT_EQ(notify.Texts(), std::vector<std::string>{"MidiInput init failed"});
     EXPECT_EQ(settings.GetInt("Settings", "MidiInputDevice", -1), 1);
     EXPECT_FALSE(midi.input.IsOpen());
 
     ASSERT_TRUE(midi.input.Open(0));
-    EXPECT_TRUE(ApplyMidiInputChoice(midi.input, settings, -1));
+    EXPECT_TRUE(ApplyMidiInputChoice(midi.input, settings, &notify, -1));
     EXPECT_FALSE(midi.input.IsOpen());
     EXPECT_EQ(settings.GetInt("Settings", "MidiInputDevice", -1), 1) << "no choice closes, keeping the stored one";
 
     // The port the page listed at that number, by its name: the numbers may
     // have moved since.
-    EXPECT_TRUE(ApplyMidiInputChoice(midi.input, settings, 1, "Keys"));
+    EXPECT_TRUE(ApplyMidiInputChoice(midi.input, settings, &notify, 1, "Keys"));
     EXPECT_EQ(midi.input.OpenDeviceName(), "Keys");
     EXPECT_EQ(settings.GetString("Settings", "MidiInputDeviceName"), "Keys");
-    EXPECT_FALSE(ApplyMidiInputChoice(midi.input, settings, 1, "Gone"));
+    EXPECT_FALSE(ApplyMidiInputChoice(midi.input, settings, &notify, 1, "Gone"));
     EXPECT_FALSE(midi.input.IsOpen());
     EXPECT_EQ(settings.GetString("Settings", "MidiInputDeviceName"), "Keys");
 }

@@ -7,7 +7,6 @@
 #include "graph/MachineType.h"
 #include "hostmachine/HostMachine.h"
 #include "midi/MidiInput.h"
-#include "notify/EditorNotify.h"
 #include "song/Song.h"
 
 #include <platform/FakeMidi.h>
@@ -98,19 +97,6 @@ struct Types : CMachineTypeFinder {
     }
 };
 
-// Records the messages the engine posts for the user.
-struct RecordingNotify : CEditorNotify {
-    std::mutex guard;
-    std::vector<std::string> messages;
-    RecordingNotify() { SetEditorNotify(this); }
-    ~RecordingNotify() override { SetEditorNotify(nullptr); }
-    void PostMessage(std::string_view text, std::string_view) override
-    {
-        std::lock_guard hold(guard);
-        messages.emplace_back(text);
-    }
-};
-
 struct TestSong {
     Types types;
     CSong song{&types};
@@ -129,12 +115,8 @@ struct TestSong {
         return machine;
     }
     static ProbePlugin& ProbeOf(CHostMachine* machine) { return *static_cast<ProbePlugin*>(machine->GetPlugin()); }
-    // Removes a machine the way the host does: its bindings go first.
-    bool Remove(CHostMachine* machine)
-    {
-        ForgetMidiBindings(machine);
-        return song.RemoveMachine(machine);
-    }
+    // Removes a machine as the editor does; the song drops its bindings.
+    bool Remove(CHostMachine* machine) { return song.RemoveMachine(machine); }
 
     // One tick as the player runs it.
     void TickOnce()
@@ -147,7 +129,8 @@ struct TestSong {
     }
 };
 
-// A MIDI input over a fake port that the test feeds, attached to a song.
+// A MIDI input over a fake port that the test feeds, attached to a song
+// (made before it), which tells it of the machines that go.
 struct FakeInput {
     platform::FakeMidiIn* port;
     CMidiInput input;
@@ -155,6 +138,11 @@ struct FakeInput {
     explicit FakeInput(CSongGraph* song, std::vector<std::string> ports = {"Keys", "Pads"})
         : FakeInput(std::make_unique<platform::FakeMidiIn>(std::move(ports)), song)
     {
+    }
+    ~FakeInput()
+    {
+        if (attached)
+            attached->SetMidiInput(nullptr);
     }
     // Delivers one message as the MIDI thread would and waits until it has
     // been handed out.
@@ -166,9 +154,13 @@ struct FakeInput {
 
 private:
     FakeInput(std::unique_ptr<platform::FakeMidiIn> fake, CSongGraph* song)
-        : port(fake.get()), input(std::move(fake), song)
+        : port(fake.get()), input(std::move(fake), song), attached(song)
     {
+        if (attached)
+            attached->SetMidiInput(&input);
     }
+
+    CSongGraph* attached;
 };
 
 }  // namespace miditest

@@ -82,7 +82,7 @@ TEST(MasterMix, MasterVolumeScalesAndSilencesButKeepsTicking)
         Mixed m = Play(song, player);
         EXPECT_NEAR(m.left, 1000.0f * c.gain, 1e-3);
         EXPECT_NEAR(m.right, 500.0f * c.gain, 1e-3);
-        EXPECT_EQ(Playback().posts.volume.load(), c.volume >> 4);
+        EXPECT_EQ(song.GetPlayback().posts.volume.load(), c.volume >> 4);
         EXPECT_EQ(PlayerSong::Generator(g).ticks, 1);
         EXPECT_EQ(PlayerSong::Generator(g).renders, c.volume == 0x4000 ? 0 : 1);
     }
@@ -116,7 +116,7 @@ TEST(MasterMix, PeaksHoldTheLargestSampleUntilTaken)
     CHostMachine* g = song.AddGenerator(-1234.9f);
     ASSERT_TRUE(ConnectMachines(g, song.master, 8192));
     CPlayer player(song, song);
-    CPlayerPosts& posts = Playback().posts;
+    CPlayerPosts& posts = song.GetPlayback().posts;
     posts.peakLeft = 0;
     posts.peakRight = 0;
     Play(song, player);
@@ -191,11 +191,11 @@ TEST(MasterMix, WavePreviewPlaysOnTheMasterOutput)
     ASSERT_TRUE(ConnectMachines(song.AddGenerator(1000.0f), song.master, 0));
     song.master->SetParameterValue(ParameterGroupGlobal, 0, 0, 0x1000);  // -20 dB
     CPlayer player(song, song);
-    EXPECT_TRUE(g_StartPlayWave(&wave));
+    EXPECT_TRUE(g_StartPlayWave(song.GetPlayback(), &wave));
     Mixed m = Play(song, player);
     EXPECT_FLOAT_EQ(m.left, 140.0f);
     EXPECT_FLOAT_EQ(m.right, 40.0f);
-    Playback().preview.Stop();
+    song.GetPlayback().preview.Stop();
     m = Play(song, player);
     EXPECT_FLOAT_EQ(m.right, 0.0f);
 }

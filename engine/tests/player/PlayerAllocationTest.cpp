@@ -44,7 +44,7 @@ TEST(PlayerAllocation, CallbacksAllocateNothing)
     CWave wave(lock);
     ASSERT_TRUE(wave.AddLayer(0x41, 3000));
     wave.flags = WaveFlagLoop;
-    Playback().preview.Start(&wave, false);
+    song.GetPlayback().preview.Start(&wave, false);
 
     CPlayer player(song, song);
     counting = true;
@@ -54,14 +54,14 @@ TEST(PlayerAllocation, CallbacksAllocateNothing)
             song.master->SetParameterValue(ParameterGroupGlobal, 0, 1, 60 + i % 400);
         }
         if (i % 300 == 20)
-            Playback().timing.RequestTempo(200, 1 + i % 20);
+            song.GetPlayback().timing.RequestTempo(200, 1 + i % 20);
         int n = 1 + (i * 97) % 300;
         player.AudioCallback(&n);
     }
     counting = false;
     EXPECT_EQ(allocations.load(), 0);
     EXPECT_GT(song.songTicks, 10);
-    Playback().preview.Stop();
+    song.GetPlayback().preview.Stop();
 }
 
 // The song lock held elsewhere: each callback times out, and the message
@@ -72,7 +72,7 @@ TEST(PlayerAllocation, ALockTimeOutAllocatesNothingToTellTheUser)
         CMessageMailbox box;
         void PostMessage(std::string_view text, std::string_view caption) override { box.Post(text, caption); }
     } notify;
-    PlayerSong song;
+    PlayerSong song(44100, {.notify = &notify});
     ASSERT_TRUE(ConnectMachines(song.AddGenerator(100.0f), song.master, ConnectionPanCentre));
     CPlayer player(song, song);
     CSongGraphPlayerLock lock(song);
@@ -80,7 +80,6 @@ TEST(PlayerAllocation, ALockTimeOutAllocatesNothingToTellTheUser)
 
     {
         const SongLockKeeper editor(song);
-        SetEditorNotify(&notify);
         allocations = 0;
         counting = true;
         for (int i = 0; i < 20; ++i) {
@@ -88,7 +87,6 @@ TEST(PlayerAllocation, ALockTimeOutAllocatesNothingToTellTheUser)
             player.AudioCallback(&n);
         }
         counting = false;
-        SetEditorNotify(nullptr);
     }
     EXPECT_EQ(allocations.load(), 0);
     // Told once: the message is rate-limited.

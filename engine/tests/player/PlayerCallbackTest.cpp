@@ -1,9 +1,9 @@
 // The player's callback driven directly: frame counts, tick boundaries,
 // tempo from the master's row and from the editor, the output hold and the
 // song lock's time-out.
+#include "../support/RecordingNotify.h"
+#include "driverhost/DriverCallbacks.h"
 #include "support/PlayerRig.h"
-
-#include "notify/EditorNotify.h"
 
 #include <gtest/gtest.h>
 
@@ -15,16 +15,6 @@
 using namespace playertest;
 
 namespace {
-
-CTimingInfo& Timing() { return Playback().timing.info; }
-
-struct RecordingNotify : CEditorNotify {
-    std::vector<std::string> messages;
-    void PostMessage(std::string_view text, std::string_view /*caption*/) override
-    {
-        messages.emplace_back(text);
-    }
-};
 
 TEST(PlayerCallback, AnswersAtMost256FramesAndSilenceWithoutMaster)
 {
@@ -86,8 +76,8 @@ TEST(PlayerCallback, SplitsBlocksAtTickBoundaries)
             song.Callback(player, n);
             done += n;
         }
-        EXPECT_EQ(Timing().samplesPerTick, c.samplesPerTick);
-        EXPECT_FLOAT_EQ(Timing().ticksPerSecond, static_cast<float>(double(c.sps) / c.samplesPerTick));
+        EXPECT_EQ(song.Timing().samplesPerTick, c.samplesPerTick);
+        EXPECT_FLOAT_EQ(song.Timing().ticksPerSecond, static_cast<float>(double(c.sps) / c.samplesPerTick));
         int expectedPos = 0;
         int ticks = 0;
         int sample = 0;
@@ -149,10 +139,10 @@ TEST(PlayerCallback, TempoOutsideTheMastersRangesIsClamped)
             int n = 256;
             song.Callback(player, n);
         }
-        EXPECT_EQ(Timing().beatsPerMinute, c.expectBpm);
-        EXPECT_EQ(Timing().ticksPerBeat, c.expectTpb);
-        EXPECT_EQ(Timing().samplesPerTick, ComputeSamplesPerTick(44100, c.expectBpm, c.expectTpb));
-        EXPECT_EQ(Playback().posts.bpm.load(), c.expectBpm);
+        EXPECT_EQ(song.Timing().beatsPerMinute, c.expectBpm);
+        EXPECT_EQ(song.Timing().ticksPerBeat, c.expectTpb);
+        EXPECT_EQ(song.Timing().samplesPerTick, ComputeSamplesPerTick(44100, c.expectBpm, c.expectTpb));
+        EXPECT_EQ(song.GetPlayback().posts.bpm.load(), c.expectBpm);
     }
     EXPECT_EQ(ComputeSamplesPerTick(0, 125, 4), 1);
     EXPECT_EQ(ComputeSamplesPerTick(-44100, 125, 4), 1);
@@ -171,7 +161,7 @@ TEST(PlayerCallback, EditorTempoReachesThePlayerAtItsNextTick)
     CPlayer player(song, song);
     int n = 256;
     song.Callback(player, n);
-    Playback().timing.RequestTempo(250, 8);  // 1323 samples per tick
+    song.GetPlayback().timing.RequestTempo(250, 8);  // 1323 samples per tick
     for (int i = 0; i < 40; ++i) {
         n = 256;
         song.Callback(player, n);
@@ -189,8 +179,8 @@ TEST(PlayerCallback, EditorTempoReachesThePlayerAtItsNextTick)
     EXPECT_EQ(tickStarts[1], 5292);
     EXPECT_EQ(tickStarts[2], 5292 + 1323);
     EXPECT_EQ(tickStarts[3], 5292 + 2 * 1323);
-    EXPECT_EQ(Timing().beatsPerMinute, 250);
-    EXPECT_EQ(Timing().ticksPerBeat, 8);
+    EXPECT_EQ(song.Timing().beatsPerMinute, 250);
+    EXPECT_EQ(song.Timing().ticksPerBeat, 8);
 }
 
 // A driver rate changes at the next block, in the middle of a tick: the tick
@@ -226,14 +216,14 @@ TEST(PlayerCallback, ADriverRateChangeCutsTheTickInProgress)
             }
         };
         play(1);
-        Playback().timing.SetDriverSampleRate(c.rate);
+        song.GetPlayback().timing.SetDriverSampleRate(c.rate);
         play(c.blocks);
-        EXPECT_EQ(Timing().samplesPerTick, ComputeSamplesPerTick(c.rate, 125, 4));
+        EXPECT_EQ(song.Timing().samplesPerTick, ComputeSamplesPerTick(c.rate, 125, 4));
         EXPECT_EQ(song.songTicks, 1 + c.ticksDuring);
-        Playback().timing.SetDriverSampleRate(44100);
+        song.GetPlayback().timing.SetDriverSampleRate(44100);
         play(60);
-        EXPECT_EQ(Timing().samplesPerTick, 5292);
-        EXPECT_EQ(Timing().samplesPerSecond, 44100);
+        EXPECT_EQ(song.Timing().samplesPerTick, 5292);
+        EXPECT_EQ(song.Timing().samplesPerSecond, 44100);
 
         std::vector<int> tickStarts;
         int sample = 0;
@@ -251,7 +241,6 @@ TEST(PlayerCallback, ADriverRateChangeCutsTheTickInProgress)
         for (size_t t = second + 1; t < tickStarts.size(); ++t)
             EXPECT_EQ(tickStarts[t] - tickStarts[t - 1], 5292);
     }
-    Playback().timing.SetDriverSampleRate(44100);
 }
 
 // A reset song's master hands its state to the player from the
@@ -264,19 +253,19 @@ TEST(PlayerCallback, MasterPushOutsideThePlayerWaitsForTheNextTick)
     CPlayer player(song, song);
     int n = 100;
     song.Callback(player, n);
-    ASSERT_EQ(Timing().posInTick, 100);
+    ASSERT_EQ(song.Timing().posInTick, 100);
     song.master->SetParameterValue(ParameterGroupGlobal, 0, 1, 250);
     song.master->SetParameterValue(ParameterGroupGlobal, 0, 0, 0x2000);
     song.master->PushParameters();
-    EXPECT_EQ(Timing().beatsPerMinute, 125);
-    EXPECT_EQ(Timing().posInTick, 100);
-    EXPECT_FLOAT_EQ(Playback().masterAmp.load(), 0.01f);
+    EXPECT_EQ(song.Timing().beatsPerMinute, 125);
+    EXPECT_EQ(song.Timing().posInTick, 100);
+    EXPECT_FLOAT_EQ(song.GetPlayback().masterAmp.load(), 0.01f);
     for (int i = 0; i < 21; ++i) {
         n = 256;
         song.Callback(player, n);
     }
-    EXPECT_EQ(Timing().beatsPerMinute, 250);
-    EXPECT_EQ(Timing().samplesPerTick, 2646);
+    EXPECT_EQ(song.Timing().beatsPerMinute, 250);
+    EXPECT_EQ(song.Timing().samplesPerTick, 2646);
 }
 
 TEST(PlayerCallback, HeldOutputIsSilentUnrenderedAndAcknowledged)
@@ -312,8 +301,7 @@ TEST(PlayerCallback, HeldOutputIsSilentUnrenderedAndAcknowledged)
 TEST(PlayerCallback, LockTimeOutGivesSilenceAndOneMessage)
 {
     RecordingNotify notify;
-    SetEditorNotify(&notify);
-    PlayerSong song;
+    PlayerSong song(44100, {.notify = &notify});
     CHostMachine* g = song.AddGenerator();
     ASSERT_TRUE(ConnectMachines(g, song.master, ConnectionPanCentre));
     CPlayer player(song, song);
@@ -332,8 +320,7 @@ TEST(PlayerCallback, LockTimeOutGivesSilenceAndOneMessage)
         EXPECT_EQ(song.songTicks, 0);
         EXPECT_EQ(PlayerSong::Generator(g).renders, 0);
     }
-    SetEditorNotify(nullptr);
-    EXPECT_EQ(notify.messages, std::vector<std::string>{"Mutex lock timeout in player thread"});
+    EXPECT_EQ(notify.Texts(), std::vector<std::string>{"Mutex lock timeout in player thread"});
 
     int n = 256;
     EXPECT_EQ(song.Callback(player, n)[0], 1000.0f);
@@ -360,7 +347,7 @@ TEST(PlayerCallback, TheDriversThreadFlushesDenormals)
     EXPECT_EQ(after & 0x8040u, 0x8040u);
 }
 
-TEST(PlayerCallback, BlocksGoToTheSinkAndThroughTheInstalledCallback)
+TEST(PlayerCallback, BlocksGoToTheSinkAndThroughTheDriversCallback)
 {
     PlayerSong song;
     ASSERT_TRUE(ConnectMachines(song.AddGenerator(3.0f), song.master, ConnectionPanCentre));
@@ -376,9 +363,9 @@ TEST(PlayerCallback, BlocksGoToTheSinkAndThroughTheInstalledCallback)
     {
         CPlayer player(song, song);
         player.SetBlockSink(&sink);
-        InstallPlayer(&player);
+        SetDriverPlayer(&player);
         int n = 100;
-        EXPECT_EQ(PlayerAudioCallback(&n)[0], 3.0f);
+        EXPECT_EQ(DriverAudioCallback(&n)[0], 3.0f);
         EXPECT_EQ(sink.frames, 100);
         EXPECT_EQ(sink.first, 3.0f);
 
@@ -387,22 +374,24 @@ TEST(PlayerCallback, BlocksGoToTheSinkAndThroughTheInstalledCallback)
         // the time they took.
         song.held = true;
         n = 60;
-        EXPECT_EQ(PlayerAudioCallback(&n)[0], 0.0f);
+        EXPECT_EQ(DriverAudioCallback(&n)[0], 0.0f);
         EXPECT_EQ(sink.frames, 160);
         EXPECT_EQ(sink.first, 0.0f);
         song.held = false;
         song.masterExists.store(false);
         n = 40;
-        PlayerAudioCallback(&n);
+        DriverAudioCallback(&n);
         EXPECT_EQ(sink.frames, 200);
         song.masterExists.store(true);
         n = 10;
-        EXPECT_EQ(PlayerAudioCallback(&n)[0], 3.0f);
+        EXPECT_EQ(DriverAudioCallback(&n)[0], 3.0f);
         EXPECT_EQ(sink.frames, 210);
         EXPECT_EQ(sink.first, 3.0f);
+        // As the driver host does when it goes.
+        ClearDriverCallbacks(&player, nullptr);
     }
-    int n = 999;  // the player is gone: silence, nothing read
-    EXPECT_EQ(PlayerAudioCallback(&n)[0], 0.0f);
+    int n = 999;  // no player: silence, nothing read
+    EXPECT_EQ(DriverAudioCallback(&n)[0], 0.0f);
     EXPECT_EQ(n, 256);
 }
 

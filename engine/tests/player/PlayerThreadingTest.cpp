@@ -30,7 +30,7 @@ TEST(PlayerThreading, EditorChangesWhileTheDriverCallsBack)
             callbacks.fetch_add(1);
         }
     });
-    CPlayback& playback = Playback();
+    CPlayback& playback = song.GetPlayback();
     for (int i = 0; i < 300; ++i) {
         playback.timing.RequestTempo(60 + i, 1 + i % 32);
         song.master->SetParameterValue(ParameterGroupGlobal, 0, 0, (i * 64) & 0x3FFF);

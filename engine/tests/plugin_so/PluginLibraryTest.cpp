@@ -2,6 +2,7 @@
 // that plays in the graph.
 #include "graph/MasterMachine.h"
 #include "graph/PluginMachine.h"
+#include "player/Playback.h"
 
 #include <gtest/gtest.h>
 
@@ -43,17 +44,14 @@ TEST(PluginLibrary, LoadedLibraryDescribesItselfAndRenders)
     CMachineDesc masterDesc{MachineKindMaster, 12, 0, 0, 0, 0, 0, nullptr, 0, nullptr, "Master", "Master", "", nullptr};
     CMachineType masterType{MachineKindMaster, "", nullptr, &masterDesc, nullptr};
     CMachineType sawType{MachineKindGenerator, "TestSaw", module, desc, create};
-    CTimingInfo timing{125, 4, 44100, 5292, 0, 44100.0f / 5292};
-    SetPluginEnvironment(&timing, nullptr);
-
     Song song;
     CHostMachine* master = CreateHostMachine(song, masterType);
     song.List().push_back(master);
     CHostMachine* saw = CreateHostMachine(song, sawType);
     ASSERT_NE(saw, nullptr);
     song.List().push_back(saw);
-    SetPluginEnvironment(nullptr, nullptr);
-    EXPECT_EQ(saw->GetPlugin()->timingInfo, &timing);
+    // Every plug-in of the song reads the song's timing record.
+    EXPECT_EQ(saw->GetPlugin()->timingInfo, &song.GetPlayback().timing.info);
     EXPECT_EQ(saw->GetPlugin()->attributeValues[0], 8000);  // the attribute's default
 
     saw->GetPlugin()->Init(nullptr);

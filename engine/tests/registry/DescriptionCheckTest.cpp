@@ -11,7 +11,7 @@ namespace {
 
 using registrytest::GearTree;
 using registrytest::Message;
-using registrytest::RecordingNotify;
+using registrytest::Told;
 
 const CParamDesc level{ParamTypeByte, "Level", "Level", 0, 100, 0xFF, ParamFlagState, 50};
 const CParamDesc* const oneParameter[] = {&level};
@@ -76,9 +76,9 @@ TEST(MachineDescriptionCheck, RefusesDescriptionsThatWouldTakeTheHostOutOfBounds
     }
 
     RecordingNotify notify;
-    CMachineTypeRegistry registry(&loader);
+    CMachineTypeRegistry registry(&loader, &notify);
     registry.LoadAll(gear.root);
-    EXPECT_EQ(notify.messages, expected);
+    EXPECT_EQ(Told(notify), expected);
     const CMachineType* type = nullptr;
     ASSERT_STREQ(registry.First(&type), "z");
     EXPECT_STREQ(type->desc->name, "Good");

@@ -69,13 +69,12 @@ protected:
         callLog = reinterpret_cast<const char* (*)()>(dlsym(handle, "ProbeCallLog"));
         clearLog = reinterpret_cast<void (*)()>(dlsym(handle, "ProbeClearLog"));
         ASSERT_TRUE(callLog && clearLog);
-        SetPluginEnvironment(&timing, &callbacks);
+        song.SetHostCallbacks(&callbacks);
         ASSERT_TRUE(song.OnNewDocument());
         clearLog();
     }
     void TearDown() override
     {
-        SetPluginEnvironment(nullptr, nullptr);
         if (handle)
             dlclose(handle);
     }
@@ -83,7 +82,6 @@ protected:
     GearTree gear;
     std::string library;
     CMachineTypeRegistry registry;
-    CTimingInfo timing{125, 4, 44100, 5292, 0, 44100.0f / 5292};
     IdleHostCallbacks callbacks;
     CSong song{&registry};
     void* handle = nullptr;

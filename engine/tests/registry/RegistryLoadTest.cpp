@@ -13,7 +13,7 @@ namespace {
 
 using registrytest::GearTree;
 using registrytest::Message;
-using registrytest::RecordingNotify;
+using registrytest::Told;
 
 struct TypeSeen {
     std::string key;
@@ -52,7 +52,7 @@ TEST(MachineTypeRegistry, LoadsEveryUsableLibraryAndTellsWhyTheOthersAreNot)
     gear.Copy(gear.Effects(), ALPHA_EFFECT_LIBRARY, "alpha.so");
 
     RecordingNotify notify;
-    CMachineTypeRegistry registry;
+    CMachineTypeRegistry registry(nullptr, &notify);
     registry.RegisterMaster();
     EXPECT_TRUE(registry.LoadAll(gear.root));
 
@@ -66,7 +66,7 @@ TEST(MachineTypeRegistry, LoadsEveryUsableLibraryAndTellsWhyTheOthersAreNot)
              "master.so is not loaded: \"master\" is the name of the built-in master machine.",
          "Quom"},
     };
-    EXPECT_EQ(notify.messages, expected);
+    EXPECT_EQ(Told(notify), expected);
 
     // The effect replaced the generator of the same name and kept its own
     // letter case; the old library is offered despite its warning; the
@@ -94,7 +94,7 @@ TEST(MachineTypeRegistry, MissingFoldersAddNothing)
     {
         GearTree gear;
         gear.Copy(gear.Generators(), ALPHA_GENERATOR_LIBRARY, "Alpha.so");
-        CMachineTypeRegistry registry;
+        CMachineTypeRegistry registry(nullptr, &notify);
         registry.LoadAll(gear.root);
         const std::vector<TypeSeen> types{{"alpha", MachineKindGenerator, "Alpha", "Alpha Generator"}};
         EXPECT_EQ(Enumerate(registry), types);
@@ -103,12 +103,12 @@ TEST(MachineTypeRegistry, MissingFoldersAddNothing)
         EXPECT_EQ(registry.FindMachineType("alpha"), nullptr);
     }
     GearTree empty;
-    CMachineTypeRegistry registry;
+    CMachineTypeRegistry registry(nullptr, &notify);
     EXPECT_TRUE(registry.LoadAll(empty.root + "/nowhere"));
     EXPECT_EQ(registry.First(nullptr), nullptr);
     // Only generators and effects come from folders.
     registry.LoadFolder(empty.Generators(), MachineKindMaster);
-    EXPECT_TRUE(notify.messages.empty());
+    EXPECT_TRUE(notify.Messages().empty());
 }
 
 TEST(MachineTypeRegistry, CreatesMachinesByKindAndNeverASecondMaster)

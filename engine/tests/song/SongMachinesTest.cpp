@@ -1,4 +1,5 @@
 // Making and removing machines, clearing the song, stopping it.
+#include "../support/RecordingNotify.h"
 #include "pattern/Pattern.h"
 #include "support/SongTestMachines.h"
 
@@ -6,13 +7,12 @@
 
 namespace {
 
-using songtest::RecordingNotify;
 using songtest::TestSong;
 
 TEST(SongMachines, NewMachineNeedsAFreshNameAndAKnownType)
 {
     RecordingNotify notify;
-    TestSong t;
+    TestSong t({.notify = &notify});
     CHostMachine* probe = t.Probe("Lead");
     ASSERT_NE(probe, nullptr);
     EXPECT_EQ(TestSong::ProbeOf(probe).inits, 1);
@@ -21,10 +21,9 @@ TEST(SongMachines, NewMachineNeedsAFreshNameAndAKnownType)
 
     EXPECT_EQ(t.Probe("LEAD"), nullptr);
     EXPECT_EQ(t.Probe(""), nullptr);
-    EXPECT_EQ(notify.messages, (std::vector<std::string>{InvalidMachineNameText, InvalidMachineNameText}));
-    notify.messages.clear();
+    EXPECT_EQ(notify.Texts(), (std::vector<std::string>{InvalidMachineNameText, InvalidMachineNameText}));
     EXPECT_EQ(t.song.NewMachine("NoSuchType", "x"), nullptr);
-    EXPECT_TRUE(notify.messages.empty());
+    EXPECT_EQ(notify.Texts().size(), 2u);
     // One master only, always first.
     EXPECT_EQ(t.song.CreateMachine("Master", "Master2"), nullptr);
     ASSERT_EQ(t.song.Machines().size(), 2u);
@@ -37,8 +36,6 @@ struct SequenceEditor : CEditorNotify {
     CSong* song = nullptr;
     int tracksFound = 0;
     int deletions = 0;
-    SequenceEditor() { SetEditorNotify(this); }
-    ~SequenceEditor() override { SetEditorNotify(nullptr); }
     void MachineDeleted(CHostMachine& machine) override
     {
         ++deletions;
@@ -100,7 +97,7 @@ TEST(SongMachines, RemovingAMachineTakesItsTracksAlongEvenWhileTheyPlay)
     {
         SCOPED_TRACE("with a sequence editor");
         SequenceEditor editor;
-        TestSong t;
+        TestSong t({.notify = &editor});
         editor.song = &t.song;
         RemoveAPlayingMachine(t);
         EXPECT_EQ(editor.deletions, 1);

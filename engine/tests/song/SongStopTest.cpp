@@ -1,5 +1,6 @@
 // Stopping with waiting against a running player, and lock time-outs that
 // must leave the song as it was.
+#include "../support/RecordingNotify.h"
 #include "support/PlayerThread.h"
 #include "support/SongTestMachines.h"
 
@@ -10,7 +11,6 @@
 namespace {
 
 using songtest::PlayerThread;
-using songtest::RecordingNotify;
 using songtest::TestSong;
 
 TEST(SongStop, AfterStopWithWaitingThePlayerNoLongerTicksUntilPlay)
@@ -34,7 +34,7 @@ TEST(SongStop, AfterStopWithWaitingThePlayerNoLongerTicksUntilPlay)
 TEST(SongStop, EditsRefusedOnALockTimeOutChangeNothing)
 {
     RecordingNotify notify;
-    TestSong t;
+    TestSong t({.notify = &notify});
     CHostMachine* probe = t.Probe("p");
     ASSERT_NE(probe->NewPattern("a", 4), nullptr);
     std::atomic<bool> held{false};
@@ -57,7 +57,7 @@ TEST(SongStop, EditsRefusedOnALockTimeOutChangeNothing)
     EXPECT_TRUE(t.song.Tracks().empty());
     ASSERT_EQ(t.song.Machines().size(), 2u);
     EXPECT_EQ(probe->patterns.size(), 1u);
-    EXPECT_EQ(notify.messages, (std::vector<std::string>(2, "Mutex lock timeout in editor thread")));
+    EXPECT_EQ(notify.Texts(), (std::vector<std::string>(2, "Mutex lock timeout in editor thread")));
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ bool CMachineEdits::RenameMachine(CHostMachine* machine, const std::string& name
     if (!Contains(machine) || machine->GetType() == MachineKindMaster)
         return false;
     if (!IsValidMachineName(song, machine, name)) {
-        EditorNotify().PostMessage(InvalidMachineNameText, "Quom");
+        song.Notify().PostMessage(InvalidMachineNameText, "Quom");
         return false;
     }
     if (name != machine->GetName())

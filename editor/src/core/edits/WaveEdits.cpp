@@ -44,7 +44,7 @@ CWaveEdits::CWaveEdits(CSong& song, CMachineEdits& machines, CChangeStream& chan
     : song(song),
       machines(machines),
       changes(changes),
-      hook(Playback().preview, this),
+      hook(song.GetPlayback().preview, this),
       uiThread(std::this_thread::get_id())
 {
     song.GetWaveTable().SetEvents(&hook);
@@ -54,7 +54,7 @@ CWaveEdits::~CWaveEdits()
 {
     // The voice would play on from a wave of a song that is going.
     if (song.Lock()) {
-        Playback().preview.Stop();
+        song.GetPlayback().preview.Stop();
         song.Unlock();
     }
     song.GetWaveTable().SetEvents(nullptr);
@@ -283,7 +283,7 @@ MachinePreview CWaveEdits::PreviewThrough(CHostMachine* machine, int slot)
 bool CWaveEdits::PreviewSlot(int slot)
 {
     bool started = false;
-    WithWave(slot, [&](CWave& wave) { started = g_StartPlayWave(&wave, false); });
+    WithWave(slot, [&](CWave& wave) { started = g_StartPlayWave(song.GetPlayback(), &wave, false); });
     return started;
 }
 
@@ -299,7 +299,7 @@ FilePreview CWaveEdits::PreviewFile(const std::string& path)
         return FilePreview::LoadFailed;
     CSongLockHold hold(song);
     // Not started, the wave goes with this scope (after the lock).
-    if (!hold || !g_StartPlayWave(wave.get(), true))
+    if (!hold || !g_StartPlayWave(song.GetPlayback(), wave.get(), true))
         return FilePreview::StartFailed;
     wave.release();  // the voice owns it now
     return FilePreview::Started;
@@ -310,7 +310,7 @@ void CWaveEdits::StopPreview(CHostMachine* machine)
     CSongLockHold hold(song);
     if (!hold)
         return;
-    Playback().preview.Stop();
+    song.GetPlayback().preview.Stop();
     if (machines.Contains(machine) && machine->GetPlugin()) {
         SetCurrentMachine(machine);
         machine->GetPlugin()->StopPreview();
@@ -318,4 +318,4 @@ void CWaveEdits::StopPreview(CHostMachine* machine)
     }
 }
 
-const CWave* CWaveEdits::PreviewWave() const { return Playback().preview.PlayingWave(); }
+const CWave* CWaveEdits::PreviewWave() const { return song.GetPlayback().preview.PlayingWave(); }

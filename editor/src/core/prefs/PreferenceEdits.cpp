@@ -20,7 +20,7 @@ constexpr const char* SettingsSection = "Settings";
 
 }  // namespace
 
-void CPreferenceEdits::TellWriteFailed() { EditorNotify().PostMessage(CantWriteSettingsText, MessageCaption); }
+void CPreferenceEdits::TellWriteFailed() { session.Notify().PostMessage(CantWriteSettingsText, MessageCaption); }
 
 std::vector<std::string> CPreferenceEdits::DriverNames() const
 {
@@ -102,13 +102,13 @@ bool CPreferenceEdits::ChooseMidiInput(int device, const std::string& name)
     if (!input) {
         if (device < 0)
             return true;
-        EditorNotify().PostMessage(MidiInputApplyFailedText, MessageCaption);
+        session.Notify().PostMessage(MidiInputApplyFailedText, MessageCaption);
         return false;
     }
     // Reopening would drop every controller binding for nothing.
     if (device >= 0 && input->IsOpen() && input->OpenDeviceName() == name)
         return true;
-    return ApplyMidiInputChoice(*input, session.Settings(), device, name);
+    return ApplyMidiInputChoice(*input, session.Settings(), &session.Notify(), device, name);
 }
 
 void CPreferenceEdits::ChooseNoMidiInput()
@@ -140,7 +140,7 @@ void CPreferenceEdits::LoadMidiOutDevices()
     CMidiOutChoice& choice = session.MidiOutChoice();
     choice.Load(session.Settings());
     for (const std::string& failure : choice.Sync())
-        EditorNotify().PostMessage(failure, MessageCaption);
+        session.Notify().PostMessage(failure, MessageCaption);
 }
 
 std::vector<std::string> CPreferenceEdits::SetMidiOutDevices(const std::vector<bool>& listed)

@@ -15,7 +15,6 @@
 #include "core/session/SessionNotify.h"
 
 #include <events/EventTimer.h>
-#include <graph/MachineType.h>
 #include <graph/MasterMachine.h>
 #include <host/HostCallbacksImpl.h>
 #include <host/MidiOutDevices.h>
@@ -49,11 +48,15 @@ void PostLearnedController(int controller, int channel, int value)
 }  // namespace
 
 CSongSession::CSongSession(SongSessionSetup setup)
-    : settings(setup.settings), machineTypes(setup.machineTypes ? setup.machineTypes : &MachineTypeRegistry()),
-      driverLoader(setup.driverLoader), bpm(DefaultBeatsPerMinute), tpb(DefaultTicksPerBeat)
+    : settings(setup.settings), driverLoader(setup.driverLoader),
+      notify(std::make_unique<CSessionNotify>(changes, editorStates, setup.messages)),
+      machineTypes(setup.machineTypes), eventTimer(std::make_unique<CEventTimer>(nullptr, notify.get())),
+      bpm(DefaultBeatsPerMinute), tpb(DefaultTicksPerBeat)
 {
-    notify = std::make_unique<CSessionNotify>(changes, editorStates, setup.messages);
-    SetEditorNotify(notify.get());
+    if (!machineTypes) {
+        ownMachineTypes = std::make_unique<CMachineTypeRegistry>(nullptr, notify.get());
+        machineTypes = ownMachineTypes.get();
+    }
     preferenceEdits = std::make_unique<CPreferenceEdits>(*this);
     recorder = std::make_unique<CHardDiskRecorder>();
     recorder->tell = [this](const std::string& text) { notify->PostMessage(text, "Quom"); };
@@ -61,15 +64,14 @@ CSongSession::CSongSession(SongSessionSetup setup)
     machineTypes->RegisterMaster();
 }
 
-CSongSession::~CSongSession()
-{
-    Shutdown();
-    SetEditorNotify(nullptr);
-}
+CSongSession::~CSongSession() { Shutdown(); }
+
+CEditorNotify& CSongSession::Notify() const { return *notify; }
 
 AudioDriverStart CSongSession::StartAudioDriver(const std::string& folder)
 {
-    driverHost = std::make_unique<CAudioDriverHost>(*settings, driverLoader, PlayerAudioCallback);
+    driverHost = std::make_unique<CAudioDriverHost>(*settings, driverLoader, nullptr,
+                                                    AudioDriverHostServices{notify.get(), &playback.timing});
     // A recording keeps one rate: it ends before the driver changes.
     driverHost->beforeDriverChange = [this] { recorder->Stop(); };
     return driverHost->InitAudioDrivers(folder);
@@ -79,12 +81,16 @@ void CSongSession::CreateSong()
 {
     if (song)
         return;
-    song = std::make_unique<CSong>(machineTypes);
+    CSongServices services;
+    services.notify = notify.get();
+    services.playback = &playback;
+    services.eventTimer = eventTimer.get();
+    song = std::make_unique<CSong>(machineTypes, services);
     midiOut = std::make_unique<CMidiOutDevices>();
     midiOutChoice = std::make_unique<CMidiOutChoice>(*midiOut);
-    hostCallbacks = std::make_unique<CHostCallbacksImpl>(*song, song->GetWaveTable(), ProgramEventTimer(), *midiOut);
+    hostCallbacks = std::make_unique<CHostCallbacksImpl>(*song, song->GetWaveTable(), *eventTimer, *midiOut);
     hostCallbacks->SetDriverPositions(driverHost.get());
-    SetPluginEnvironment(&Playback().timing.info, hostCallbacks.get());
+    song->SetHostCallbacks(hostCallbacks.get());
     machineEdits = std::make_unique<CMachineEdits>(*song, changes);
     parameterEdits = std::make_unique<CParameterEdits>(*machineEdits, changes);
     transportEdits = std::make_unique<CTransportEdits>(*this);
@@ -96,7 +102,8 @@ void CSongSession::CreateSong()
     song->OnNewDocument();
     player = std::make_unique<CPlayer>(*song, *song);
     player->SetBlockSink(recorder.get());
-    InstallPlayer(player.get());
+    if (driverHost)
+        driverHost->SetPlayer(player.get());
     ResetKnownValues();
 }
 
@@ -112,9 +119,11 @@ void CSongSession::OpenMidiInput(std::unique_ptr<platform::MidiIn> device)
         }
     }
     midiInput = std::make_unique<CMidiInput>(std::move(device), song.get());
+    if (song)
+        song->SetMidiInput(midiInput.get());
     // A device that does not open is told and start-up goes on without it.
     if (settings)
-        OpenStoredMidiInput(*midiInput, *settings);
+        OpenStoredMidiInput(*midiInput, *settings, notify.get());
 }
 
 void CSongSession::StartLearningControllers()
@@ -134,9 +143,9 @@ void CSongSession::StopLearningControllers()
 void CSongSession::StartEventTimer()
 {
     LoadOscillatorTables();
-    ProgramEventTimer().SetDriverPositions(driverHost.get());
-    ProgramEventTimer().SetSongLock(song.get());
-    eventTimerStarted = ::StartEventTimer();
+    eventTimer->SetDriverPositions(driverHost.get());
+    eventTimer->SetSongLock(song.get());
+    eventTimerStarted = eventTimer->Start();
 }
 
 void CSongSession::Shutdown()
@@ -147,9 +156,9 @@ void CSongSession::Shutdown()
     // A running recording is closed first, while the song still plays.
     recorder->Stop();
     if (eventTimerStarted)
-        StopEventTimer();
-    ProgramEventTimer().SetSongLock(nullptr);
-    ProgramEventTimer().SetDriverPositions(nullptr);
+        eventTimer->Stop();
+    eventTimer->SetSongLock(nullptr);
+    eventTimer->SetDriverPositions(nullptr);
     if (midiInput) {
         midiInput->SetLearnHook(nullptr);
         midiInput->Close();
@@ -162,7 +171,6 @@ void CSongSession::Shutdown()
     if (hostCallbacks)
         hostCallbacks->SetDriverPositions(nullptr);
     driverHost.reset();
-    InstallPlayer(nullptr);
     if (song)
         song->SetAnalysedMachine(nullptr, nullptr);
     player.reset();
@@ -174,7 +182,6 @@ void CSongSession::Shutdown()
     waveEdits.reset();
     machineEdits.reset();
     song.reset();
-    SetPluginEnvironment(&Playback().timing.info, nullptr);
     hostCallbacks.reset();
     midiInput.reset();
     editorStates.Clear();
@@ -250,7 +257,7 @@ void CSongSession::ResetKnownValues()
 
 void CSongSession::TakePlayerPosts()
 {
-    CPlayerPosts& posts = Playback().posts;
+    CPlayerPosts& posts = playback.posts;
     int postedBpm = CPlayerPosts::Take(posts.bpm, -1);
     int postedTpb = CPlayerPosts::Take(posts.tpb, -1);
     bool tempoNews = false;
@@ -272,7 +279,7 @@ void CSongSession::TakePlayerPosts()
 int CSongSession::SampleRate() const
 {
     const int rate = driverHost ? driverHost->SampleRate() : 0;
-    return rate > 0 ? rate : Playback().timing.DriverSampleRate();
+    return rate > 0 ? rate : playback.timing.DriverSampleRate();
 }
 
 void CSongSession::Pump()

@@ -4,9 +4,13 @@
 // edit operations that are the only road from a view to the song and the
 // change stream through which every view learns what changed.
 //
-// The application creates one session and hands it to its windows; nothing
-// reaches it through a global. Every method here runs on the user-interface
-// thread unless it says otherwise.
+// The session owns the engine's services (the notify sink, the playback
+// state, the event timer, the MIDI input and output devices, the machine
+// types unless the setup lends them) and hands each to what needs it: the
+// song holds the ones its machines reach (CSongServices) and tells those
+// that hold a machine when it goes. The application creates one session and
+// hands it to its windows; nothing reaches it through a global. Every
+// method here runs on the user-interface thread unless it says otherwise.
 #pragma once
 
 #include "core/prefs/MidiControllerList.h"
@@ -17,6 +21,7 @@
 #include "core/wavetable/WaveDirTree.h"
 
 #include <driverhost/AudioDriverHost.h>
+#include <player/Playback.h>
 
 #include <platform/MidiDevices.h>
 
@@ -26,6 +31,7 @@
 class CAudioDriverHost;
 class CEditorNotify;
 class CEnvelopeEdits;
+class CEventTimer;
 class CHardDiskRecorder;
 class CHostCallbacksImpl;
 class CInfoTextEdits;
@@ -56,7 +62,7 @@ struct SongSessionSetup {
     // Where the engine's messages for the user go (queued to the
     // user-interface thread by it); none: they are dropped.
     CEditorNotify* messages = nullptr;
-    // The machine types; the program's registry when null.
+    // The machine types; the session's own registry when null.
     CMachineTypeRegistry* machineTypes = nullptr;
     // Loads the driver libraries; dlopen when null.
     platform::LibraryLoader* driverLoader = nullptr;
@@ -144,6 +150,9 @@ public:
     CMidiOutDevices& MidiOut() const { return *midiOut; }
     CMachineTypeRegistry& MachineTypes() const { return *machineTypes; }
     platform::Settings& Settings() const { return *settings; }
+    // Where the engine and the core tell the user and the views (any thread).
+    CEditorNotify& Notify() const;
+    CPlayback& Playback() { return playback; }
     // The driver's sample rate; the timing record's without a driver.
     int SampleRate() const;
 
@@ -161,14 +170,18 @@ private:
     void TakePlayerPosts();
 
     platform::Settings* settings;
-    CMachineTypeRegistry* machineTypes;
     platform::LibraryLoader* driverLoader;
     CChangeStream changes;
     CMachineEditorStates editorStates;
     CMidiControllerList midiControllers;
     CWaveDirectories waveDirectories;
     CWaveDirTree waveDirTree;
+    // The services outlive everything below that they are lent to.
     std::unique_ptr<CSessionNotify> notify;
+    CPlayback playback;
+    std::unique_ptr<CMachineTypeRegistry> ownMachineTypes;
+    CMachineTypeRegistry* machineTypes;
+    std::unique_ptr<CEventTimer> eventTimer;
     std::unique_ptr<CAudioDriverHost> driverHost;
     std::unique_ptr<CMidiOutDevices> midiOut;
     std::unique_ptr<CMidiOutChoice> midiOutChoice;

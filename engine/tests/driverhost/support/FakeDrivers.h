@@ -4,8 +4,9 @@
 // through the functions the host stored into it.
 #pragma once
 
+#include "../../support/RecordingNotify.h"
 #include "driverhost/AudioDriverHost.h"
-#include "notify/EditorNotify.h"
+#include "player/PlayerTiming.h"
 
 #include <platform/FakeLibraryLoader.h>
 #include <platform/Settings.h>
@@ -189,22 +190,12 @@ struct MemorySettings {
     std::string Text() const { return storage->text_; }
 };
 
-// Records the messages the engine posts for the user.
-struct RecordingNotify : CEditorNotify {
-    std::mutex guard;
-    std::vector<std::string> messages;
-    RecordingNotify() { SetEditorNotify(this); }
-    ~RecordingNotify() override { SetEditorNotify(nullptr); }
-    void PostMessage(std::string_view text, std::string_view) override
-    {
-        std::lock_guard hold(guard);
-        messages.emplace_back(text);
-    }
-    std::vector<std::string> Messages()
-    {
-        std::lock_guard hold(guard);
-        return messages;
-    }
+// What a test lends its driver host: a sink for what the host and its
+// drivers tell the user, and the timing record that takes the driver's rate.
+struct LentServices {
+    RecordingNotify notify;
+    CPlayerTiming timing;
+    AudioDriverHostServices Services() { return {&notify, &timing}; }
 };
 
 inline std::vector<std::string> DriverNames(const CAudioDriverHost& host)

@@ -90,7 +90,7 @@ struct FakeDriverPositions final : IDriverPositions {
 
 class ProbeSong : public CSong {
 public:
-    ProbeSong()
+    explicit ProbeSong(const CSongServices& services = {}) : CSong(nullptr, services)
     {
         CreateMachine(MasterMachineType(), "Master");
         Log().Take();

@@ -121,7 +121,10 @@ struct Types {
 // A song with a master; machines are deleted in list order with it.
 class TestSong : public CSongGraph {
 public:
-    TestSong() { master = Add(types.master, "Master"); }
+    explicit TestSong(const CSongServices& services = {}) : CSongGraph(services)
+    {
+        master = Add(types.master, "Master");
+    }
     ~TestSong() override
     {
         while (!machines.empty()) {

@@ -3,13 +3,13 @@
 // it; messages meant for the user are recorded.
 #pragma once
 
+#include "../../support/RecordingNotify.h"
 #include "events/EventTimer.h"
 #include "graph/CurrentMachine.h"
 #include "graph/MasterMachine.h"
 #include "host/HostCallbacksImpl.h"
 #include "host/MidiOutDevices.h"
 #include "hostmachine/HostMachine.h"
-#include "notify/EditorNotify.h"
 #include "song/Song.h"
 
 #include <gtest/gtest.h>
@@ -22,29 +22,6 @@
 #include <vector>
 
 namespace hosttest {
-
-class RecordingNotify final : public CEditorNotify {
-public:
-    void PostMessage(std::string_view text, std::string_view caption) override
-    {
-        std::lock_guard hold(mutex);
-        messages.push_back({std::string(text), std::string(caption), std::this_thread::get_id()});
-    }
-    struct Message {
-        std::string text;
-        std::string caption;
-        std::thread::id thread;
-    };
-    std::vector<Message> Messages()
-    {
-        std::lock_guard hold(mutex);
-        return messages;
-    }
-
-private:
-    std::mutex mutex;
-    std::vector<Message> messages;
-};
 
 // A plug-in whose operations run what the test gives them.
 struct HostUser : CMachinePlugin {
@@ -83,14 +60,8 @@ class HostFixture : public ::testing::Test {
 protected:
     HostFixture()
     {
-        SetEditorNotify(&notify);
-        SetPluginEnvironment(nullptr, &host);
+        song.SetHostCallbacks(&host);
         song.CreateMachine(MasterMachineType(), "Master");
-    }
-    ~HostFixture() override
-    {
-        SetPluginEnvironment(nullptr, nullptr);
-        SetEditorNotify(nullptr);
     }
 
     CWaveTable& Waves() { return song.GetWaveTable(); }
@@ -110,9 +81,9 @@ protected:
     CHostMachine* AddUser(const std::string& name) { return song.CreateMachine(HostUserType(), name); }
 
     RecordingNotify notify;
-    CSong song;
     CEventTimer timer;
     CMidiOutDevices midi;
+    CSong song{nullptr, {.notify = &notify, .eventTimer = &timer}};
     CHostCallbacksImpl host{song, song.GetWaveTable(), timer, midi};
 };
 

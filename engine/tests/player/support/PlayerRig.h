@@ -80,15 +80,10 @@ inline CMachineDesc PlainDesc(int kind, int flags = 0)
 
 class PlayerSong : public CSongGraph, public IPlayerSong {
 public:
-    explicit PlayerSong(int sampleRate = 44100)
+    // The song keeps a playback state of its own unless services lend one.
+    explicit PlayerSong(int sampleRate = 44100, const CSongServices& services = {}) : CSongGraph(services)
     {
-        CPlayback& playback = Playback();
-        playback.timing.SetDriverSampleRate(sampleRate);
-        playback.timing.RequestTempo(-1, -1);
-        playback.timing.TakeTempoRequest();  // no request left from an earlier test
-        playback.masterAmp = 1.0f;
-        playback.preview.Stop();
-        SetPluginEnvironment(&playback.timing.info, nullptr);
+        GetPlayback().timing.SetDriverSampleRate(sampleRate);
         master = static_cast<CMasterMachine*>(Add(MasterMachineType()));
     }
     ~PlayerSong() override
@@ -97,8 +92,9 @@ public:
             delete machines.back();
             machines.pop_back();
         }
-        SetPluginEnvironment(nullptr, nullptr);
     }
+
+    CTimingInfo& Timing() { return GetPlayback().timing.info; }
 
     CHostMachine* Add(const CMachineType& type)
     {

@@ -3,7 +3,7 @@
 // host posts for the user.
 #pragma once
 
-#include "notify/EditorNotify.h"
+#include "../../support/RecordingNotify.h"
 
 #include <gtest/gtest.h>
 
@@ -66,15 +66,13 @@ inline std::ostream& operator<<(std::ostream& out, const Message& m)
     return out << '"' << m.text << "\" [" << m.caption << ']';
 }
 
-class RecordingNotify : public CEditorNotify {
-public:
-    RecordingNotify() { SetEditorNotify(this); }
-    ~RecordingNotify() override { SetEditorNotify(nullptr); }
-    void PostMessage(std::string_view text, std::string_view caption) override
-    {
-        messages.push_back({std::string(text), std::string(caption)});
-    }
-    std::vector<Message> messages;
-};
+// What the registry told, with the captions.
+inline std::vector<Message> Told(const RecordingNotify& notify)
+{
+    std::vector<Message> told;
+    for (const RecordingNotify::Message& message : notify.Messages())
+        told.push_back({message.text, message.caption});
+    return told;
+}
 
 }  // namespace registrytest

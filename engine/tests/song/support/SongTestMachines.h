@@ -5,10 +5,10 @@
 
 #include "graph/MachineType.h"
 #include "hostmachine/HostMachine.h"
-#include "notify/EditorNotify.h"
 #include "song/Song.h"
 
 #include <cstring>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -35,12 +35,19 @@ struct ProbePlugin : CMachinePlugin {
     int inits = 0;
     // The global row and the first track byte at each Tick.
     std::vector<std::vector<uint8_t>> seen;
+    // Runs as the host deletes the plug-in.
+    std::function<void()> onDestroyed;
 
     ProbePlugin()
     {
         globalValues = global;
         trackValues = tracks;
         seen.reserve(1 << 12);
+    }
+    ~ProbePlugin() override
+    {
+        if (onDestroyed)
+            onDestroyed();
     }
     void Init(CMachineDataReader*) override { ++inits; }
     void SetTrackCount(int count) override { trackCount = count; }
@@ -101,11 +108,12 @@ struct Types : CMachineTypeFinder {
     }
 };
 
-// A song with its master, made as a new document makes it.
+// A song with its master, made as a new document makes it, with the
+// services a test lends it.
 struct TestSong {
     Types types;
-    CSong song{&types};
-    TestSong() { song.OnNewDocument(); }
+    CSong song;
+    explicit TestSong(const CSongServices& services = {}) : song(&types, services) { song.OnNewDocument(); }
 
     CHostMachine* Master() { return song.Machines().front(); }
     CHostMachine* Probe(const std::string& name) { return song.NewMachine("Probe", name); }
@@ -118,19 +126,6 @@ struct TestSong {
         ++song.tickCounter;
         song.Tick();
         Master()->TickTree();
-    }
-};
-
-// Records the messages the engine posts for the user.
-struct RecordingNotify : CEditorNotify {
-    std::mutex guard;
-    std::vector<std::string> messages;
-    RecordingNotify() { SetEditorNotify(this); }
-    ~RecordingNotify() override { SetEditorNotify(nullptr); }
-    void PostMessage(std::string_view text, std::string_view) override
-    {
-        std::lock_guard hold(guard);
-        messages.emplace_back(text);
     }
 };
 
