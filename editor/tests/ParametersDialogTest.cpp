@@ -1,8 +1,10 @@
 // The Parameters dialog in a running studio: slider moves reach the plug-in
 // at the next tick while the Silent driver plays, refreshes never write a
-// value back, rows follow the machine's inputs and tracks, the bind menu
-// binds through the MIDI input, and the dialog is gone before its machine.
+// value back, rows follow the machine's inputs and tracks, the row menu
+// binds and unbinds MIDI controllers through the session's edit, which
+// every listener hears, and the dialog is gone before its machine.
 #include "DialogTestSupport.h"
+#include "MenuTestSupport.h"
 #include "core/SessionTestSupport.h"
 
 #include "core/edits/MachineEdits.h"
@@ -281,30 +283,38 @@ TEST_F(ParametersDialogTest, TheDialogIsClosedBeforeItsMachineIsRemoved)
     EXPECT_TRUE(master);
 }
 
-TEST_F(ParametersDialogTest, TheRowMenuBindsToNamedControllersThroughTheMidiInput)
+TEST_F(ParametersDialogTest, TheRowMenuBindsAndUnbindsThroughTheSessionAndEveryListenerHearsIt)
 {
     CParametersDlg* dialog = Dialogs().Show(probe);
     ASSERT_TRUE(dialog);
-    auto rightClick = [&](int row) -> QMenu* {
-        QPoint at = dialog->Slider(row)->geometry().center() - dialog->Slider(row)->pos();
-        QContextMenuEvent event(QContextMenuEvent::Mouse, at, dialog->Slider(row)->mapToGlobal(at));
-        QApplication::sendEvent(dialog->Slider(row), &event);
-        return dialog->findChild<QMenu*>("ParamMenu");
-    };
+    dialog->raise();
+    auto rightClick = [&](int row) { return RightClick(dialog->Slider(row), dialog->Slider(row)->rect().center()); };
     auto texts = [](QMenu* menu) {
         std::vector<std::string> items;
         for (QAction* action : menu->actions())
             items.push_back(action->text().toStdString() + (action->isEnabled() ? "" : " (off)"));
         return items;
     };
+    // A real click on the item; the command runs once the menu is done.
+    auto choose = [&](int row, const QString& item) {
+        QMenu* menu = rightClick(row);
+        if (!menu || !ClickItem(menu, item))
+            return false;
+        const bool closed = WaitFor([] { return QApplication::activePopupWidget() == nullptr; });
+        QApplication::processEvents();
+        return closed;
+    };
+    const QString bindTo = "&Bind to MIDI Controller" + SubmenuMark;
 
-    // No controllers named: the greyed item.
+    // No controllers named: the greyed item, which takes no click.
     QMenu* menu = rightClick(1);
     ASSERT_TRUE(menu);
     EXPECT_EQ(dialog->MenuRow(), 1);
     EXPECT_EQ(texts(menu), (std::vector<std::string>{"&Bind to MIDI Controller", "&Unbind All"}));
     EXPECT_EQ(texts(menu->actions()[0]->menu()), (std::vector<std::string>{"(no controllers defined) (off)"}));
-    menu->close();
+    EXPECT_FALSE(ClickItem(menu, bindTo + "(no controllers defined)"));
+    while (QWidget* popup = QApplication::activePopupWidget())
+        QTest::keyClick(popup, Qt::Key_Escape);
     ASSERT_TRUE(WaitFor([&] { return !dialog->findChild<QMenu*>("ParamMenu"); }));
 
     s.Session().MidiControllers().SetEntries({{0, 7, "Knob"}, {2, 10, "Fader"}});
@@ -312,21 +322,23 @@ TEST_F(ParametersDialogTest, TheRowMenuBindsToNamedControllersThroughTheMidiInpu
     platform::FakeMidiIn* fake = device.get();
     s.Session().OpenMidiInput(std::move(device));
     CMidiInput* midi = s.Session().MidiInput();
-    auto bind = [&](int row, int item) {
-        QMenu* m = rightClick(row);
-        EXPECT_EQ(texts(m->actions()[0]->menu()), (std::vector<std::string>{"Knob", "Fader"}));
-        m->actions()[0]->menu()->actions()[item]->trigger();
-        m->close();
-        // The command runs once the menu is done.
-        QApplication::processEvents();
-    };
-    // Nothing binds while no device is open.
-    bind(0, 0);
+    menu = rightClick(0);
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(texts(menu->actions()[0]->menu()), (std::vector<std::string>{"Knob", "Fader"}));
+    while (QWidget* popup = QApplication::activePopupWidget())
+        QTest::keyClick(popup, Qt::Key_Escape);
+    Listen();
+    // Nothing binds, and nothing is told, while no device is open.
+    ASSERT_TRUE(choose(0, bindTo + "Knob"));
     EXPECT_TRUE(midi->GetBindings(0, 7).empty());
+    EXPECT_EQ(Published(ChangeKind::MidiBindingsChanged), 0);
 
     ASSERT_TRUE(midi->Open(0));
-    bind(0, 0);
-    bind(2, 1);
+    ASSERT_TRUE(choose(0, bindTo + "Knob"));
+    EXPECT_EQ(Published(ChangeKind::MidiBindingsChanged), 1);
+    ASSERT_TRUE(choose(2, bindTo + "Fader"));
+    EXPECT_EQ(dialog->MenuRow(), 2);
+    EXPECT_EQ(Published(ChangeKind::MidiBindingsChanged), 2);
     EXPECT_EQ(midi->GetBindings(0, 7), (std::vector<CMidiBinding>{{probe, ParameterGroupGlobal, 0, 1}}));
     EXPECT_EQ(midi->GetBindings(2, 10), (std::vector<CMidiBinding>{{probe, ParameterGroupTrack, 0, 0}}));
 
@@ -337,12 +349,11 @@ TEST_F(ParametersDialogTest, TheRowMenuBindsToNamedControllersThroughTheMidiInpu
     EXPECT_EQ(dialog->Slider(0)->value(), 0xFE);
     EXPECT_EQ(dialog->ValueText(0)->text(), "100%");
 
-    menu = rightClick(0);
-    menu->actions()[1]->trigger();
-    menu->close();
-    QApplication::processEvents();
+    ASSERT_TRUE(choose(1, "&Unbind All"));
+    EXPECT_EQ(Published(ChangeKind::MidiBindingsChanged), 3);
     EXPECT_TRUE(midi->GetBindings(0, 7).empty());
     EXPECT_TRUE(midi->GetBindings(2, 10).empty());
+    EXPECT_TRUE(StudioGoesOn(*s.studio.app));
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 // pixel by pixel, the main window's chords, the lists and the pattern
 // dialog, the pattern and track commands from their chords and from the
 // context menu, and the clipboard from the keys and the Edit menu.
+// One job: this one window, end to end; its context menu among the other
+// windows' menus is in PatternMenusTest.cpp, its models in tests/core/.
 #include "TestApp.h"
 
 #include "core/edits/MachineEdits.h"

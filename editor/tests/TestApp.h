@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-class CScriptedPrompts final : public IUserPrompts {
+class CScriptedPrompts final : public IAppPrompts {
 public:
     void Message(const std::string& text, const std::string& caption) override
     {

@@ -46,7 +46,7 @@ struct QuomAppSetup {
     // The MIDI input device; the first MIDI system that answers when null.
     std::unique_ptr<platform::MidiIn> midiIn;
     // Who answers questions; message boxes and file dialogs when null.
-    IUserPrompts* prompts = nullptr;
+    IAppPrompts* prompts = nullptr;
     // Opens a help page; the desktop's browser when empty. False: it failed.
     std::function<bool(const std::string& path)> openPage;
     // Who answers the machine graph window; the studio's dialogs when null.
@@ -118,7 +118,7 @@ public:
     const std::string& HelpDirectory() const { return helpDirectory; }
     const std::string& ProgramDirectory() const { return programDirectory; }
     CRecentFiles& RecentFiles() { return recent; }
-    IUserPrompts& Prompts() { return *prompts; }
+    IAppPrompts& Prompts() { return *prompts; }
     CQueuedNotify& Notify() { return *notify; }
     platform::Settings& Settings() { return *settings; }
 
@@ -139,7 +139,7 @@ private:
     std::unique_ptr<platform::Settings> settings;
     std::unique_ptr<platform::MidiIn> midiIn;
     CWidgetPrompts widgetPrompts;
-    IUserPrompts* prompts;
+    IAppPrompts* prompts;
     std::function<bool(const std::string&)> openPage;
     IMachineViewPrompts* machinePrompts;
     std::unique_ptr<CStudioMachinePrompts> studioMachinePrompts;

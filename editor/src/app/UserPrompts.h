@@ -1,40 +1,15 @@
-// What the program asks and tells the user. The windows use message boxes
-// and file dialogs; tests answer from a script.
+// The prompts of the application object: the core's questions and
+// messages, and a modal Qt dialog run to its end. The windows use message
+// boxes and file dialogs; tests answer from a script.
 #pragma once
 
-#include <optional>
-#include <string>
+#include "core/prompts/UserPrompts.h"
 
 class QDialog;
 class QWidget;
 
-enum class SaveAnswer { Yes, No, Cancel };
-
-class IUserPrompts {
+class IAppPrompts : public IUserPrompts {
 public:
-    virtual ~IUserPrompts() = default;
-    virtual void Message(const std::string& text, const std::string& caption) = 0;
-    // "Save changes to <title>?" with Yes, No and Cancel.
-    virtual SaveAnswer AskSave(const std::string& title) = 0;
-    // A question with Yes and No under a caption, No preselected; true on Yes.
-    virtual bool AskYesNo(const std::string& text, const std::string& caption) = 0;
-    // A song file to open, the dialog starting in folder; or to save into,
-    // proposed as the full path. Empty when cancelled.
-    virtual std::string OpenSongName(const std::string& folder) = 0;
-    virtual std::string SaveSongName(const std::string& proposed) = 0;
-    // Any file to open, for a machine's own command; empty when cancelled.
-    virtual std::string OpenFileName(const std::string& title, const std::string& filter) = 0;
-    // A folder (its full path), asked for under title; empty when cancelled.
-    virtual std::string PickFolder(const std::string& title) = 0;
-    // A file to write, for a window's export; empty when cancelled.
-    virtual std::string SaveFileName(const std::string& title, const std::string& filter) = 0;
-    // The Rename dialog with the current name: the name as edited, or
-    // nothing when cancelled.
-    virtual std::optional<std::string> AskName(const std::string& title, const std::string& current) = 0;
-    // A file to write, asking before one is replaced; a name without an
-    // extension gets suffix. Empty when cancelled.
-    virtual std::string SaveFileName(const std::string& title, const std::string& filter,
-                                     const std::string& suffix) = 0;
     // Runs a modal dialog (the tip of the day, the About box) until the user
     // closes it.
     virtual void RunModal(QDialog& dialog) = 0;
@@ -44,7 +19,7 @@ public:
 // the caption "Warning" (a machine built for another interface version) or
 // "Poo" (a paste that does not fit) shows the exclamation, any other the
 // information sign.
-class CWidgetPrompts final : public IUserPrompts {
+class CWidgetPrompts final : public IAppPrompts {
 public:
     void SetOwner(QWidget* window) { owner = window; }
     void Message(const std::string& text, const std::string& caption) override;

@@ -2,6 +2,8 @@
 // typing notes and values, the cursor's way through groups and tracks,
 // rows, scrolling, the status texts, the wave follower, the play line, and
 // patterns and machines that change or go while they are shown.
+// One job: the editor model as it types, moves and shows; its block, its
+// pattern and track commands and the window's lists have files of their own.
 #include "PatternTestSupport.h"
 
 #include "core/pattern/NoteKeys.h"

@@ -49,6 +49,9 @@ enum class ChangeKind : uint8_t {
     // A MIDI controller moved (for learning): a = controller, b = channel,
     // c = value.
     MidiController,
+    // A machine's MIDI controller bindings: one made (a = channel, b =
+    // controller) or all of them removed (a = b = -1).
+    MidiBindingsChanged,
     // A slot got another wave or lost it, or its wave was renamed (lists
     // of the waves' names follow): a = wave number 1..200; 0: the whole
     // table. Posted from the thread that made the change, as a plug-in

@@ -4,6 +4,7 @@
 #include "core/analysis/SignalAnalysis.h"
 #include "core/edits/InfoTextEdits.h"
 #include "core/edits/MachineEdits.h"
+#include "core/edits/MidiBindingEdits.h"
 #include "core/edits/ParameterEdits.h"
 #include "core/edits/PatternEdits.h"
 #include "core/edits/SequenceEdits.h"
@@ -58,6 +59,7 @@ CSongSession::CSongSession(SongSessionSetup setup)
         machineTypes = ownMachineTypes.get();
     }
     preferenceEdits = std::make_unique<CPreferenceEdits>(*this);
+    midiBindingEdits = std::make_unique<CMidiBindingEdits>(*this);
     recorder = std::make_unique<CHardDiskRecorder>();
     recorder->tell = [this](const std::string& text) { notify->PostMessage(text, "Quom"); };
     analysis = std::make_unique<CSignalAnalysis>(changes);

@@ -37,6 +37,7 @@ class CHostCallbacksImpl;
 class CInfoTextEdits;
 class CMachineEdits;
 class CMachineTypeRegistry;
+class CMidiBindingEdits;
 class CMidiInput;
 class CMidiOutChoice;
 class CMidiOutDevices;
@@ -126,6 +127,7 @@ public:
     CMachineEditorStates& EditorStates() { return editorStates; }
     // The named MIDI controllers the bind menus offer (loaded at start-up).
     CMidiControllerList& MidiControllers() { return midiControllers; }
+    CMidiBindingEdits& MidiBindings() { return *midiBindingEdits; }
     // The folders of the wave table window's tree (loaded at start-up).
     CWaveDirectories& WaveDirectories() { return waveDirectories; }
     // The wave files under those folders (the wave table window rebuilds
@@ -197,6 +199,7 @@ private:
     std::unique_ptr<CEnvelopeEdits> envelopeEdits;
     std::unique_ptr<CWaveEdits> waveEdits;
     std::unique_ptr<CPreferenceEdits> preferenceEdits;
+    std::unique_ptr<CMidiBindingEdits> midiBindingEdits;
     std::unique_ptr<CInfoTextEdits> infoTextEdits;
     std::unique_ptr<CHardDiskRecorder> recorder;
     std::unique_ptr<CSignalAnalysis> analysis;

@@ -1,12 +1,12 @@
 #include "ui/params/ParametersDialog.h"
 
+#include "core/edits/MidiBindingEdits.h"
 #include "core/edits/ParameterEdits.h"
 #include "core/params/ParamDialogLayout.h"
 #include "core/session/SongSession.h"
 #include "ui/MenuCommand.h"
 
 #include <hostmachine/HostMachine.h>
-#include <midi/MidiInput.h>
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -227,11 +227,10 @@ void CParametersDlg::contextMenuEvent(QContextMenuEvent* event)
 
 void CParametersDlg::OnMenuCommand(int id)
 {
-    CMidiInput* midi = session.MidiInput();
-    if (!machine || !midi || menuRow < 0 || menuRow >= RowCount())
+    if (!machine || menuRow < 0 || menuRow >= RowCount())
         return;
     if (id == ParamUnbindAllId) {
-        midi->UnbindMachine(machine);
+        session.MidiBindings().UnbindAll(machine);
         return;
     }
     const auto& controllers = session.MidiControllers().Entries();
@@ -240,5 +239,5 @@ void CParametersDlg::OnMenuCommand(int id)
         return;
     // Nothing is bound while no MIDI input device is open.
     const ParamRow& m = Row(menuRow);
-    midi->BindController(controllers[static_cast<size_t>(index)], machine, m.group, m.track, m.parameter);
+    session.MidiBindings().Bind(controllers[static_cast<size_t>(index)], machine, m.group, m.track, m.parameter);
 }

@@ -4,7 +4,8 @@
 // rebuilt when the machine's inputs or track count change, refreshed with
 // every pump and every value edit; moving a slider sets the value through
 // the session. A right-click on a row binds it to a named MIDI controller
-// or removes every binding of the machine.
+// or removes every binding of the machine, through the session's binding
+// edits as well.
 //
 // Enter hides the dialog (it is kept); Escape and the close box end it,
 // which its owner (CParametersDialogs) hears through onClosed.

@@ -1,8 +1,8 @@
 #include "ui/prefs/PrefMidiOutPage.h"
 
-#include "app/UserPrompts.h"
 #include "core/prefs/MidiOutChoice.h"
 #include "core/prefs/PreferenceEdits.h"
+#include "core/prompts/UserPrompts.h"
 #include "core/session/SongSession.h"
 
 #include <QLabel>

@@ -1,9 +1,9 @@
 #include "ui/prefs/PrefWavetablePage.h"
 
-#include "app/UserPrompts.h"
 #include "core/prefs/PreferenceEdits.h"
 #include "core/prefs/PreferenceLists.h"
 #include "core/prefs/WaveDirectories.h"
+#include "core/prompts/UserPrompts.h"
 #include "core/session/SongSession.h"
 
 #include <QGridLayout>

@@ -1,6 +1,6 @@
 #include "ui/tools/HardDiskRecorderDlg.h"
 
-#include "app/UserPrompts.h"
+#include "core/prompts/UserPrompts.h"
 #include "core/recorder/HardDiskRecorder.h"
 #include "core/session/SongSession.h"
 

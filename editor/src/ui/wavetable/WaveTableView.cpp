@@ -1,6 +1,6 @@
 #include "ui/wavetable/WaveTableView.h"
 
-#include "app/UserPrompts.h"
+#include "core/prompts/UserPrompts.h"
 #include "core/session/SongChange.h"
 #include "core/session/SongSession.h"
 #include "core/wavetable/WaveTableText.h"
