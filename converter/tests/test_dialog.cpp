@@ -218,13 +218,17 @@ TEST_F(DialogTest, RunFillsItsLogAndASecondRunIsRefused) {
 
     click(*d, 302);
     ASSERT_TRUE(waitUntil([&] { return steps.inside.load(); }));
-    ASSERT_TRUE(waitUntil([&] {
+    // The log is drawn as the window's timer takes it: a draw may come
+    // between the pieces of one line.
+    const QString logged = "\nConverting tune.mod:\nFirst pass:\n";
+    waitUntil([&] {
         LogWindow* w = d->runHost().logWindow();
-        return w && w->text().contains("First pass:");
-    }));
+        return w && w->text() == logged;
+    });
     LogWindow* window = d->runHost().logWindow();
+    ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->windowTitle(), "Conversion Log");
-    EXPECT_EQ(window->text(), "\nConverting tune.mod:\nFirst pass:\n");
+    EXPECT_EQ(window->text().toStdString(), logged.toStdString());
     EXPECT_EQ(steps.seenInput, "tune.mod");
     EXPECT_EQ(steps.seenBlines, 32);
 
