@@ -28,8 +28,8 @@ CHostMachine* CreateHostMachine(CSongGraph& song, const CMachineType& type)
             return new CMasterMachine(song, type);
         if (type.kind != MachineKindGenerator && type.kind != MachineKindEffect)
             return nullptr;
-        const CSongServices& services = song.Services();
-        CMachinePlugin* plugin = CreatePluginObject(type, &song.GetPlayback().timing.info, services.hostCallbacks);
+        CMachinePlugin* plugin =
+            CreatePluginObject(type, &song.GetPlayback().timing.info, song.Services().hostCallbacks);
         if (!plugin)
             return nullptr;
         if (!HasValueAreas(*plugin, *type.desc)) {
