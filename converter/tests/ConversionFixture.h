@@ -2,6 +2,7 @@
 // look at the model it leaves.
 #pragma once
 
+#include "NoValueData.h"
 #include "TextLog.h"
 #include "core/convert/ConvertDriver.h"
 #include "core/convert/ModelSetUp.h"
@@ -64,7 +65,9 @@ protected:
         conv = std::make_unique<Conversion>(*ctx);
         conv->inputName = xm ? "made-up.xm" : "made-up.mod";
         conv->mod = !xm;
-        return convertModuleBytes(*conv, module);
+        std::vector<std::uint8_t> song = convertModuleBytes(*conv, module);
+        EXPECT_EQ(effectsWithNoValueData(*conv), 0) << "effects with the no-value byte as their data";
+        return song;
     }
 
     // Converts a MIDI file's bytes.
@@ -72,7 +75,9 @@ protected:
         run(options);
         conv = std::make_unique<Conversion>(*ctx);
         conv->sourceName = "made-up.mid";
-        return convertMidiBytes(*conv, file);
+        std::vector<std::uint8_t> song = convertMidiBytes(*conv, file);
+        EXPECT_EQ(effectsWithNoValueData(*conv), 0) << "effects with the no-value byte as their data";
+        return song;
     }
 
     // The tracker row at machine m, pattern p, track t, row r.

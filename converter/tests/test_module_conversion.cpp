@@ -197,10 +197,10 @@ TEST_F(Converting, CellsBecomeTrackerRows) {
         {1800, 0, 0, 0, {0x21, 0, 0xFF, 0, 0}},
         // Amiga periods a tick become a quarter of the tracker's period a subtick.
         {0, 0, 1, 0x01, {0, 0, 0xFF, 4, 16}},
-        {0, 0, 1, 0x12, {0, 0, 0xFF, 4, 0xFF}}, // kept within a byte
+        {0, 0, 1, 0x12, {0, 0, 0xFF, 4, 254}}, // the fastest below the no-value byte
         {0, 0, 2, 0x02, {0, 0, 0xFF, 3, 32}},
         {0, 0, 3, 0x04, {0, 0, 0xFF, 5, 65}},
-        {0, 0, 3, 0x90, {0, 0, 0xFF, 5, 0xFF}},
+        {0, 0, 3, 0x90, {0, 0, 0xFF, 5, 254}},
         {0, 0, 4, 0x48, {0, 0, 0xFF, 6, 0x48}},
         {0, 0, 9, 0x20, {0, 0, 0xFF, 10, 0x20}},
         // Volume slides on the tracker's 128 scale; up stops at full volume.
@@ -250,15 +250,17 @@ TEST_F(Converting, XmSlidesFollowTheFrequencyTableTheXmNames) {
     xm.pattern(5, {0x81, 49, 0x98, 0x01, 0x01, 0x88, 0x01, 0x98, 0x0A, 0x02, 0x88, 0x0A});
     const struct {
         int flags;
-        int porta; // 1/16 semitone a tick at C-4 on the linear table, 4 of the tracker's periods on the Amiga one
-    } tables[] = {{1, 25}, {0, 16}};
+        // 1/16 semitone a tick on the linear table, from C-4 and then from
+        // the pitch reached; 4 of the tracker's periods on the Amiga one.
+        int porta, again;
+    } tables[] = {{1, 25, 24}, {0, 16, 16}};
     for (const auto& t : tables) {
         SCOPED_TRACE(t.flags);
         std::vector<std::uint8_t> bytes = xm.bytes;
         bytes[74] = static_cast<std::uint8_t>(t.flags);
         convert(bytes, withSplit(0), true);
         EXPECT_EQ(row(1, 0, 0, 1), (std::vector<int>{0, 0, 0xFF, 4, t.porta}));
-        EXPECT_EQ(row(1, 0, 0, 2), (std::vector<int>{0, 0, 0xFF, 4, t.porta}));
+        EXPECT_EQ(row(1, 0, 0, 2), (std::vector<int>{0, 0, 0xFF, 4, t.again}));
         EXPECT_EQ(row(1, 0, 0, 3), (std::vector<int>{0, 0, 0xFF, 1, 4}));
         EXPECT_EQ(row(1, 0, 0, 4), (std::vector<int>{0, 0, 0xFF, 1, 4}));
     }
@@ -439,7 +441,8 @@ TEST_F(Converting, ShortAndTaglessModules) {
         convert(old);
         EXPECT_EQ(conv->instrumentCount, 15);
         EXPECT_EQ(conv->instrumentsUsed, 15) << "with waves, every one of the 15 samples gets one";
-        EXPECT_EQ(row(1, 0, 0, 0), (std::vector<int>{0x41, 1, 0xFF, 0, 0}));
+        // Its samples' default volume is 0: the note plays at that.
+        EXPECT_EQ(row(1, 0, 0, 0), (std::vector<int>{0x41, 1, 0, 0, 0}));
     }
 }
 

@@ -127,7 +127,29 @@ protected:
         if (!song->OnNewDocument())
             return false;
         ui.messages.clear();
-        return OpenSongDocument(*song, path.string(), ui);
+        if (!OpenSongDocument(*song, path.string(), ui))
+            return false;
+        EXPECT_EQ(EffectsWithNoValueData(), 0) << path << ": effects with the no-value byte as their data";
+        return true;
+    }
+
+    // Rows of the song's patterns whose effect has data 255, the tracker's
+    // "no value": the tracker would see no data, and the effect do nothing.
+    int EffectsWithNoValueData() const
+    {
+        int found = 0;
+        for (CHostMachine* machine : song->Machines())
+            for (const auto& [name, pattern] : machine->patterns) {
+                const int effect = TrackParam(*pattern, "Effect");
+                const int data = TrackParam(*pattern, "Effect Data");
+                if (effect < 0 || data < 0)
+                    continue;
+                for (int track = 0; track < pattern->GetTrackColumnCount(); ++track)
+                    for (int row = 0; row < pattern->GetRowCount(); ++row)
+                        found += *pattern->GetValuePtr(row, 2, track, effect) != 0 &&
+                                 *pattern->GetValuePtr(row, 2, track, data) == 0xFF;
+            }
+        return found;
     }
 
     // Starts the song from its beginning.

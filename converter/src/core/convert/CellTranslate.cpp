@@ -223,12 +223,21 @@ void translate_cell(Conversion& c, int note, int instrument, int volume, int eff
     case 1: say(" PortaUp"); break;
     case 2: say(" PortaDown"); break;
     case 3: say(" TonePorta"); break;
-    case 4: say(" Vibrato"); fx = TrackerEffectVibrato; data = static_cast<std::uint8_t>(parameter); break;
+    // The channel gives the data from its memory (see follow_cell).
+    case 4:
+        say(" Vibrato");
+        fx = TrackerEffectVibrato;
+        data = static_cast<std::uint8_t>(std::min(parameter, TrackerDataHighest));
+        break;
     case 5: say(" Pitch+VolSlide"); break;
     case 6: say(" Vibrat+VolSlide"); break;
     case 7: say(" Tremolo"); break;
     case 8: say(" XM-Panning"); break;
-    case 9: say(" SampleOffset"); fx = TrackerEffectWaveOffset; data = static_cast<std::uint8_t>(parameter); break;
+    case 9:
+        say(" SampleOffset");
+        fx = TrackerEffectWaveOffset;
+        data = static_cast<std::uint8_t>(std::min(parameter, TrackerDataHighest));
+        break;
     case 10: say(" VolumeSlide"); break;
     case 11:
         say(" PositionJump");

@@ -5,6 +5,7 @@
 #include "core/convert/TrackerCodes.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace m2quom {
@@ -12,7 +13,7 @@ namespace m2quom {
 namespace {
 
 constexpr int kTrackerUnity = 128;
-constexpr int kTrackerHighest = 254;
+constexpr int kTrackerHighestVolume = 254;
 constexpr int kTrackerMostSubticks = 15;
 
 const ConvInstrument* instrumentOf(const Conversion& c, int i) {
@@ -50,6 +51,7 @@ void takeVoice(Conversion& c, ModuleChannel& ch) {
     ch.voiceWave = -1;
     ch.trackerVolume = -1;
     ch.sounding = false;
+    ch.pitch.tracker = ch.pitch.trackerNote = ch.pitch.trackerTarget = 0.0;
 }
 
 // An XM goes on with the effect's last parameter when given 0; a MOD has
@@ -68,18 +70,49 @@ PitchTable pitchTable(const Conversion& c) {
     return c.pitchMode == 2 ? PitchTable::XmLinear : PitchTable::XmAmiga;
 }
 
-int pitchData(const Conversion& c, const ModuleChannel& ch, int parameter, SlideWay way) {
-    double period = 1712.0;
-    if (pitchTable(c) == PitchTable::XmLinear) {
-        int relative = 0, finetune = 0;
-        if (const ConvInstrument* ins = instrumentOf(c, ch.instrument); ins != nullptr && !ins->samples.empty()) {
-            relative = ins->samples.front().relativeNote;
-            finetune = ins->samples.front().finetune;
-        }
-        period = xmTrackerPeriod(ch.note + c.options.transpo, relative, finetune);
+// The sample an XM's key map gives the note: the last whose first key is
+// not above it (the tracker picks its layer the same way).
+int sampleFor(const Conversion& c, int instrument, int note) {
+    const ConvInstrument* ins = instrumentOf(c, instrument);
+    int chosen = 0;
+    if (ins != nullptr)
+        for (std::size_t s = 0; s < ins->samples.size(); ++s)
+            if (ins->samples[s].firstNote <= note && ins->samples[s].firstNote >= ins->samples[chosen].firstNote)
+                chosen = static_cast<int>(s);
+    return chosen;
+}
+
+PitchScale pitchScale(const Conversion& c, const ModuleChannel& ch) {
+    PitchScale scale{pitchTable(c), c.options.transpo, 0, 0};
+    const ConvInstrument* ins = instrumentOf(c, ch.instrument);
+    if (c.xm && ins != nullptr && !ins->samples.empty()) {
+        const ConvSample& s = ins->samples[std::min<std::size_t>(static_cast<std::size_t>(ch.sample), ins->samples.size() - 1)];
+        scale.relativeNote = s.relativeNote;
+        scale.finetune = s.finetune;
     }
-    return pitchSlideData(pitchTable(c), parameter, way, period,
-                          slideTicksPerSubtick(c.play.rowSpeed, c.play.rowDelay));
+    return scale;
+}
+
+RowSlide rowSlide(const Conversion& c, SlideWay way, int parameter) {
+    const ModulePlay& play = c.play;
+    return RowSlide{way, slide_step(pitchTable(c), parameter), std::max(play.rowSpeed - 1, 0) * (1 + play.rowDelay),
+                    std::clamp(play.rowSpeed, 1, kTrackerMostSubticks) - 1};
+}
+
+// Once a conversion: a slide that the tracker's fastest could not follow.
+void tellCapped(Conversion& c) {
+    if (c.slideCapTold)
+        return;
+    c.slideCapTold = true;
+    c.ctx.log.force = 1;
+    c.ctx.log.printf("\nWarning: a slide is faster than the tracker's fastest and is played at that (pattern: %x line: %x)",
+                     c.curPattern, c.curRow);
+}
+
+std::uint8_t dataOf(Conversion& c, const SlideData& slide) {
+    if (slide.capped)
+        tellCapped(c);
+    return static_cast<std::uint8_t>(slide.data);
 }
 
 // Volume units a tick of a volume slide xy: x up, else y down.
@@ -105,7 +138,36 @@ void follow_cell(Conversion& c, const RowCell& in, TrackerBytes& out) {
         ch.volume = sampleVolume(c, in.instrument);
     }
     const bool tonePorta = in.effect == 3 || in.effect == 5;
-    const bool restart = out.note != TrackerNoteNone && out.note != TrackerNoteOff && !tonePorta;
+    const bool hasNote = out.note != TrackerNoteNone && out.note != TrackerNoteOff;
+    bool restart = hasNote && !tonePorta;
+    // A new note picks its sample; a tone portamento's glides on the one playing.
+    if (restart && c.xm)
+        ch.sample = sampleFor(c, ch.instrument, in.note);
+    PitchScale scale = pitchScale(c, ch);
+    if (tonePorta) {
+        // 300 and 5xy go on at the speed of the last tone portamento.
+        if (in.effect == 3 && in.parameter != 0)
+            ch.tonePortaSpeed = in.parameter;
+        ChannelPitch slid = ch.pitch;
+        if (hasNote)
+            aim_at(slid, scale, in.note);
+        const SlideData porta = slide_row(slid, scale, rowSlide(c, SlideWay::Toward, ch.tonePortaSpeed));
+        if (porta.noteNearer && hasNote) {
+            // The module is there within the row, the tracker would be rows
+            // late: its note, started at once, comes nearer.
+            restart = true;
+            out.effect = TrackerEffectNone;
+            out.data = 0;
+            if (c.xm) {
+                ch.sample = sampleFor(c, ch.instrument, in.note);
+                scale = pitchScale(c, ch);
+            }
+        } else {
+            ch.pitch = slid;
+            out.effect = TrackerEffectTonePorta;
+            out.data = dataOf(c, porta);
+        }
+    }
     if (restart) {
         // A note without an instrument plays the channel's instrument.
         if (in.instrument == 0 && ch.instrument != 0) {
@@ -115,9 +177,8 @@ void follow_cell(Conversion& c, const RowCell& in, TrackerBytes& out) {
         }
         if (out.wave != 0)
             ch.voiceWave = out.wave;
-        ch.voiceSampleVolume = ch.instrument != 0 ? sampleVolume(c, ch.instrument) : kModuleFullVolume;
         ch.sounding = true;
-        ch.note = in.note;
+        start_note(ch.pitch, scale, in.note);
     } else if (out.note == TrackerNoteOff) {
         ch.sounding = false;
     }
@@ -133,33 +194,30 @@ void follow_cell(Conversion& c, const RowCell& in, TrackerBytes& out) {
     switch (in.effect) {
     case 1:
         out.effect = TrackerEffectPortaUp;
-        out.data = static_cast<std::uint8_t>(pitchData(c, ch, remembered(c, ch.portaUp, in.parameter), SlideWay::PeriodDown));
+        out.data = dataOf(c, slide_row(ch.pitch, scale,
+                                       rowSlide(c, SlideWay::PeriodDown, remembered(c, ch.portaUp, in.parameter))));
         break;
     case 2:
         out.effect = TrackerEffectPortaDown;
-        out.data = static_cast<std::uint8_t>(pitchData(c, ch, remembered(c, ch.portaDown, in.parameter), SlideWay::PeriodUp));
-        break;
-    case 3:
-    case 5:
-        // 300 and 5xy go on at the speed of the last tone portamento.
-        if (in.effect == 3 && in.parameter != 0)
-            ch.tonePortaSpeed = in.parameter;
-        out.effect = TrackerEffectTonePorta;
-        out.data = static_cast<std::uint8_t>(pitchData(c, ch, ch.tonePortaSpeed, SlideWay::Toward));
-        if (in.effect == 5)
-            slide = slidePerTick(remembered(c, ch.volumeSlide, in.parameter));
+        out.data = dataOf(c, slide_row(ch.pitch, scale,
+                                       rowSlide(c, SlideWay::PeriodUp, remembered(c, ch.portaDown, in.parameter))));
         break;
     case 4:
+        // 4x0 and 40y keep the other half, 400 both.
         if (x != 0)
             ch.vibrato = (ch.vibrato & 0x0F) | (x << 4);
         if (y != 0)
             ch.vibrato = (ch.vibrato & 0xF0) | y;
+        out.data = static_cast<std::uint8_t>(std::min(ch.vibrato, TrackerDataHighest));
+        break;
+    case 5:
+        slide = slidePerTick(remembered(c, ch.volumeSlide, in.parameter));
         break;
     case 6:
         // The effect column keeps the vibrato; the volume follows row by row.
         if (ch.vibrato != 0) {
             out.effect = TrackerEffectVibrato;
-            out.data = static_cast<std::uint8_t>(ch.vibrato);
+            out.data = static_cast<std::uint8_t>(std::min(ch.vibrato, TrackerDataHighest));
         }
         slide = slidePerTick(remembered(c, ch.volumeSlide, in.parameter));
         break;
@@ -185,13 +243,12 @@ void follow_cell(Conversion& c, const RowCell& in, TrackerBytes& out) {
     default:
         break;
     }
-    // A tone portamento's note is where the pitch is going.
-    if (tonePorta && out.note != TrackerNoteNone && out.note != TrackerNoteOff)
-        ch.note = in.note;
+    if (out.effect == TrackerEffectVibrato)
+        vibrato_returns(ch.pitch);
 
     // The volume byte where the tracker would hold another volume than the
     // module's at the row's start.
-    const int needed = trackerLevel(ch.volume, ch.voiceSampleVolume);
+    const int needed = trackerLevel(ch.volume);
     const int holds = restart ? kTrackerUnity : ch.trackerVolume;
     if (setsVolume || (holds >= 0 && holds != needed && (restart || ch.sounding)))
         out.volume = static_cast<std::uint8_t>(needed);
@@ -202,18 +259,19 @@ void follow_cell(Conversion& c, const RowCell& in, TrackerBytes& out) {
     const int moduleEnd = std::clamp(ch.volume + slide * ticks, 0, kModuleFullVolume);
     if (trackerSlides) {
         const int subticks = std::clamp(play.rowSpeed, 1, kTrackerMostSubticks) - 1;
-        int data = volumeSlideData(std::abs(slide), ch.voiceSampleVolume,
-                                   slideTicksPerSubtick(play.rowSpeed, play.rowDelay));
+        const double wanted = volumeSlideData(std::abs(slide), slideTicksPerSubtick(play.rowSpeed, play.rowDelay));
+        int data = static_cast<int>(std::min<long>(std::lround(wanted), TrackerDataHighest));
         const int start = ch.trackerVolume >= 0 ? ch.trackerVolume : needed;
         // The module's slide up stops at its full volume, the tracker's
-        // only at 254.
-        const int full = trackerLevel(kModuleFullVolume, ch.voiceSampleVolume);
+        // only at its highest. A slide of the module's fastest rate still
+        // fits the data byte.
+        const int full = trackerLevel(kModuleFullVolume);
         if (slide > 0 && subticks > 0 && start + data * subticks > full)
             data = std::max(0, (full - start) / subticks);
         out.effect = slide > 0 ? TrackerEffectVolslideUp : TrackerEffectVolslideDown;
         out.data = static_cast<std::uint8_t>(data);
         if (ch.trackerVolume >= 0)
-            ch.trackerVolume = std::clamp(start + (slide > 0 ? data : -data) * subticks, 0, kTrackerHighest);
+            ch.trackerVolume = std::clamp(start + (slide > 0 ? data : -data) * subticks, 0, kTrackerHighestVolume);
     }
     ch.volume = moduleEnd;
     if (cut) {
@@ -230,7 +288,7 @@ void keep_channel_volume(Conversion& c) {
     if (!ch.sounding || ch.trackerVolume < 0 || ch.machine < 1 ||
         ch.machine >= static_cast<int>(c.machines.size()))
         return;
-    const int needed = trackerLevel(ch.volume, ch.voiceSampleVolume);
+    const int needed = trackerLevel(ch.volume);
     if (needed == ch.trackerVolume)
         return;
     ch.trackerVolume = needed;

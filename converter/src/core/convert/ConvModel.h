@@ -136,6 +136,8 @@ struct Conversion {
     // A tempo of the song is played with other ticks a beat than the
     // song's own (see MasterTempo.h).
     bool tempoPairs = false;
+    // The log has said that a slide was faster than the tracker's fastest.
+    bool slideCapTold = false;
     // Ticks a beat the master gets unless a tempo needs others.
     int songTicksPerBeat() const { return ticksPerBeat * ticksPerBeatFactor; }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/MasterTempo.h"
+#include "core/convert/ChannelPitch.h"
 
 #include <vector>
 
@@ -18,17 +19,16 @@ struct ModuleChannel {
     // The module: its current instrument (1-based, 0 none yet) and volume.
     int instrument = 0;
     int volume = kModuleFullVolume;
-    // The tracker's voice: the machine it plays on, its wave and the default
-    // volume of that wave's sample, its volume byte (-1 not known), and
-    // whether a note of it sounds.
+    // The tracker's voice: the machine it plays on, its wave, its volume
+    // byte (-1 not known), and whether a note of it sounds.
     int machine = -1, track = 0;
     int voiceWave = -1;
-    int voiceSampleVolume = kModuleFullVolume;
     int trackerVolume = -1;
     bool sounding = false;
-    // The pitch last started or aimed at (an XM note, a MOD period): an
-    // XM's linear frequency table measures its slides in semitones from it.
-    int note = 49;
+    // Where the module's pitch and the tracker's have got to, and the
+    // sample of its instrument the note plays (an XM's key map chooses).
+    ChannelPitch pitch;
+    int sample = 0;
     // Effect memories: a parameter 0 goes on with the last one.
     int tonePortaSpeed = 0;
     int vibrato = 0;
@@ -50,10 +50,10 @@ struct ModulePlay {
     bool delayedBefore = false;
 };
 
-// The tracker's volume byte for a module volume on a sample of that default
-// volume: the tracker scales by the wave's volume, 128 plays the sample at
-// its default.
-int trackerLevel(int volume, int sampleVolume);
+// The tracker's volume byte for a module volume: a module's wave plays at
+// full volume, so 128 is the module's 64 whatever the sample's default
+// volume (that only sets the channel's volume at an instrument number).
+int trackerLevel(int volume);
 
 // Module ticks that a row's slides move per tracker subtick that moves
 // them: a module slides at every tick of a row but its first, the tracker
@@ -62,24 +62,7 @@ int trackerLevel(int volume, int sampleVolume);
 double slideTicksPerSubtick(int rowSpeed, int rowDelay);
 
 // The tracker's volume slide data for a module slide of perTick volume
-// units a tick on a sample of that default volume.
-int volumeSlideData(int perTick, int sampleVolume, double ticksPerSubtick);
-
-// How the module measures a pitch slide: a MOD in Amiga periods, an XM in
-// its Amiga table (four units to a MOD period, on the tracker's own scale)
-// or in its linear table (1/16 semitone a parameter step).
-enum class PitchTable { ModAmiga, XmAmiga, XmLinear };
-
-// Which way a pitch slide goes: its period up (pitch down), down (pitch
-// up), or toward a target either way.
-enum class SlideWay { PeriodUp, PeriodDown, Toward };
-
-// The tracker period of an XM note on a sample of that relative note and
-// finetune (1/128 semitone).
-double xmTrackerPeriod(int note, int relativeNote, int finetune);
-
-// The tracker's portamento data (a quarter of a period a subtick per step)
-// for a module slide of parameter a tick, near the tracker period given.
-int pitchSlideData(PitchTable table, int parameter, SlideWay way, double trackerPeriod, double ticksPerSubtick);
+// units a tick, before it is made a data byte (see dataByte).
+double volumeSlideData(int perTick, double ticksPerSubtick);
 
 } // namespace m2quom

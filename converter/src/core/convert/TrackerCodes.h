@@ -24,5 +24,8 @@ enum TrackerEffect : std::uint8_t {
 constexpr std::uint8_t TrackerNoteNone = 0;
 constexpr std::uint8_t TrackerNoteOff = 255;
 constexpr std::uint8_t TrackerVolumeNone = 255;
+// 255 in Effect Data is its "no value": the tracker then sees 0, so the
+// fastest a slide can be written is one below it.
+constexpr int TrackerDataHighest = 254;
 
 } // namespace m2quom

@@ -100,7 +100,10 @@ public:
             out_.name(waveFile(i));
             out_.name(ins.name);
             const ConvSample& first = ins.samples.front();
-            out_.f32(static_cast<float>(std::min(first.volume, 64) / 64.0));
+            // A module's rows carry every level, the sample's default
+            // volume too (see trackerLevel): its waves play at full volume.
+            const bool moduleRows = !c_.xi && !c_.midiRead;
+            out_.f32(moduleRows ? 1.0f : static_cast<float>(std::min(first.volume, 64) / 64.0));
             out_.u8(static_cast<std::uint8_t>(0x80 + (first.loop ? 1 : 0)));
             out_.u16(1);
             envelope(ins);

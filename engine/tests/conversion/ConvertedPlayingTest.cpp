@@ -1,0 +1,283 @@
+// A converted module plays as the module does: a slide faster than the
+// tracker's fastest still gets where the module goes, a MOD's slide stops
+// at the top of its range, an XM's linear slide follows the pitch it has
+// reached, a sample's default volume never caps a level, and a vibrato
+// goes on with its remembered speed and depth. Each made-up module is
+// converted with the default options, opened by the engine with the tracker
+// built in and played tick by tick; the expected values are the module's
+// own rules, worked out beside each case.
+#include "ConvertedSongFixture.h"
+#include "InProcessTracker.h"
+#include "ModuleBuilder.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr int SampleRate = 4800;
+// Every sample is two cycles of 32 samples, looped.
+constexpr int Cycle = 32;
+
+// The pitch a MOD plays a period at, and an XM (linear table) a note some
+// semitones from C-4 at.
+double ModHz(double period) { return 3546895.0 / period / Cycle; }
+double XmHz(double semitonesFromC4) { return 8363.0 * std::exp2(semitonesFromC4 / 12.0) / Cycle; }
+// A MOD or XM row at speed 6 and 125 BPM.
+constexpr double RowSeconds = 0.12;
+
+// One cell: pattern, row, channel, then the MOD period or XM note (0 none),
+// the instrument, the effect and its parameter.
+struct Cell {
+    int pattern, row, channel;
+    int pitch, instrument, effect, parameter;
+};
+
+enum class Look {
+    Hz,       // the channel's pitch at the end of the song's row
+    Level,    // its level then, as the module's amplitude (volume / 64)
+    Swings,   // its pitch moves within the row by at least this part of it
+    Seconds,  // the song's whole length
+};
+
+struct Expect {
+    Look look;
+    int row = 0, channel = 0;
+    double value = 0.0;
+};
+
+struct Made {
+    const char* name;
+    bool xm;
+    std::vector<int> orders;
+    int patterns;
+    std::vector<int> sampleVolumes;  // one instrument each
+    std::vector<Cell> cells;
+    std::vector<Expect> expects;
+};
+
+std::vector<int> Cycles()
+{
+    std::vector<int> v;
+    for (int i = 0; i < 2 * Cycle; ++i)
+        v.push_back(static_cast<int>(std::lround(100.0 * std::sin(2.0 * M_PI * i / Cycle))));
+    return v;
+}
+
+std::vector<uint8_t> ModOf(const Made& m)
+{
+    ModBuilder mod(m.patterns, 2 * Cycle);
+    mod.songLength(static_cast<int>(m.orders.size()));
+    for (size_t e = 0; e < m.orders.size(); ++e)
+        mod.order(static_cast<int>(e), m.orders[e]);
+    mod.samples.clear();
+    for (size_t i = 0; i < m.sampleVolumes.size(); ++i) {
+        mod.sample(static_cast<int>(i), 2 * Cycle, 0, m.sampleVolumes[i]);
+        uint8_t* h = mod.bytes.data() + 20 + 30 * i;
+        h[29] = Cycle;  // the whole sample loops
+        for (int v : Cycles())
+            mod.samples.push_back(static_cast<uint8_t>(v));
+    }
+    for (const Cell& c : m.cells)
+        mod.cell(c.pattern, c.row, c.channel, c.pitch, c.instrument, c.effect, c.parameter);
+    return mod.file();
+}
+
+std::vector<uint8_t> XmOf(const Made& m)
+{
+    constexpr int Channels = 4;
+    XmBuilder xm(Channels, m.patterns);
+    xm.bytes[64] = static_cast<uint8_t>(m.orders.size());
+    for (size_t e = 0; e < m.orders.size(); ++e)
+        xm.bytes[80 + e] = static_cast<uint8_t>(m.orders[e]);
+    for (int p = 0; p < m.patterns; ++p) {
+        std::vector<uint8_t> packed;
+        for (int row = 0; row < 64; ++row)
+            for (int ch = 0; ch < Channels; ++ch) {
+                const Cell* cell = nullptr;
+                for (const Cell& c : m.cells)
+                    if (c.pattern == p && c.row == row && c.channel == ch)
+                        cell = &c;
+                if (!cell) {
+                    packed.push_back(0x80);
+                    continue;
+                }
+                packed.insert(packed.end(), {0x80 | 0x01 | 0x02 | 0x08 | 0x10, static_cast<uint8_t>(cell->pitch),
+                                             static_cast<uint8_t>(cell->instrument), static_cast<uint8_t>(cell->effect),
+                                             static_cast<uint8_t>(cell->parameter)});
+            }
+        xm.pattern(64, packed);
+    }
+    for (int volume : m.sampleVolumes) {
+        XmSample s = XmSample::of8(Cycles());
+        s.loopLength = 2 * Cycle;
+        s.type = 1;
+        s.volume = static_cast<uint8_t>(volume);
+        xm.instrument("cycle", {s});
+    }
+    return xm.bytes;
+}
+
+// Row after row of a cell on one channel.
+std::vector<Cell> Rows(int pattern, int channel, int from, int to, int effect, int parameter)
+{
+    std::vector<Cell> cells;
+    for (int row = from; row <= to; ++row)
+        cells.push_back({pattern, row, channel, 0, 0, effect, parameter});
+    return cells;
+}
+
+std::vector<Cell> Join(std::initializer_list<std::vector<Cell>> parts)
+{
+    std::vector<Cell> all;
+    for (const auto& p : parts)
+        all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+const std::vector<Made>& Cases()
+{
+    static const std::vector<Made> cases = {
+        // A tone portamento of 16 and 32 periods a tick runs past the
+        // tracker's fastest (16 is 258 of its data): the module reaches
+        // period 214 in 14 and 7 ticks; at the fastest the tracker is there
+        // on row 3. 15 a tick still fits: the module is at 353 and 278 on
+        // rows 1 and 2.
+        {"310, 320 and 30F glide to their note", false, {0}, 1, {64},
+         Join({{{0, 0, 0, 428, 1, 0, 0}, {0, 0, 1, 428, 1, 0, 0}, {0, 0, 2, 428, 1, 0, 0},
+                {0, 1, 0, 214, 0, 3, 0x10}, {0, 1, 1, 214, 0, 3, 0x20}, {0, 1, 2, 214, 0, 3, 0x0F}},
+               Rows(0, 0, 2, 6, 3, 0x10), Rows(0, 1, 2, 6, 3, 0x20), Rows(0, 2, 2, 6, 3, 0x0F)}),
+         {{Look::Hz, 3, 0, ModHz(214)}, {Look::Hz, 4, 0, ModHz(214)}, {Look::Hz, 6, 0, ModHz(214)},
+          {Look::Hz, 4, 1, ModHz(214)}, {Look::Hz, 6, 1, ModHz(214)},
+          {Look::Hz, 1, 2, ModHz(353)}, {Look::Hz, 2, 2, ModHz(278)}, {Look::Hz, 3, 2, ModHz(214)}}},
+        // 32 periods a tick up from 428: the module stops at period 113,
+        // the top of its range, on row 2; the tracker at its fastest is
+        // there on row 4 and stays.
+        {"120 climbs to the MOD's highest period and stays", false, {0}, 1, {64},
+         Join({{{0, 0, 0, 428, 1, 0, 0}}, Rows(0, 0, 1, 10, 1, 0x20)}),
+         {{Look::Hz, 4, 0, ModHz(113)}, {Look::Hz, 6, 0, ModHz(113)}, {Look::Hz, 10, 0, ModHz(113)}}},
+        // Volume 4 less 15 a tick: silent at the row's second tick.
+        {"A0F silences a quiet sample within its row", false, {0}, 1, {4},
+         {{0, 0, 0, 428, 1, 0, 0}, {0, 1, 0, 0, 0, 10, 0x0F}},
+         {{Look::Level, 0, 0, 4 / 64.0}, {Look::Level, 1, 0, 0.0}, {Look::Level, 3, 0, 0.0}}},
+        // C40 is the sample at full volume whatever its default volume;
+        // without it a note plays at the default.
+        {"C40 plays one level on samples of default volume 64, 16 and 0", false, {0}, 1, {64, 16, 0},
+         {{0, 0, 0, 428, 1, 12, 0x40}, {0, 0, 1, 428, 2, 12, 0x40}, {0, 0, 2, 428, 3, 12, 0x40},
+          {0, 0, 3, 428, 2, 0, 0}},
+         {{Look::Level, 0, 0, 1.0}, {Look::Level, 0, 1, 1.0}, {Look::Level, 0, 2, 1.0},
+          {Look::Level, 0, 3, 16 / 64.0}}},
+        // 10 semitones in 40 ticks of 1/16 semitone, up and down. A tone
+        // portamento of half a semitone a tick reaches C-5 on row 5; one of
+        // a semitone a tick on row 3, and the tracker at its fastest is
+        // there by the row's end.
+        {"XM linear slides follow the pitch they reach", true, {0}, 1, {64},
+         Join({{{0, 0, 0, 49, 1, 0, 0}, {0, 0, 1, 49, 1, 0, 0}, {0, 0, 2, 49, 1, 0, 0}, {0, 0, 3, 49, 1, 0, 0},
+                {0, 1, 2, 61, 0, 3, 0x08}, {0, 1, 3, 61, 0, 3, 0x10}},
+               Rows(0, 0, 1, 8, 1, 0x04), Rows(0, 1, 1, 8, 2, 0x04), Rows(0, 2, 2, 6, 3, 0x00),
+               Rows(0, 3, 2, 4, 3, 0x00)}),
+         {{Look::Hz, 4, 0, XmHz(5)}, {Look::Hz, 8, 0, XmHz(10)}, {Look::Hz, 4, 1, XmHz(-5)},
+          {Look::Hz, 8, 1, XmHz(-10)}, {Look::Hz, 1, 2, XmHz(2.5)}, {Look::Hz, 2, 2, XmHz(5)},
+          {Look::Hz, 4, 2, XmHz(10)}, {Look::Hz, 5, 2, XmHz(12)}, {Look::Hz, 6, 2, XmHz(12)},
+          {Look::Hz, 3, 3, XmHz(12)}, {Look::Hz, 4, 3, XmHz(12)}}},
+        // 448 then 400 and 440: the vibrato goes on with speed 4 and depth 8.
+        {"400 and 440 keep the vibrato swinging", false, {0}, 1, {64},
+         {{0, 0, 0, 428, 1, 4, 0x48}, {0, 1, 0, 0, 0, 4, 0x00}, {0, 2, 0, 0, 0, 4, 0x40}, {0, 3, 0, 0, 0, 4, 0x00}},
+         {{Look::Swings, 0, 0, 0.01}, {Look::Swings, 1, 0, 0.01}, {Look::Swings, 2, 0, 0.01},
+          {Look::Swings, 3, 0, 0.01}}},
+    };
+    return cases;
+}
+
+class ConvertedPlaying : public ConvertedSong {
+protected:
+    void TearDown() override
+    {
+        playback.timing.SetDriverSampleRate(44100);
+        ConvertedSong::TearDown();
+    }
+
+    // The tracker voice of a module channel: one machine a channel.
+    const tracker::CTrackerVoice& Voice(int channel) const
+    {
+        const auto* machine =
+            static_cast<tracker::CTrackerMachine*>(song->Machines()[static_cast<size_t>(channel + 1)]->GetPlugin());
+        return machine->TrackVoice(0);
+    }
+
+    // Plays one tick in small steps; each channel's lowest and highest period on the way.
+    void Tick(std::vector<double>& lowest, std::vector<double>& highest)
+    {
+        int frames = 1;
+        const int perTick = playback.timing.info.samplesPerTick;
+        for (int done = 0; done < perTick; done += frames) {
+            frames = std::min(done == 0 ? 1 : 16, perTick - done);
+            int n = frames;
+            ASSERT_NE(player->AudioCallback(&n), nullptr);
+            for (size_t ch = 0; ch < lowest.size(); ++ch) {
+                const double period = Voice(static_cast<int>(ch)).period;
+                lowest[ch] = std::min(lowest[ch], period);
+                highest[ch] = std::max(highest[ch], period);
+            }
+        }
+    }
+};
+
+TEST_F(ConvertedPlaying, EveryPlayingSoundsAsTheModuleAtItsPlace)
+{
+    playback.timing.SetDriverSampleRate(SampleRate);
+    for (const Made& m : Cases()) {
+        SCOPED_TRACE(m.name);
+        const fs::path input = folder / (m.xm ? "made-up.xm" : "made-up.mod");
+        WriteBytes(input, m.xm ? XmOf(m) : ModOf(m));
+        std::string log;
+        const fs::path file = Convert(input, m2quom::ConverterOptions{}, log);
+        ASSERT_FALSE(file.empty()) << log;
+        InProcessTracker types(registry);
+        ASSERT_TRUE(Open(file, &types)) << ui.messages;
+        constexpr size_t Channels = 4;
+        ASSERT_EQ(song->Machines().size(), Channels + 1);
+
+        StartPlaying();
+        const int end = song->songEnd.load();
+        double seconds = 0.0;
+        for (int row = 0; row < end; ++row) {
+            std::vector<double> lowest(Channels, 1e9), highest(Channels, 0.0);
+            Tick(lowest, highest);
+            const CTimingInfo& timing = playback.timing.info;
+            seconds += 60.0 / (timing.beatsPerMinute * timing.ticksPerBeat);
+            for (const Expect& e : m.expects) {
+                if (e.look == Look::Seconds || e.row != row)
+                    continue;
+                const tracker::CTrackerVoice& voice = Voice(e.channel);
+                const std::string where = "row " + std::to_string(row) + " channel " + std::to_string(e.channel);
+                switch (e.look) {
+                case Look::Hz:
+                    EXPECT_NEAR(14317456.0 / voice.period / Cycle, e.value, 0.01 * e.value) << where;
+                    break;
+                case Look::Level:
+                    if (e.value == 0.0) {
+                        EXPECT_LE(voice.targetAmp, 1e-6) << where;
+                    } else {
+                        EXPECT_NEAR(20.0 * std::log10(voice.targetAmp / e.value), 0.0, 1.0)
+                            << where << ": tracker " << voice.targetAmp << ", module " << e.value;
+                    }
+                    break;
+                case Look::Swings: {
+                    const size_t ch = static_cast<size_t>(e.channel);
+                    EXPECT_GE(highest[ch] / lowest[ch] - 1.0, e.value) << where;
+                    break;
+                }
+                case Look::Seconds:
+                    break;
+                }
+            }
+        }
+        for (const Expect& e : m.expects) {
+            if (e.look == Look::Seconds) {
+                EXPECT_NEAR(seconds, e.value, 0.01 * e.value);
+            }
+        }
+    }
+}
+
+}  // namespace
