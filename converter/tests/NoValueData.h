@@ -22,6 +22,12 @@ inline int effectsWithNoValueData(const m2quom::Conversion& conv) {
             continue;
         for (const auto& tracks : m.trackData)
             rowsOf(tracks.data(), tracks.size());
+        // A copy's global rows come before its tracks.
+        for (const m2quom::PatternCopy& copy : m.copies) {
+            const std::size_t globals = m.globalBytes > 0 ? static_cast<std::size_t>(copy.rows) * m.globalBytes : 0;
+            if (copy.bytes.size() >= globals)
+                rowsOf(copy.bytes.data() + globals, copy.bytes.size() - globals);
+        }
     }
     return found;
 }

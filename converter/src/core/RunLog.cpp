@@ -11,6 +11,8 @@ void CancelToken::throwCancelled() { throw RunCancelled(); }
 int RunLog::printf(const char* format, ...) {
     if (cancel_)
         cancel_->check();
+    if (quiet)
+        return -1;
     if (!on && !force) {
         if (dotEvery != 0 && sink_ && ++dotCount >= dotEvery) {
             dotCount = 0;

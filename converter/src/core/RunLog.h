@@ -63,6 +63,9 @@ public:
     int on = 1;
     // When not 0, lets this many more messages through whatever `on` says.
     int force = 0;
+    // While not 0 nothing is shown, forced messages included, and nothing
+    // counts toward a dot: the run goes over ground it has logged already.
+    int quiet = 0;
     // While the log is off, every dotEvery-th quiet message draws a dot.
     int dotEvery = 0;
     int dotCount = 0;
@@ -88,6 +91,7 @@ public:
     void reset() {
         on = 1;
         force = 0;
+        quiet = 0;
         dotEvery = 0;
         dotCount = 0;
     }

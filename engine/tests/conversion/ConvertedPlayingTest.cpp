@@ -1,7 +1,9 @@
-// A converted module plays as the module does: a slide faster than the
-// tracker's fastest still gets where the module goes, a MOD's slide stops
-// at the top of its range, an XM's linear slide follows the pitch it has
-// reached, a sample's default volume never caps a level, and a vibrato
+// A converted module plays as the module does wherever it is played from:
+// a slide faster than the tracker's fastest still gets where the module
+// goes, a MOD's slide stops at the top of its range, an XM's linear slide
+// follows the pitch it has reached, a pattern played again keeps the pace
+// and levels of that playing, a break in rows the song never plays moves
+// nothing, a sample's default volume never caps a level, and a vibrato
 // goes on with its remembered speed and depth. Each made-up module is
 // converted with the default options, opened by the engine with the tracker
 // built in and played tick by tick; the expected values are the module's
@@ -36,6 +38,7 @@ enum class Look {
     Hz,       // the channel's pitch at the end of the song's row
     Level,    // its level then, as the module's amplitude (volume / 64)
     Swings,   // its pitch moves within the row by at least this part of it
+    Silent,   // it sounds no note then
     Seconds,  // the song's whole length
 };
 
@@ -166,6 +169,19 @@ const std::vector<Made>& Cases()
           {0, 0, 3, 428, 2, 0, 0}},
          {{Look::Level, 0, 0, 1.0}, {Look::Level, 0, 1, 1.0}, {Look::Level, 0, 2, 1.0},
           {Look::Level, 0, 3, 16 / 64.0}}},
+        // 192 rows and three rows' more time for the delay.
+        {"a pattern delay ends where the song plays next", false, {0, 1, 0}, 2, {64},
+         {{1, 63, 3, 0, 0, 14, 0xE3}},
+         {{Look::Seconds, 0, 0, 195 * RowSeconds}}},
+        // 64 rows at speed 7, 64 more of the same pattern, then 128 at speed 6.
+        {"a pattern played at speed 7 and again at 6 keeps each pace", false, {2, 0, 1, 0}, 3, {64},
+         {{2, 0, 3, 0, 0, 15, 0x07}, {1, 0, 3, 0, 0, 15, 0x06}},
+         {{Look::Seconds, 0, 0, 128 * 7 / 6.0 * RowSeconds + 128 * RowSeconds}}},
+        // The note of pattern 0 keeps the channel's volume: 64 the first
+        // time, 16 after pattern 2's C10.
+        {"a pattern played again keeps the channel's volume of then", false, {1, 0, 2, 0}, 3, {64},
+         {{1, 0, 0, 428, 1, 0, 0}, {0, 0, 0, 381, 0, 0, 0}, {2, 0, 0, 0, 0, 12, 0x10}},
+         {{Look::Level, 64, 0, 1.0}, {Look::Level, 192, 0, 16 / 64.0}}},
         // 10 semitones in 40 ticks of 1/16 semitone, up and down. A tone
         // portamento of half a semitone a tick reaches C-5 on row 5; one of
         // a semitone a tick on row 3, and the tracker at its fastest is
@@ -179,6 +195,25 @@ const std::vector<Made>& Cases()
           {Look::Hz, 8, 1, XmHz(-10)}, {Look::Hz, 1, 2, XmHz(2.5)}, {Look::Hz, 2, 2, XmHz(5)},
           {Look::Hz, 4, 2, XmHz(10)}, {Look::Hz, 5, 2, XmHz(12)}, {Look::Hz, 6, 2, XmHz(12)},
           {Look::Hz, 3, 3, XmHz(12)}, {Look::Hz, 4, 3, XmHz(12)}}},
+        // B02 leaves pattern 1 unplayed: its D10 moves nothing, and pattern
+        // 2 plays from its first row (its row 5 sounds at song row 37).
+        {"a break in a pattern never played moves no entry", false, {0, 1, 2}, 3, {64},
+         {{0, 31, 3, 0, 0, 11, 0x02}, {1, 0, 3, 0, 0, 13, 0x10}, {2, 5, 0, 214, 1, 0, 0}},
+         {{Look::Seconds, 0, 0, 96 * RowSeconds}, {Look::Hz, 37, 0, ModHz(214)}}},
+        // B02 and D05 on one row go on at row 5 of entry 2.
+        {"a jump and a break on one row land on the break's row", false, {0, 1, 2}, 3, {64},
+         {{0, 10, 3, 0, 0, 11, 0x02}, {0, 10, 2, 0, 0, 13, 0x05}, {2, 4, 0, 285, 1, 0, 0}, {2, 5, 0, 214, 1, 0, 0}},
+         {{Look::Seconds, 0, 0, 70 * RowSeconds}, {Look::Hz, 11, 0, ModHz(214)}}},
+        // Pattern 1 is entered at row 10 and, the second time, at row 20:
+        // 6 + 54 + 8 + 44 rows; its row 20 sounds at song rows 16 and 68.
+        {"a pattern entered at two rows plays from each", false, {0, 1, 2, 1}, 3, {64},
+         {{0, 5, 3, 0, 0, 13, 0x10}, {2, 7, 3, 0, 0, 13, 0x20}, {1, 19, 0, 428, 1, 0, 0}, {1, 20, 0, 214, 1, 0, 0}},
+         {{Look::Seconds, 0, 0, 112 * RowSeconds}, {Look::Hz, 16, 0, ModHz(214)}, {Look::Hz, 68, 0, ModHz(214)}}},
+        // D00 cuts pattern 0 after row 10; its note on row 20 is never played,
+        // also not by a channel that pattern 1 leaves alone.
+        {"a pattern cut by a break stops where the next leaves a channel alone", false, {0, 1}, 2, {64},
+         {{0, 10, 0, 0, 0, 13, 0x00}, {0, 20, 1, 428, 1, 0, 0}, {1, 0, 0, 428, 1, 0, 0}},
+         {{Look::Seconds, 0, 0, 75 * RowSeconds}, {Look::Silent, 25, 1}, {Look::Silent, 40, 1}}},
         // 448 then 400 and 440: the vibrato goes on with speed 4 and depth 8.
         {"400 and 440 keep the vibrato swinging", false, {0}, 1, {64},
          {{0, 0, 0, 428, 1, 4, 0x48}, {0, 1, 0, 0, 0, 4, 0x00}, {0, 2, 0, 0, 0, 4, 0x40}, {0, 3, 0, 0, 0, 4, 0x00}},
@@ -261,6 +296,9 @@ TEST_F(ConvertedPlaying, EveryPlayingSoundsAsTheModuleAtItsPlace)
                         EXPECT_NEAR(20.0 * std::log10(voice.targetAmp / e.value), 0.0, 1.0)
                             << where << ": tracker " << voice.targetAmp << ", module " << e.value;
                     }
+                    break;
+                case Look::Silent:
+                    EXPECT_FALSE(voice.Active()) << where;
                     break;
                 case Look::Swings: {
                     const size_t ch = static_cast<size_t>(e.channel);

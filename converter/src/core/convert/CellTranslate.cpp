@@ -41,56 +41,53 @@ void warnPlace(Conversion& c) {
 // digits, D20 being row 20.
 int breakTargetRow(int parameter) { return 10 * (parameter >> 4) + (parameter & 0x0F); }
 
-void patternBreak(Conversion& c, int parameter) {
+// Whether the cell's row is played by the playing being converted: rows
+// from where it is entered to the one that cuts it.
+bool playedHere(const Conversion& c) {
+    return c.curRow >= c.playedFrom && (c.playCut < 0 || c.playCut == c.curRow);
+}
+
+// A pattern's first conversion says when its file holds a break after the
+// one that cuts it; the playing that meets the second first takes it.
+void tellSecondBreak(Conversion& c) {
     ConvPattern& here = c.patterns[static_cast<std::size_t>(c.curPattern)];
-    if (here.playedRows != here.rows) {
-        if (here.playedRows != c.curRow + 1) {
-            c.ctx.log.force = 1;
-            c.ctx.log.printf("\nWarning: only one pattern break in pattern allowed, previous was on line %x!",
-                             here.playedRows - 1);
-            warnPlace(c);
-        }
+    if (c.replaying)
         return;
-    }
-    here.playedRows = c.curRow + 1;
-    const int target = breakTargetRow(parameter);
-    if (target == 0)
-        return;
-    for (int e = 0; e + 1 < c.songLength; ++e) {
-        if (c.orders[static_cast<std::size_t>(e)].pattern != c.curPattern)
-            continue;
-        ConvOrder& next = c.orders[static_cast<std::size_t>(e + 1)];
-        // A pattern that is not converted has no rows to start in.
-        if (next.pattern < 0 || next.pattern >= c.patternCount)
-            continue;
-        ConvPattern& q = c.patterns[static_cast<std::size_t>(next.pattern)];
-        // Past the next pattern's last row, players start it at its first.
-        if (target >= q.rows)
-            continue;
-        next.startRow = target;
-        if (q.startRow == 0) {
-            q.startRow = target;
-            ++c.breakPatterns;
-        } else if (q.startRow != target) {
-            c.ctx.log.force = 2;
-            c.ctx.log.printf("\nWarning: only one offset per pattern allowed!");
-            c.ctx.log.printf("\n");
-            next.startRow = q.startRow;
-        }
+    if (here.playedRows == here.rows) {
+        here.playedRows = c.curRow + 1;
+    } else if (here.playedRows != c.curRow + 1) {
+        c.ctx.log.force = 1;
+        c.ctx.log.printf("\nWarning: only one pattern break in pattern allowed, previous was on line %x!",
+                         here.playedRows - 1);
+        warnPlace(c);
     }
 }
 
-// A position jump cuts the pattern after its row as a break does; the song
-// goes on at the order entry it names (see PlayOrder.h). A jump in a row
-// the pattern no longer reaches is never played.
-void positionJump(Conversion& c, int parameter) {
-    ConvPattern& here = c.patterns[static_cast<std::size_t>(c.curPattern)];
-    const bool cutHere = here.playedRows == c.curRow + 1;
-    if (here.playedRows != here.rows && !cutHere)
+// A break met in a played row cuts the playing after its row and starts the
+// entry played next at the row it names (the first break of a row counts).
+// A break in a row the song does not play changes nothing.
+void patternBreak(Conversion& c, int parameter) {
+    tellSecondBreak(c);
+    if (!playedHere(c))
         return;
-    here.playedRows = c.curRow + 1;
-    if (here.jumpTo < 0)
-        here.jumpTo = parameter;
+    c.playCut = c.curRow;
+    if (c.playBreakTo < 0)
+        c.playBreakTo = breakTargetRow(parameter);
+}
+
+// A position jump cuts the playing as a break does; the song goes on at the
+// order entry it names (see PlayOrder.h), at the row of a break beside it.
+void positionJump(Conversion& c, int parameter) {
+    if (!c.replaying) {
+        ConvPattern& here = c.patterns[static_cast<std::size_t>(c.curPattern)];
+        if (here.playedRows == here.rows)
+            here.playedRows = c.curRow + 1;
+    }
+    if (!playedHere(c))
+        return;
+    c.playCut = c.curRow;
+    if (c.playJump < 0)
+        c.playJump = parameter;
 }
 
 // One machine per instrument: the instrument the channel first plays in the

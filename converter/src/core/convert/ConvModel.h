@@ -61,10 +61,11 @@ struct ConvInstrument {
 
 struct ConvPattern {
     int rows = 64;
+    // One past the first row in the pattern that cuts it (a break or a jump).
     int playedRows = 64;
+    // The row the pattern's break copy starts at (the first row an order
+    // entry entered it at), 0 none.
     int startRow = 0;
-    // The order entry a position jump at the pattern's cut goes to, -1 none.
-    int jumpTo = -1;
 
     // Rows an order entry plays when it starts at `from`: up to the break,
     // or to the end when the break lies before the start and is never met.
@@ -74,7 +75,25 @@ struct ConvPattern {
 struct ConvOrder {
     int pattern = 0;
     int startRow = 0;
+    // The rows the entry plays, as the converting pass found them; -1 where
+    // the pattern says (see ConvPattern::rowsFrom).
+    int rows = -1;
 };
+
+// What a machine plays at an order entry whose rows differ from those the
+// pattern's first playing gave it: its own copy of those rows.
+struct PatternCopy {
+    int pattern = 0;
+    int startRow = 0;
+    int rows = 0;
+    // As the song file holds a pattern's rows after its name and row count.
+    std::vector<std::uint8_t> bytes;
+};
+
+// An order entry's choice for one machine besides a copy (an index into
+// its copies): the pattern itself (or its break copy), or nothing.
+constexpr int kPlayPattern = -1;
+constexpr int kPlayNothing = -2;
 
 enum MachineKind : int { kMachineMaster = 0, kMachineGenerator = 1 };
 
@@ -91,6 +110,13 @@ struct ConvMachine {
     std::vector<std::uint8_t> emptyCell;   // one track row
     std::vector<std::uint8_t> emptyGlobal; // one global row; none past the first generator
     std::vector<std::uint8_t> used;                    // per pattern
+    // Copies of rows that a pattern played again gives this machine, and
+    // per order entry what it plays (kPlayPattern where not set).
+    std::vector<PatternCopy> copies;
+    std::vector<int> entryPlays;
+    int playsAt(int entry) const {
+        return entry >= 0 && static_cast<std::size_t>(entry) < entryPlays.size() ? entryPlays[entry] : kPlayPattern;
+    }
     int patternCount = 0;
     int savedPatternCount = 0;
     int eventCount = 0;
@@ -158,7 +184,15 @@ struct Conversion {
     };
     Snapshot beforeUnplayedRows;
     bool inUnplayedRows = false;
+    // The playing being converted: the row it starts at, the row that cuts
+    // it (-1 none yet), the entry its jump goes to and the row its break
+    // starts the next entry at (-1 none), and whether the pattern was
+    // converted before (its rows then go to what this playing plays).
     int playedFrom = 0;
+    int playCut = -1;
+    int playJump = -1;
+    int playBreakTo = -1;
+    bool replaying = false;
 
     // Cursors of the cell being converted.
     int curMachine = 1, curPattern = 0, curTrack = 0, curRow = 0, curChannel = 0;

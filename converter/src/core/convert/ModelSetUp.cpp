@@ -76,7 +76,6 @@ void setUpModel(Conversion& c) {
     for (std::size_t p = 0; p < patterns; ++p) {
         c.patterns[p].playedRows = c.patterns[p].rows;
         c.patterns[p].startRow = 0;
-        c.patterns[p].jumpTo = -1;
     }
     // Each machine's tables of its patterns, their rows made later.
     const std::size_t tables = patterns * (sizeof(std::uint8_t) + 2 * sizeof(std::vector<std::uint8_t>));

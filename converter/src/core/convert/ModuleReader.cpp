@@ -570,8 +570,6 @@ void read_module(Conversion& c, InputBytes& in) {
         listS3m(c, in, listing);
     else
         readMod(c, in, listing);
-    if (c.pass == 1 && !c.counting)
-        follow_position_jumps(c);
 }
 
 } // namespace m2quom

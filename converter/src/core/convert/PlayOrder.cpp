@@ -1,26 +1,11 @@
 #include "core/convert/PlayOrder.h"
 
+#include "core/convert/PlayingCopies.h"
 #include "core/convert/RowTiming.h"
 
 #include <vector>
 
 namespace m2quom {
-
-namespace {
-
-int jumpOf(const Conversion& c, int e) {
-    const int p = c.orders[static_cast<std::size_t>(e)].pattern;
-    if (p < 0 || p >= c.patternCount)
-        return -1;
-    return c.patterns[static_cast<std::size_t>(p)].jumpTo;
-}
-
-} // namespace
-
-int next_order_entry(const Conversion& c, int e) {
-    const int jump = jumpOf(c, e);
-    return jump >= 0 ? jump : e + 1;
-}
 
 void for_each_pattern_as_played(Conversion& c, int filePatterns, const std::function<void(int)>& read) {
     if (c.pass != 1 || c.counting) {
@@ -29,18 +14,47 @@ void for_each_pattern_as_played(Conversion& c, int filePatterns, const std::func
         return;
     }
     begin_play(c);
+    for (ConvMachine& m : c.machines) {
+        m.copies.clear();
+        m.entryPlays.clear();
+    }
     std::vector<bool> done(static_cast<std::size_t>(std::max(filePatterns, 0)), false);
     std::vector<bool> seen(static_cast<std::size_t>(kOrderEntries), false);
-    for (int e = 0; e >= 0 && e < c.songLength && e < kOrderEntries && !seen[static_cast<std::size_t>(e)];
-         e = next_order_entry(c, e)) {
+    std::array<ConvOrder, kOrderEntries> played{};
+    int count = 0;
+    int startRow = 0;
+    for (int e = 0; e >= 0 && e < c.songLength && e < kOrderEntries && !seen[static_cast<std::size_t>(e)];) {
         seen[static_cast<std::size_t>(e)] = true;
-        const int p = c.orders[static_cast<std::size_t>(e)].pattern;
-        if (p < 0 || p >= filePatterns || done[static_cast<std::size_t>(p)])
-            continue;
-        done[static_cast<std::size_t>(p)] = true;
-        begin_pattern(c, p, c.orders[static_cast<std::size_t>(e)].startRow);
-        read(p);
-        end_pattern(c);
+        ConvOrder& entry = played[static_cast<std::size_t>(count)];
+        entry = ConvOrder{c.orders[static_cast<std::size_t>(e)].pattern, 0, -1};
+        const int p = entry.pattern;
+        int next = e + 1;
+        // A pattern that is not converted plays no rows and has none to start in.
+        if (p >= 0 && p < filePatterns && p < c.patternCount) {
+            ConvPattern& pattern = c.patterns[static_cast<std::size_t>(p)];
+            // Past the pattern's last row, players start it at its first.
+            entry.startRow = startRow < pattern.rows ? startRow : 0;
+            if (entry.startRow > 0 && pattern.startRow == 0) {
+                pattern.startRow = entry.startRow;
+                ++c.breakPatterns;
+            }
+            if (!done[static_cast<std::size_t>(p)]) {
+                done[static_cast<std::size_t>(p)] = true;
+                begin_pattern(c, p, entry.startRow);
+                read(p);
+                end_pattern(c);
+            } else {
+                replay_pattern(c, count, p, entry.startRow, read);
+            }
+            entry.rows = played_rows(c, p, entry.startRow);
+            if (c.playJump >= 0)
+                next = c.playJump;
+            startRow = std::max(c.playBreakTo, 0);
+        } else {
+            startRow = 0;
+        }
+        ++count;
+        e = next;
     }
     for (int p = 0; p < filePatterns; ++p)
         if (!done[static_cast<std::size_t>(p)]) {
@@ -48,22 +62,6 @@ void for_each_pattern_as_played(Conversion& c, int filePatterns, const std::func
             read(p);
             end_pattern(c);
         }
-}
-
-void follow_position_jumps(Conversion& c) {
-    bool jumps = false;
-    for (int p = 0; p < c.patternCount; ++p)
-        jumps = jumps || c.patterns[static_cast<std::size_t>(p)].jumpTo >= 0;
-    if (!jumps)
-        return;
-    std::array<ConvOrder, kOrderEntries> played{};
-    std::vector<bool> seen(static_cast<std::size_t>(kOrderEntries), false);
-    int count = 0;
-    for (int e = 0; e >= 0 && e < c.songLength && e < kOrderEntries && !seen[static_cast<std::size_t>(e)];
-         e = next_order_entry(c, e)) {
-        seen[static_cast<std::size_t>(e)] = true;
-        played[static_cast<std::size_t>(count++)] = c.orders[static_cast<std::size_t>(e)];
-    }
     c.orders = played;
     c.songLength = count;
 }

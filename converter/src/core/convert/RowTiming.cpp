@@ -33,14 +33,12 @@ void putSnapshotBack(Conversion& c) {
     c.inUnplayedRows = false;
 }
 
+// The playing plays its rows from where it is entered to the first that
+// cuts it, met as the rows are converted in turn.
 bool playedRow(const Conversion& c, int row) {
     if (c.curPattern < 0 || c.curPattern >= c.patternCount)
         return false;
-    const ConvPattern& p = c.patterns[static_cast<std::size_t>(c.curPattern)];
-    if (row < c.playedFrom)
-        return false;
-    // Entered past its own cut, a pattern plays on to its end.
-    return c.playedFrom >= p.playedRows || row < p.playedRows;
+    return row >= c.playedFrom && (c.playCut < 0 || row <= c.playCut);
 }
 
 void writeMasterTempo(Conversion& c, const MasterTempo& tempo) {
@@ -78,6 +76,7 @@ void begin_pattern(Conversion& c, int p, int playedFrom) {
         return;
     c.curPattern = p;
     c.playedFrom = playedFrom;
+    c.playCut = c.playJump = c.playBreakTo = -1;
     c.inUnplayedRows = false;
 }
 

@@ -4,9 +4,9 @@
 // when the row ends, when the master's tempo for it is written: the pair
 // that plays the module's rows a minute, the two nearest pairs in turn
 // where none plays them exactly, held longer on a pattern delay's row. The
-// rows that the first playing of a pattern does not reach (before the row
-// it is entered at, after its cut) leave the module's running state as
-// they found it. All of it acts in the converting pass only.
+// rows that a playing of a pattern does not reach (before the row it is
+// entered at, after its cut) leave the module's running state as they
+// found it. All of it acts in the converting pass only.
 #pragma once
 
 #include "core/convert/ConvModel.h"
@@ -26,8 +26,8 @@ MasterPace initialMasterPace(const Conversion& conv);
 // module starts it, the master at the song's first tempo.
 void begin_play(Conversion& conv);
 
-// Pattern p as the song first plays it, from row playedFrom (past its last
-// row: a pattern the song never plays).
+// A playing of pattern p from row playedFrom (past its last row: a pattern
+// the song never plays).
 void begin_pattern(Conversion& conv, int p, int playedFrom);
 void end_pattern(Conversion& conv);
 

@@ -2,6 +2,7 @@
 
 #include "core/MasterTempo.h"
 #include "core/convert/MachineEntry.h"
+#include "core/convert/PatternRows.h"
 #include "core/convert/RowTiming.h"
 #include "core/convert/SongOut.h"
 #include "core/convert/WaveHeaders.h"
@@ -208,57 +209,25 @@ private:
         return n;
     }
 
-    void inputColumnsFrom(const ConvMachine& m, int p, int from) {
-        const int rows = c_.patterns[p].rows;
-        const std::size_t count = static_cast<std::size_t>(rows - from);
-        const auto& data = m.trackData[p];
-        for (int t = 0; t < m.tracks; ++t) {
-            out_.u16(static_cast<std::uint16_t>(t + 1));
-            if (data.empty())
-                out_.repeat(m.emptyCell, count);
-            else
-                out_.block(data.data() + (static_cast<std::size_t>(t) * rows + from) * kInputCellBytes,
-                           count * kInputCellBytes);
-        }
-        if (m.globalData[p].empty())
-            out_.repeat(m.emptyGlobal, count);
-        else
-            out_.block(m.globalData[p].data() + static_cast<std::size_t>(from) * kMasterGlobalBytes,
-                       count * kMasterGlobalBytes);
+    // Machine k's index (in name order) of its copy j, -1 when it has no
+    // room: after its patterns and break copies, below the loop bit and
+    // with a two-digit name.
+    int copyIndex(int k, int j) const {
+        const ConvMachine& m = c_.machines[k];
+        int breakCopies = 0;
+        for (int p = 0; p < c_.patternCount; ++p)
+            breakCopies += breakCopy(k, p) >= 0 ? 1 : 0;
+        const int index = m.savedPatternCount + breakCopies + j;
+        return index < kMaxConvPatterns && copyName(k, j) <= 0xFF ? index : -1;
     }
 
-    void generatorRowsFrom(int k, int p, int from) {
-        const ConvMachine& m = c_.machines[k];
-        const int rows = c_.patterns[p].rows;
-        const std::size_t count = static_cast<std::size_t>(rows - from);
-        if (m.globalBytes > 0 && c_.machineCount > 1) {
-            // The first generator's global rows, unmade ones read as its
-            // empty row, past its own bytes as zeros.
-            const ConvMachine& first = c_.machines[1];
-            const auto& global = first.globalData[p];
-            const auto& unit = first.emptyGlobal;
-            const std::size_t made = global.empty() ? static_cast<std::size_t>(rows) * unit.size() : global.size();
-            const std::size_t size = count * m.globalBytes;
-            const std::size_t at = static_cast<std::size_t>(from) * m.globalBytes;
-            if (!global.empty() && at + size <= made) {
-                out_.block(global.data() + at, size);
-            } else if (global.empty() && !unit.empty() && at % unit.size() == 0 && size % unit.size() == 0 &&
-                       at + size <= made) {
-                out_.repeat(unit, size / unit.size());
-            } else {
-                for (std::size_t i = 0; i < size; ++i) {
-                    const std::size_t j = at + i;
-                    out_.u8(j >= made ? 0 : !global.empty() ? global[j] : unit[j % unit.size()]);
-                }
-            }
-        }
-        const auto& data = m.trackData[p];
-        for (int t = 0; t < m.tracks; ++t) {
-            if (data.empty())
-                out_.repeat(m.emptyCell, count);
-            else
-                out_.block(data.data() + (static_cast<std::size_t>(t) * rows + from) * m.rowBytes, count * m.rowBytes);
-        }
+    // The number in the name of machine k's copy j: past every name its
+    // patterns and break copies take.
+    int copyName(int k, int j) const {
+        int broken = 0;
+        for (int p = 0; p < c_.patternCount; ++p)
+            broken += k == 0 ? c_.patterns[p].startRow > 0 : breakCopy(k, p) >= 0;
+        return c_.patternCount + broken + j;
     }
 
     void patt() {
@@ -272,6 +241,19 @@ private:
                 for (int p = 0; p < c_.patternCount; ++p)
                     if (m.used[p] && c_.patterns[p].startRow > 0 && breakCopy(k, p) >= 0)
                         ++m.patternCount;
+                int missing = 0;
+                for (std::size_t j = 0; j < m.copies.size(); ++j) {
+                    if (copyIndex(k, static_cast<int>(j)) >= 0)
+                        ++m.patternCount;
+                    else
+                        ++missing;
+                }
+                if (missing > 0) {
+                    c_.ctx.log.force = 1;
+                    c_.ctx.log.printf("\nWarning: machine %d has no room for %d more copies of patterns played again; "
+                                      "there it plays the pattern as first played",
+                                      k, missing);
+                }
             }
             out_.u16(static_cast<std::uint16_t>(m.patternCount));
             out_.u16(static_cast<std::uint16_t>(k == 0 ? 0 : m.tracks));
@@ -280,10 +262,7 @@ private:
                     continue;
                 out_.name(hex2(p));
                 out_.u16(static_cast<std::uint16_t>(c_.patterns[p].rows));
-                if (k == 0)
-                    inputColumnsFrom(m, p, 0);
-                else
-                    generatorRowsFrom(k, p, 0);
+                write_pattern_rows(c_, out_, k, p, 0, c_.patterns[p].rows);
             }
             for (int p = 0; p < c_.patternCount; ++p) {
                 const int start = c_.patterns[p].startRow;
@@ -294,10 +273,15 @@ private:
                     continue;
                 out_.name(hex2(c_.patternCount + breakName(k, p)));
                 out_.u16(static_cast<std::uint16_t>(c_.patterns[p].rows - start));
-                if (k == 0)
-                    inputColumnsFrom(m, p, start);
-                else
-                    generatorRowsFrom(k, p, start);
+                write_pattern_rows(c_, out_, k, p, start, c_.patterns[p].rows - start);
+            }
+            for (std::size_t j = 0; j < m.copies.size(); ++j) {
+                if (copyIndex(k, static_cast<int>(j)) < 0)
+                    continue;
+                const PatternCopy& copy = m.copies[j];
+                out_.name(hex2(copyName(k, static_cast<int>(j))));
+                out_.u16(static_cast<std::uint16_t>(copy.rows));
+                out_.block(copy.bytes.data(), copy.bytes.size());
             }
         }
     }
@@ -307,28 +291,45 @@ private:
         std::uint8_t value;
     };
 
+    // The "<break>" event: the machine stops playing its pattern.
+    static constexpr std::uint8_t kBreakEvent = 1;
+
     std::vector<Event> events(int k, std::uint32_t& end) const {
         const ConvMachine& m = c_.machines[k];
         std::vector<Event> list;
         std::uint32_t position = 0;
+        // Where the pattern the machine plays runs out.
+        std::uint32_t runsTo = 0;
         for (int e = 0; e < c_.songLength; ++e) {
             const ConvOrder& o = c_.orders[static_cast<std::size_t>(e)];
             if (o.pattern < 0 || o.pattern >= kMaxConvPatterns || o.pattern >= c_.patternCount)
                 continue;
             const ConvPattern& pat = c_.patterns[o.pattern];
             const bool fromBreak = o.startRow > 0 && o.startRow == pat.startRow;
-            const int copy = fromBreak ? breakCopy(k, o.pattern) : -1;
-            if (m.used[o.pattern] && position < static_cast<std::uint32_t>(kMaxSongRows)) {
+            const int rows = o.rows >= 0 ? o.rows : pat.rowsFrom(fromBreak ? pat.startRow : 0);
+            const int plays = m.playsAt(e);
+            const int copy = plays >= 0 ? copyIndex(k, plays) : -1;
+            const bool sequenced = position < static_cast<std::uint32_t>(kMaxSongRows);
+            if (copy >= 0 && sequenced) {
+                list.push_back({position, static_cast<std::uint8_t>(0x10 + copy)});
+                runsTo = position + static_cast<std::uint32_t>(m.copies[static_cast<std::size_t>(plays)].rows);
+            } else if (plays != kPlayNothing && m.used[o.pattern] && sequenced) {
+                const int breakIndex = fromBreak ? breakCopy(k, o.pattern) : -1;
                 int index = 0;
-                if (copy >= 0) {
-                    index = m.savedPatternCount + copy;
+                if (breakIndex >= 0) {
+                    index = m.savedPatternCount + breakIndex;
                 } else {
                     for (int q = 0; q < o.pattern; ++q)
                         index += m.used[q] ? 1 : 0;
                 }
                 list.push_back({position, static_cast<std::uint8_t>(0x10 + index)});
+                runsTo = position + static_cast<std::uint32_t>(pat.rows - (breakIndex >= 0 ? pat.startRow : 0));
+            } else if (runsTo > position && sequenced) {
+                // A pattern cut short by a break would play on into this entry.
+                list.push_back({position, kBreakEvent});
+                runsTo = position;
             }
-            position += static_cast<std::uint32_t>(pat.rowsFrom(fromBreak ? pat.startRow : 0));
+            position += static_cast<std::uint32_t>(rows);
         }
         end = position;
         return list;
