@@ -367,7 +367,12 @@ bool CQuomApp::CanCloseSong()
     if (!Song())
         return true;
     Song()->Stop(true);
-    return SaveModified();
+    if (SaveModified())
+        return true;
+    // The song stays, stopped: held no longer, so that the wave preview and
+    // the machines are heard again.
+    Song()->ReleaseOutput();
+    return false;
 }
 
 void CQuomApp::OnAppAbout()
