@@ -474,27 +474,52 @@ TEST_F(WaveTableViewTest, WavesFilledOnAnotherThreadReachTheWindow)
 }
 
 // A song saved without its waves finds a wave that has moved (into another
-// folder, its name in other letters) in the wave directories.
+// folder, its name in other letters) in the wave directories: after the
+// browser's Refresh, and without it, when the tree read before still names
+// the old place.
 TEST_F(WaveTableViewTest, ASongFindsItsMovedWaveInTheTree)
 {
     ASSERT_TRUE(Waves().LoadWave(0, tone, "tone"));
     const std::string song = (waves.Path() / "song.qsn").string();
-    Prompts().saveName = song;
-    ASSERT_TRUE(studio->studio.app->OnFileSaveAs());
-    const fs::path moved = waves.Path() / "Moved" / "TONE.wav";
-    fs::create_directories(moved.parent_path());
-    fs::rename(tone, moved);
-    QTest::mouseClick(Button(WaveButton::Refresh), Qt::LeftButton);
-    Prompts().messages.clear();
-    Prompts().openName = song;
-    Prompts().saveAnswers = {SaveAnswer::No};
-    studio->studio.app->OnFileOpen();
-    ASSERT_NE(Waves().Wave(0), nullptr);
-    EXPECT_EQ(Waves().Wave(0)->fileName, moved.string());
-    ASSERT_EQ(Prompts().messages.size(), 1u);
-    EXPECT_EQ(Prompts().messages[0], wavemsg::Moved(tone, moved.string()));
-    EXPECT_EQ(view->SlotList()->item(0)->text(), "01. tone");
-    EXPECT_EQ(view->SlotList()->currentRow(), 0);
+    const QString top = QString::fromStdString("(dir) " + waves.Path().string());
+    struct Move {
+        const char* to;
+        bool refreshed;
+    };
+    const Move moves[] = {{"Moved/TONE.wav", false}, {"Moved/Again/tone.wav", true}};
+    std::string at = tone;
+    for (const Move& move : moves) {
+        Prompts().saveName = song;
+        ASSERT_TRUE(studio->studio.app->OnFileSaveAs());
+        const fs::path moved = waves.Path() / move.to;
+        fs::create_directories(moved.parent_path());
+        fs::rename(at, moved);
+        if (move.refreshed)
+            QTest::mouseClick(Button(WaveButton::Refresh), Qt::LeftButton);
+        // The browser shows a folder of the tree as the song opens.
+        ClickEntry(view->Browser(), top, true);
+        Prompts().messages.clear();
+        Prompts().openName = song;
+        Prompts().saveAnswers = {SaveAnswer::No};
+        studio->studio.app->OnFileOpen();
+        ASSERT_NE(Waves().Wave(0), nullptr) << move.to;
+        EXPECT_EQ(Waves().Wave(0)->fileName, moved.string());
+        EXPECT_EQ(Prompts().messages, std::vector<std::string>{wavemsg::Moved(at, moved.string())}) << move.to;
+        EXPECT_EQ(view->SlotList()->item(0)->text(), "01. tone");
+        EXPECT_EQ(view->SlotList()->currentRow(), 0);
+        // A tree read again for the open shows its top, and the files where
+        // they are now; else the browser stays where it was.
+        EXPECT_EQ(view->Browser()->count() == 1, !move.refreshed) << move.to;
+        if (!move.refreshed)
+            ClickEntry(view->Browser(), top, true);
+        ClickEntry(view->Browser(), "(dir) moved", true);
+        EXPECT_EQ(view->Browser()->findItems(move.refreshed ? "(dir) again" : "      tone.wav", Qt::MatchExactly).size(),
+                  1)
+            << move.to;
+        QTest::mouseClick(Button(WaveButton::Parent), Qt::LeftButton);
+        QTest::mouseClick(Button(WaveButton::Parent), Qt::LeftButton);
+        at = moved.string();
+    }
 }
 
 TEST_F(WaveTableViewTest, LaysOutTheFormOpensItsHelpAndIsPictured)
