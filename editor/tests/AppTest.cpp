@@ -84,11 +84,12 @@ TEST(QuomApp, StartsWithOneSongPlaysThroughTheSilentDriverAndAsksBeforeClosing)
                        << " / peak " << loudest;
     EXPECT_TRUE(frame.Action(cmd::Play)->isChecked());
 
-    // Cancel keeps the window and the song, stopped and held until Play.
+    // Cancel keeps the window and the song, stopped; the output is held no
+    // longer, so that the song's machines and the wave preview are heard.
     studio.prompts.saveAnswers = {SaveAnswer::Cancel};
     EXPECT_FALSE(frame.close());
     EXPECT_FALSE(song.IsPlaying());
-    EXPECT_TRUE(song.OutputHeld());
+    EXPECT_FALSE(song.OutputHeld());
     EXPECT_EQ(app.Song(), &song);
     studio.prompts.saveAnswers = {SaveAnswer::No};
     EXPECT_TRUE(frame.close());

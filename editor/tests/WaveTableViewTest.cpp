@@ -1,10 +1,12 @@
 // The wave table window in the studio under Qt's offscreen platform,
 // driven with mouse and key events: real wave files made by sox and
 // espeak-ng in the wave directories, loaded, refused, pasted, edited,
-// previewed, found again when a song's wave has moved, and a screenshot.
+// previewed (heard by the driver while the song is stopped), found again
+// when a song's wave has moved, and a screenshot.
 #include "DialogTestSupport.h"
 #include "core/WaveTestFiles.h"
 
+#include "core/edits/MachineEdits.h"
 #include "core/edits/WaveEdits.h"
 #include "core/session/SongSession.h"
 #include "core/wavetable/WaveTableText.h"
@@ -14,6 +16,7 @@
 #include "ui/wavetable/WaveTableView.h"
 
 #include <player/Playback.h>
+#include <player/Player.h>
 #include <song/Song.h>
 #include <wave/Wave.h>
 #include <wavefile/ClipboardWave.h>
@@ -35,9 +38,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <thread>
 
@@ -50,6 +56,35 @@ std::vector<uint8_t> FileBytes(const std::string& path)
     std::ifstream file(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
+
+// What the player hands the driver, block by block on the driver's thread:
+// how many blocks came, and the loudest sample since it was last forgotten.
+class DriverBlocks final : public IPlayerBlockSink {
+public:
+    void WriteBlock(const float* stereo, int frames) noexcept override
+    {
+        float peak = 0.0f;
+        for (int i = 0; i < 2 * frames; ++i)
+            peak = std::max(peak, std::fabs(stereo[i]));
+        const int level = static_cast<int>(std::min(peak, 1e9f));
+        int seen = loudest.load(std::memory_order_relaxed);
+        while (level > seen && !loudest.compare_exchange_weak(seen, level, std::memory_order_relaxed)) {
+        }
+        blocks.fetch_add(1, std::memory_order_release);
+    }
+    int Loudest() const { return loudest.load(std::memory_order_relaxed); }
+    void Forget() { loudest.store(0, std::memory_order_relaxed); }
+    // Until count more blocks have come.
+    bool WaitForBlocks(int count)
+    {
+        const int until = blocks.load(std::memory_order_acquire) + count;
+        return WaitFor([&] { return blocks.load(std::memory_order_acquire) >= until; });
+    }
+
+private:
+    std::atomic<int> blocks{0};
+    std::atomic<int> loudest{0};
+};
 
 class WaveTableViewTest : public ::testing::Test {
 protected:
@@ -106,6 +141,9 @@ protected:
 
     CWaveTestFolder waves;
     std::string speech, tone, stereo, eight;
+    // Before the studio: it outlives the driver, which may still be
+    // writing a block to it as a test ends.
+    DriverBlocks driver;
     std::unique_ptr<DialogStudio> studio;
     CWaveTableView* view = nullptr;
 };
@@ -201,6 +239,97 @@ TEST_F(WaveTableViewTest, TheMachineListOffersMachinesThatPlayWaves)
     view->SlotList()->setCurrentRow(0);
     QTest::mouseClick(Button(WaveButton::Play), Qt::LeftButton);
     EXPECT_EQ(Prompts().messages, std::vector<std::string>{"Sorry, Waves doesn't support wave playing."});
+}
+
+// Play, and a double-click on a slot, with the song stopped in each way a
+// user stops it: the driver gets the wave (a 16-bit wave file and an
+// instrument file) through the built-in voice and through a tracker, and
+// St&op silences it.
+TEST_F(WaveTableViewTest, PlayIsHeardByTheDriverWhileTheSongIsStopped)
+{
+    const std::string sine = waves.Sine("Preview/Sine.wav", 1.0, 22050);
+    const std::string instrument = waves.Instrument("Preview/Organ.xi", "organ", 1.0, 330);
+    ASSERT_FALSE(sine.empty() || instrument.empty());
+    CMainFrame& frame = *studio->studio.app->MainFrame();
+    CCommandRouter& commands = studio->studio.app->Commands();
+    auto fillSong = [&] {
+        ASSERT_TRUE(Waves().LoadWave(0, sine, "sine"));
+        ASSERT_TRUE(Waves().LoadWave(1, instrument, "organ"));
+        CHostMachine* tracker = studio->Add("Vantrel Tracker", "Tracker");
+        ASSERT_NE(tracker, nullptr);
+        ASSERT_TRUE(studio->Session().Machines().Connect(tracker, studio->Master(), 16384));
+    };
+    fillSong();
+    const std::string song = (waves.Path() / "preview.qsn").string();
+    Prompts().saveName = song;
+    ASSERT_TRUE(studio->studio.app->OnFileSaveAs());
+
+    struct Stopped {
+        const char* how;
+        std::function<void()> stop;
+    };
+    const Stopped rows[] = {
+        {"never played", [] {}},
+        {"paused",
+         [&] {
+             frame.Action(cmd::Play)->trigger();
+             frame.Action(cmd::Pause)->trigger();
+         }},
+        {"a close cancelled",
+         [&] {
+             Prompts().saveAnswers = {SaveAnswer::Cancel};
+             EXPECT_FALSE(frame.close());
+         }},
+        {"a song opened",
+         [&] {
+             Prompts().openName = song;
+             Prompts().saveAnswers = {SaveAnswer::No};
+             studio->studio.app->OnFileOpen();
+         }},
+        {"File New",
+         [&] {
+             Prompts().saveAnswers = {SaveAnswer::No};
+             studio->studio.app->OnFileNew();
+             fillSong();
+         }},
+    };
+    studio->Session().Player()->SetBlockSink(&driver);
+    for (const Stopped& row : rows) {
+        row.stop();
+        ASSERT_FALSE(studio->Session().Song().IsPlaying()) << row.how;
+        // The machine list is filled as the window becomes active.
+        commands.Execute(cmd::ViewMachines);
+        commands.Execute(cmd::ViewWaveTable);
+        ASSERT_EQ(view->MachineCombo()->count(), 2) << row.how;
+        const QString slots[] = {"01. sine", "02. organ"};
+        for (int voice = 0; voice < 2; ++voice) {
+            view->MachineCombo()->setFocus();
+            QTest::keyClick(view->MachineCombo(), voice == 0 ? Qt::Key_Home : Qt::Key_End);
+            ASSERT_EQ(view->Model().MachineChoice(), voice);
+            for (int slot = 0; slot < 2; ++slot) {
+                const std::string what = std::string(row.how) + ", " + (voice ? "the tracker" : "the built-in voice") +
+                                         ", " + slots[slot].toStdString();
+                driver.Forget();
+                // A double-click on the slot plays as Play does.
+                const bool twice = (slot + voice) % 2 == 1;
+                ClickEntry(view->SlotList(), slots[slot], twice);
+                if (!twice)
+                    QTest::mouseClick(Button(WaveButton::Play), Qt::LeftButton);
+                EXPECT_TRUE(WaitFor([&] { return driver.Loudest() > 1000; })) << what << ": silent";
+                QTest::mouseClick(Button(WaveButton::Stop), Qt::LeftButton);
+                // A block rendered before the stop may still be on its way.
+                ASSERT_TRUE(driver.WaitForBlocks(2)) << what;
+                driver.Forget();
+                ASSERT_TRUE(driver.WaitForBlocks(2)) << what;
+                EXPECT_EQ(driver.Loudest(), 0) << what << ": still heard after St&op";
+            }
+        }
+    }
+    studio->Session().Player()->SetBlockSink(nullptr);
+    EXPECT_TRUE(Prompts().messages.empty());
+    // Play still starts the song.
+    frame.Action(cmd::Play)->trigger();
+    EXPECT_TRUE(studio->Session().Song().IsPlaying());
 }
 
 TEST_F(WaveTableViewTest, ValuesAreEditedAndSetFromCodeWithoutDrift)
@@ -345,27 +474,52 @@ TEST_F(WaveTableViewTest, WavesFilledOnAnotherThreadReachTheWindow)
 }
 
 // A song saved without its waves finds a wave that has moved (into another
-// folder, its name in other letters) in the wave directories.
+// folder, its name in other letters) in the wave directories: after the
+// browser's Refresh, and without it, when the tree read before still names
+// the old place.
 TEST_F(WaveTableViewTest, ASongFindsItsMovedWaveInTheTree)
 {
     ASSERT_TRUE(Waves().LoadWave(0, tone, "tone"));
     const std::string song = (waves.Path() / "song.qsn").string();
-    Prompts().saveName = song;
-    ASSERT_TRUE(studio->studio.app->OnFileSaveAs());
-    const fs::path moved = waves.Path() / "Moved" / "TONE.wav";
-    fs::create_directories(moved.parent_path());
-    fs::rename(tone, moved);
-    QTest::mouseClick(Button(WaveButton::Refresh), Qt::LeftButton);
-    Prompts().messages.clear();
-    Prompts().openName = song;
-    Prompts().saveAnswers = {SaveAnswer::No};
-    studio->studio.app->OnFileOpen();
-    ASSERT_NE(Waves().Wave(0), nullptr);
-    EXPECT_EQ(Waves().Wave(0)->fileName, moved.string());
-    ASSERT_EQ(Prompts().messages.size(), 1u);
-    EXPECT_EQ(Prompts().messages[0], wavemsg::Moved(tone, moved.string()));
-    EXPECT_EQ(view->SlotList()->item(0)->text(), "01. tone");
-    EXPECT_EQ(view->SlotList()->currentRow(), 0);
+    const QString top = QString::fromStdString("(dir) " + waves.Path().string());
+    struct Move {
+        const char* to;
+        bool refreshed;
+    };
+    const Move moves[] = {{"Moved/TONE.wav", false}, {"Moved/Again/tone.wav", true}};
+    std::string at = tone;
+    for (const Move& move : moves) {
+        Prompts().saveName = song;
+        ASSERT_TRUE(studio->studio.app->OnFileSaveAs());
+        const fs::path moved = waves.Path() / move.to;
+        fs::create_directories(moved.parent_path());
+        fs::rename(at, moved);
+        if (move.refreshed)
+            QTest::mouseClick(Button(WaveButton::Refresh), Qt::LeftButton);
+        // The browser shows a folder of the tree as the song opens.
+        ClickEntry(view->Browser(), top, true);
+        Prompts().messages.clear();
+        Prompts().openName = song;
+        Prompts().saveAnswers = {SaveAnswer::No};
+        studio->studio.app->OnFileOpen();
+        ASSERT_NE(Waves().Wave(0), nullptr) << move.to;
+        EXPECT_EQ(Waves().Wave(0)->fileName, moved.string());
+        EXPECT_EQ(Prompts().messages, std::vector<std::string>{wavemsg::Moved(at, moved.string())}) << move.to;
+        EXPECT_EQ(view->SlotList()->item(0)->text(), "01. tone");
+        EXPECT_EQ(view->SlotList()->currentRow(), 0);
+        // A tree read again for the open shows its top, and the files where
+        // they are now; else the browser stays where it was.
+        EXPECT_EQ(view->Browser()->count() == 1, !move.refreshed) << move.to;
+        if (!move.refreshed)
+            ClickEntry(view->Browser(), top, true);
+        ClickEntry(view->Browser(), "(dir) moved", true);
+        EXPECT_EQ(view->Browser()->findItems(move.refreshed ? "(dir) again" : "      tone.wav", Qt::MatchExactly).size(),
+                  1)
+            << move.to;
+        QTest::mouseClick(Button(WaveButton::Parent), Qt::LeftButton);
+        QTest::mouseClick(Button(WaveButton::Parent), Qt::LeftButton);
+        at = moved.string();
+    }
 }
 
 TEST_F(WaveTableViewTest, LaysOutTheFormOpensItsHelpAndIsPictured)

@@ -6,6 +6,7 @@
 #include "app/StudioMachinePrompts.h"
 #include "core/prefs/PreferenceEdits.h"
 #include "core/session/SongSession.h"
+#include "core/wavetable/WaveFileLookup.h"
 #include "ui/CommandIds.h"
 #include "ui/MainFrame.h"
 #include "ui/SongFrame.h"
@@ -131,9 +132,7 @@ bool CQuomApp::InitInstance(const QStringList& arguments)
     LendFileDialogToMachines(session->MachineTypes(), prompts);
     // Before the named song: its waves are looked for in the tree.
     CSplashWindow::SetStatus("Reading Wave Tree...");
-    if (CSongFrame* window = frame->Window(SongWindow::WaveTable))
-        if (auto* waveTable = dynamic_cast<CWaveTableView*>(window->widget()))
-            waveTable->RefreshWaveDirs();
+    RefreshWaveTree();
     // The song was made just now: no save question before it is replaced.
     if (!file.empty()) {
         if (Open(file, false) != OpenResult::Loaded) {
@@ -323,8 +322,22 @@ SongFileView CQuomApp::FileView()
             progress->SetText(QString::fromStdString(text));
     };
     view.closeProgress = [this] { progress.reset(); };
-    view.findWave = [this](const std::string& name) { return session->WaveDirTree().FindWaveFile(name); };
+    // One lookup for the whole load: it reads the tree again at most once.
+    auto lookup = std::make_shared<CWaveFileLookup>(session->WaveDirTree(), [this] { RefreshWaveTree(); });
+    view.findWave = [lookup](const std::string& name) { return lookup->Find(name); };
     return view;
+}
+
+void CQuomApp::RefreshWaveTree()
+{
+    // Through the window, whose browser shows the tree: it lets go of the
+    // folder it shows as the tree is read.
+    if (CSongFrame* window = frame ? frame->Window(SongWindow::WaveTable) : nullptr)
+        if (auto* waveTable = dynamic_cast<CWaveTableView*>(window->widget())) {
+            waveTable->RefreshWaveDirs();
+            return;
+        }
+    session->WaveDirTree().Rebuild(session->WaveDirectories().Paths());
 }
 
 CQuomApp::OpenResult CQuomApp::Open(const std::string& path, bool askToSave)
@@ -367,7 +380,12 @@ bool CQuomApp::CanCloseSong()
     if (!Song())
         return true;
     Song()->Stop(true);
-    return SaveModified();
+    if (SaveModified())
+        return true;
+    // The song stays, stopped: held no longer, so that the wave preview and
+    // the machines are heard again.
+    Song()->ReleaseOutput();
+    return false;
 }
 
 void CQuomApp::OnAppAbout()

@@ -131,6 +131,8 @@ private:
     enum class OpenResult { Loaded, Cancelled, Failed };
     OpenResult Open(const std::string& path, bool askToSave = true);
     struct SongFileView FileView();
+    // Reads the wave folders' tree again, as the wave table's Refresh does.
+    void RefreshWaveTree();
     void SetSongTitle(const std::string& title, const std::string& path);
     void AddRecent(const std::string& path);
     void Tell(const std::string& text);

@@ -162,7 +162,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     // A running recording is closed before anything else.
     session.Recorder().Stop();
     if (canClose && !canClose()) {
-        // The song stays stopped, the output held until Play.
+        // The song stays, stopped (canClose lowered the output's hold).
         event->ignore();
         UpdateCommandStates();
         return;

@@ -7,6 +7,7 @@
 
 #include "core/edits/WaveEdits.h"
 #include "core/wavetable/WaveDirTree.h"
+#include "core/wavetable/WaveFileLookup.h"
 #include "core/wavetable/WaveTableModel.h"
 #include "core/wavetable/WaveTableText.h"
 
@@ -183,6 +184,48 @@ TEST_F(WaveDirTreeTest, FindWaveFileTakesTheFirstInDisplayOrder)
     };
     for (const Case& c : cases)
         EXPECT_EQ(tree.FindWaveFile(c.path), c.found.string()) << c.path;
+}
+
+// A song load's lookup of a wave that moved after the tree was read: the
+// tree's find while the file is there; else the tree read again, once per
+// load, and asked again.
+TEST_F(WaveDirTreeTest, ALookupReadsTheTreeAgainForAFileNoLongerWhereItWas)
+{
+    const fs::path root = folder.Path();
+    CWaveDirTree tree;
+    int reads = 0;
+    auto readAgain = [&] {
+        ++reads;
+        tree.Rebuild({root.string()});
+    };
+    tree.Rebuild({root.string()});
+    fs::create_directories(root / "later");
+    fs::rename(root / "snare.wav", root / "later" / "Snare.wav");
+    folder.Text("later/new.wav", "x");
+    fs::remove(root / "pads" / "Pad.qvf");
+
+    CWaveFileLookup load(tree, readAgain);
+    struct Case {
+        const char* name;
+        fs::path found;
+        int reads;
+    };
+    const Case cases[] = {
+        {"kick.wav", root / "Bass/deep/Kick.wav", 0},
+        {"snare.wav", root / "later/Snare.wav", 1},
+        {"new.wav", root / "later/new.wav", 1},
+        {"pad.qvf", {}, 1},
+        {"missing.wav", {}, 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(load.Find(c.name), c.found.string()) << c.name;
+        EXPECT_EQ(reads, c.reads) << c.name;
+    }
+    // The next load reads the folders again.
+    fs::rename(root / "later" / "Snare.wav", root / "snare.wav");
+    CWaveFileLookup next(tree, readAgain);
+    EXPECT_EQ(next.Find("snare.wav"), (root / "snare.wav").string());
+    EXPECT_EQ(reads, 2);
 }
 
 TEST(WaveDirTree, WithoutDirectoriesOnlyTheMessage)

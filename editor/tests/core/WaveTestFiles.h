@@ -22,6 +22,11 @@ public:
     // the file's path, or empty when sox failed.
     std::string Sine(const std::string& relative, double seconds, int rate = 22050, int channels = 1, int bits = 16,
                      int frequency = 440);
+    // An instrument file (XI) named name with one 16-bit sample: a sine
+    // of seconds at the frequency, half the full scale (at 44100 Hz, the
+    // rate the importer gives every XI sample).
+    std::string Instrument(const std::string& relative, const std::string& name, double seconds,
+                           int frequency = 440);
     // Spoken text (espeak-ng writes 16-bit mono at 22050 Hz).
     std::string Speech(const std::string& relative, const std::string& text);
     // A file of the given bytes.

@@ -10,11 +10,11 @@
 // Output hold, the hand-shake with the player
 // -------------------------------------------
 // Stop(true) raises the output hold and waits, in 10 ms steps, until the
-// player acknowledges it; Play() lowers it. Two atomic flags carry it:
-// outputHold (raised by the editor side) and holdAcknowledged (set by the
-// player; it starts true, as no player has run yet). At the top of every
-// driver callback, and once more right after it has taken LockForPlayer(),
-// the player asks whether the hold is raised:
+// player acknowledges it; Play() or ReleaseOutput() lowers it. Two atomic
+// flags carry it: outputHold (raised by the editor side) and
+// holdAcknowledged (set by the player; it starts true, as no player has run
+// yet). At the top of every driver callback, and once more right after it
+// has taken LockForPlayer(), the player asks whether the hold is raised:
 //   - OutputHeld() true: it calls AcknowledgeHold() and returns silence
 //     without ticking or rendering (after the lock: Unlock first);
 //   - PlayerOutputHeld() does both in one call and, when the hold is down,
@@ -116,8 +116,10 @@ public:
     void Tick() override;
 
     // Clears the song to the master alone (no patterns, tracks or waves,
-    // default loop and tempo); the output hold stays raised until Play. The
-    // editor asks its save question before. False when the lock was not obtained.
+    // default loop and tempo); the output hold stays raised until Play or
+    // ReleaseOutput, so that a song can be read into it with the player
+    // silent. The editor asks its save question before. False when the
+    // lock was not obtained.
     bool NewSong();
 
     // Tracks, under the lock. AddTrack gives nullptr for a machine that is not

@@ -17,7 +17,8 @@ void ReloadSlot(CWaveTable& table, int slot, IWaveFileFinder& finder, IWaveMessa
     if (LoadWave(table, slot, stored.c_str(), nullptr))
         return;
     const std::string found = finder.FindWaveFile(WaveFileBaseName(stored));
-    if (found.empty()) {
+    // The file that just failed to load is no find.
+    if (found.empty() || found == stored) {
         messages.ShowMessage(wavemsg::CantLoad(stored));
         table.ClearSlot(slot);
         return;

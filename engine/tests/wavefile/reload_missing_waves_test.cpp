@@ -125,6 +125,18 @@ TEST_F(ReloadTest, AFoundFileThatCannotBeLoadedRemovesTheWave) {
     EXPECT_EQ(table.Wave(7), nullptr);
 }
 
+TEST_F(ReloadTest, AFindOfThePathThatFailedIsNoFind) {
+    // A finder that still lists the file where it was before it moved.
+    const std::string gone = dir / "gone.wav";
+    SavedWithoutData(3, gone, {2});
+    finder.files["gone.wav"] = gone;
+
+    ReloadMissingWaves(table, finder, messages);
+
+    EXPECT_EQ(messages.shown, (std::vector<std::string>{"Can't load '" + gone + "'"}));
+    EXPECT_EQ(table.Wave(3), nullptr);
+}
+
 TEST_F(ReloadTest, LayersTheFileDoesNotFillBecomeSilent) {
     // A wave of two levels made from wave files keeps only its first one's
     // file name; the second level cannot be reloaded.

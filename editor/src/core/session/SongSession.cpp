@@ -195,6 +195,9 @@ bool CSongSession::ClearSong()
         return false;
     song->Stop(true);
     bool cleared = song->NewSong();
+    // Held only while the song is replaced: stopped, its machines and the
+    // wave preview are heard again, and the sequence waits for Play.
+    song->ReleaseOutput();
     editorStates.Clear();
     knownPlaying = false;
     ResetKnownValues();
@@ -212,7 +215,9 @@ SongOpenResult CSongSession::OpenSong(const std::string& path, CSongFileUi& ui)
         return SongOpenResult::Kept;
     if (!ClearSong())
         return SongOpenResult::Damaged;
+    // The load holds the player silent again until it is done.
     bool loaded = ReadSongDocument(*song, file, path, ui);
+    song->ReleaseOutput();
     ResetKnownValues();
     // A load that failed part-way keeps what it read, which the views show.
     changes.Publish(SongChange{ChangeKind::SongLoaded});

@@ -102,11 +102,15 @@ public:
     void Shutdown();
 
     // File New: stops with waiting, then the master alone (SongCleared).
+    // The player is held silent only while the song is cleared: the
+    // stopped song's graph runs again afterwards (the wave preview is
+    // heard), and its sequence waits for Play.
     bool ClearSong();
     // File Open: opens the file and checks its container first; a file
     // that fails that leaves the song as it was (Kept, nothing published).
     // Else clears, then reads the file (SongLoaded, also when the load
-    // failed part-way and kept what was read: Damaged).
+    // failed part-way and kept what was read: Damaged), held silent, as
+    // ClearSong, only until the load is done.
     SongOpenResult OpenSong(const std::string& path, CSongFileUi& ui);
     // OpenSong; false: not loaded.
     bool LoadSong(const std::string& path, CSongFileUi& ui) { return OpenSong(path, ui) == SongOpenResult::Loaded; }
