@@ -1,6 +1,7 @@
 #include "JackMidiPorts.h"
 
 #include "JackCall.h"
+#include "MidiSendFailures.h"
 
 #include <platform/JackClientGate.h>
 #include <platform/MidiMessage.h>
@@ -443,12 +444,12 @@ public:
 
     std::vector<std::string> PortNames() override {
         std::lock_guard lock(mutex_);
-        sendError_.store(nullptr);
+        sendFailures_.Clear();
         return PortNamesLocked();
     }
     bool Open(unsigned index) override {
         std::lock_guard lock(mutex_);
-        sendError_.store(nullptr);
+        sendFailures_.Clear();
         DisconnectLocked();
         const std::vector<std::string> names = PortNamesLocked();
         if (index >= names.size()) {
@@ -461,7 +462,7 @@ public:
     }
     bool OpenByName(const std::string& name) override {
         std::lock_guard lock(mutex_);
-        sendError_.store(nullptr);
+        sendFailures_.Clear();
         DisconnectLocked();
         const std::vector<std::string> names = PortNamesLocked();
         if (std::find(names.begin(), names.end(), name) == names.end()) {
@@ -485,21 +486,22 @@ public:
         std::uint8_t bytes[3];
         const std::size_t length = UnpackMidiMessage(packed, bytes);
         if (length == 0) {
-            sendError_.store("not a short MIDI message");
+            sendFailures_.Fail("not a short MIDI message");
             return false;
         }
         // One sender at a time fills the ring; a second one drops.
-        if (sending_.test_and_set(std::memory_order_acquire)) return Drop("the MIDI output was busy");
+        if (sending_.test_and_set(std::memory_order_acquire)) {
+            sendFailures_.Drop("the MIDI output was busy");
+            return false;
+        }
         const Session* open = open_.load();
         bool sent = false;
         if (open == nullptr) {
-            sendError_.store("no MIDI output port is open");
+            sendFailures_.Fail("no MIDI output port is open");
         } else if (open->serverGone.load()) {
-            dropped_.fetch_add(1, std::memory_order_relaxed);
-            sendError_.store("the JACK server of the MIDI output stopped");
+            sendFailures_.Drop("the JACK server of the MIDI output stopped");
         } else if (jack_ringbuffer_write_space(open->ring) < SlotBytes) {
-            dropped_.fetch_add(1, std::memory_order_relaxed);
-            sendError_.store("the MIDI output's buffer is full");
+            sendFailures_.Drop("the MIDI output's buffer is full");
         } else {
             const unsigned char slot[SlotBytes] = {static_cast<unsigned char>(length), bytes[0], bytes[1], bytes[2]};
             jack_ringbuffer_write(open->ring, reinterpret_cast<const char*>(slot), SlotBytes);
@@ -508,19 +510,13 @@ public:
         sending_.clear(std::memory_order_release);
         return sent;
     }
-    std::uint64_t DroppedMessages() const override { return dropped_.load(std::memory_order_relaxed); }
+    std::uint64_t DroppedMessages() const override { return sendFailures_.Dropped(); }
     std::string LastError() const override {
         std::lock_guard lock(mutex_);
-        const char* sendError = sendError_.load();
-        return sendError != nullptr ? std::string(sendError) : lastError_;
+        return sendFailures_.Or(lastError_);
     }
 
 private:
-    bool Drop(const char* why) {
-        dropped_.fetch_add(1, std::memory_order_relaxed);
-        sendError_.store(why);
-        return false;
-    }
     void Started(Session& session) override { Publish(&session); }
     void Stopped() override { Publish(nullptr); }
     // The user-interface side waits for a sender in the middle of a message
@@ -533,8 +529,7 @@ private:
 
     std::atomic<const Session*> open_{nullptr};
     std::atomic_flag sending_ = ATOMIC_FLAG_INIT;
-    std::atomic<std::uint64_t> dropped_{0};
-    std::atomic<const char*> sendError_{nullptr};
+    MidiSendFailures sendFailures_;
 };
 
 // Makes a port: its client opens in the gate's turn, on the server the

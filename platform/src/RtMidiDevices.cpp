@@ -8,6 +8,7 @@
 // lazily outside any turn and spins in its send until the server's cycles
 // make room.
 #include "JackMidiPorts.h"
+#include "MidiSendFailures.h"
 
 #include <platform/MidiDevices.h>
 #include <platform/MidiMessage.h>
@@ -262,12 +263,12 @@ public:
 
     std::vector<std::string> PortNames() override {
         std::lock_guard lock(mutex_);
-        sendError_.store(nullptr);
+        sendFailures_.Clear();
         return ListPorts(*port_, errors_, lastError_);
     }
     bool Open(unsigned index) override {
         std::lock_guard lock(mutex_);
-        sendError_.store(nullptr);
+        sendFailures_.Clear();
         CloseLocked();
         if (!OpenPort(*port_, index, "MIDI Out", "output", errors_, lastError_)) return false;
         open_.store(true);
@@ -275,7 +276,7 @@ public:
     }
     bool OpenByName(const std::string& name) override {
         std::lock_guard lock(mutex_);
-        sendError_.store(nullptr);
+        sendFailures_.Clear();
         CloseLocked();
         const int opened = OpenNamedPort(*port_, name, "MIDI Out", "output", errors_, lastError_);
         if (opened < 0) lastError_ = "there is no MIDI output port named \"" + name + "\"";
@@ -295,37 +296,35 @@ public:
         std::uint8_t bytes[3];
         std::size_t length = UnpackMidiMessage(packed, bytes);
         if (length == 0) {
-            sendError_.store("not a short MIDI message");
+            sendFailures_.Fail("not a short MIDI message");
             return false;
         }
         std::unique_lock lock(mutex_, std::try_to_lock);
         if (!lock) {
-            dropped_.fetch_add(1, std::memory_order_relaxed);
-            sendError_.store("the MIDI output was busy");
+            sendFailures_.Drop("the MIDI output was busy");
             return false;
         }
         if (!open_.load()) {
-            sendError_.store("no MIDI output port is open");
+            sendFailures_.Fail("no MIDI output port is open");
             return false;
         }
         errors_.Clear();
         try {
             port_->sendMessage(bytes, length);
         } catch (const std::exception&) {
-            sendError_.store("the MIDI message could not be sent");
+            sendFailures_.Fail("the MIDI message could not be sent");
             return false;
         }
         if (!errors_.error.empty()) {
-            sendError_.store("the MIDI message could not be sent");
+            sendFailures_.Fail("the MIDI message could not be sent");
             return false;
         }
         return true;
     }
-    std::uint64_t DroppedMessages() const override { return dropped_.load(std::memory_order_relaxed); }
+    std::uint64_t DroppedMessages() const override { return sendFailures_.Dropped(); }
     std::string LastError() const override {
         std::lock_guard lock(mutex_);
-        const char* sendError = sendError_.load();
-        return sendError != nullptr ? std::string(sendError) : lastError_;
+        return sendFailures_.Or(lastError_);
     }
 
 private:
@@ -337,8 +336,7 @@ private:
         }
     }
 
-    std::atomic<const char*> sendError_{nullptr};
-    std::atomic<std::uint64_t> dropped_{0};
+    MidiSendFailures sendFailures_;
 };
 
 }  // namespace

@@ -252,12 +252,6 @@ private:
     std::atomic<int> heard{0};
 };
 
-int Rounds()
-{
-    const char* rounds = std::getenv("QUOM_JACK_SERVER_ROUNDS");
-    return rounds ? std::max(1, std::atoi(rounds)) : 2;
-}
-
 enum class Fault { Killed, Stopped };
 
 struct Case {
@@ -270,11 +264,7 @@ class JackMidiServerStop : public ::testing::TestWithParam<Case> {};
 
 TEST_P(JackMidiServerStop, TheMidiPortsComeBackAndNeverHoldUpTheDriver)
 {
-    if (!HaveJack()) {
-        if (std::getenv("QUOM_JACK_RUNNING"))
-            FAIL() << "QUOM_JACK_RUNNING is set but jackd or its example clients are missing";
-        GTEST_SKIP() << "jackd, jack_lsp, jack_midiseq and jack_midi_dump are needed";
-    }
+    JACKSERVER_NEEDS_JACK();
     const Case row = GetParam();
     probe.sends.store(0);
     probe.overOneMs.store(0);
@@ -288,7 +278,10 @@ TEST_P(JackMidiServerStop, TheMidiPortsComeBackAndNeverHoldUpTheDriver)
         Studio studio(row.audio, a);
         ASSERT_TRUE(studio.Start());
         ASSERT_TRUE(studio.Works());
-        for (int round = 0; round < Rounds(); ++round) {
+        // A round of a stopped server waits out the limits of the calls that
+        // hang: one by default.
+        const int rounds = Rounds(row.fault == Fault::Killed ? 2 : 1);
+        for (int round = 0; round < rounds; ++round) {
             SCOPED_TRACE("round " + std::to_string(round));
             if (row.fault == Fault::Killed) {
                 a.Stop(SIGKILL);
@@ -315,6 +308,10 @@ TEST_P(JackMidiServerStop, TheMidiPortsComeBackAndNeverHoldUpTheDriver)
             ASSERT_TRUE(studio.Works());
             ASSERT_TRUE(studio.Choose("JACK"));
             ASSERT_TRUE(studio.Works());
+            // The MIDI ports' clients never take the audio client's name.
+            const std::string ports = PortsOf(a.name);
+            EXPECT_NE(ports.find("Quom:out_left\n"), std::string::npos) << ports;
+            EXPECT_EQ(ports.find("Quom-"), std::string::npos) << ports;
             ASSERT_TRUE(studio.Choose(row.audio));
             ASSERT_TRUE(studio.Works());
         }

@@ -48,8 +48,9 @@ float* ToneCallback(int* frames)
 // the sequencer and a MIDI output into the dump of the server it is on.
 class Studio {
 public:
-    explicit Studio(const std::string& server)
-        : settings("[Settings]\nAudioDriver=JACK\n[JACK]\nServer=" + server + "\nConnectPorts=0\n"),
+    // The studio starts on a; b is the other server of the test.
+    Studio(const std::string& a, const std::string& b)
+        : a(a), b(b), on(a), settings("[Settings]\nAudioDriver=JACK\n[JACK]\nServer=" + a + "\nConnectPorts=0\n"),
           host(*settings.settings, nullptr, &ToneCallback, {&notify, nullptr})
     {
     }
@@ -75,6 +76,7 @@ public:
     // Preferences > Wave Output > Config with another server, then OK.
     void Configure(const std::string& server)
     {
+        on = server.empty() ? a : server;
         settings.settings->WriteString("JACK", "Server", server);
         host.Configure();
     }
@@ -91,6 +93,22 @@ public:
             return ::testing::AssertionFailure() << "the MIDI input hears nothing: " << in->LastError();
         if (!out->IsOpen() || !out->Send(0x00403c90u))
             return ::testing::AssertionFailure() << "the MIDI output does not send: " << out->LastError();
+        return AllClientsOn(on);
+    }
+
+    // Every client of the studio is on server, the audio one under the name
+    // it is configured with ("Quom"), and none stayed on the other server.
+    ::testing::AssertionResult AllClientsOn(const std::string& server) const
+    {
+        const std::string here = PortsOf(server);
+        const std::string there = PortsOf(server == a ? b : a);
+        if (here.find("Quom:out_left\n") == std::string::npos || here.find("Quom-") != std::string::npos)
+            return ::testing::AssertionFailure() << "the audio ports are not Quom's on " << server << ":\n" << here;
+        if (here.find("QuomServerTest MIDI In:in\n") == std::string::npos ||
+            here.find("QuomServerTest MIDI Out:out\n") == std::string::npos)
+            return ::testing::AssertionFailure() << "the MIDI ports are not on " << server << ":\n" << here;
+        if (there.find("Quom") != std::string::npos)
+            return ::testing::AssertionFailure() << "a client of the studio stayed on the other server:\n" << there;
         return ::testing::AssertionSuccess();
     }
 
@@ -108,6 +126,9 @@ public:
     }
 
 private:
+    const std::string a;
+    const std::string b;
+    std::string on;  // the server the studio is configured for
     RecordingNotify notify;
     MemorySettings settings;
     CAudioDriverHost host;
@@ -116,12 +137,6 @@ private:
     std::atomic<int> heard{0};
     long stopsSeen = 0;
 };
-
-int Rounds()
-{
-    const char* rounds = std::getenv("QUOM_JACK_SERVER_ROUNDS");
-    return rounds ? std::max(1, std::atoi(rounds)) : 3;
-}
 
 enum class Row { KilledWhilePlaying, StoppedWhileIdleAfterASwitch, RestartedAndReconfigured, SwitchedAToBToA };
 
@@ -134,11 +149,7 @@ class JackServerChange : public ::testing::TestWithParam<Case> {};
 
 TEST_P(JackServerChange, TheStudioSurvivesEveryRoundWithSoundBack)
 {
-    if (!HaveJack()) {
-        if (std::getenv("QUOM_JACK_RUNNING"))
-            FAIL() << "QUOM_JACK_RUNNING is set but jackd or its example clients are missing";
-        GTEST_SKIP() << "jackd, jack_lsp, jack_midiseq and jack_midi_dump are needed";
-    }
+    JACKSERVER_NEEDS_JACK();
     const std::string pid = std::to_string(getpid());
     Server a(0, pid);
     Server b(1, pid);
@@ -147,12 +158,12 @@ TEST_P(JackServerChange, TheStudioSurvivesEveryRoundWithSoundBack)
     ASSERT_TRUE(a.Start());
     ASSERT_TRUE(b.Start());
 
-    Studio studio(a.name);
+    Studio studio(a.name, b.name);
     ASSERT_TRUE(studio.Start(a));
     ASSERT_TRUE(studio.Works());
 
     const Row row = GetParam().row;
-    for (int round = 0; round < Rounds(); ++round) {
+    for (int round = 0; round < Rounds(3); ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         switch (row) {
         case Row::KilledWhilePlaying:

@@ -16,7 +16,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -232,6 +234,15 @@ private:
     std::unique_ptr<Child> dump;
 };
 
+// The ports of a server, one a line, as jack_lsp lists them.
+inline std::string PortsOf(const std::string& server)
+{
+    const std::string list = ::testing::TempDir() + "ports-" + server + ".txt";
+    Child lsp({"jack_lsp", "-s", server}, server, list);
+    lsp.WaitExit(30s);
+    return ReadFile(list);
+}
+
 // jackd and the example clients the tests run.
 inline bool HaveJack()
 {
@@ -241,4 +252,22 @@ inline bool HaveJack()
     return probe.WaitExit(30s) == 0;
 }
 
+// How many rounds each row runs: QUOM_JACK_SERVER_ROUNDS, else byDefault.
+inline int Rounds(int byDefault)
+{
+    const char* rounds = std::getenv("QUOM_JACK_SERVER_ROUNDS");
+    return rounds ? std::max(1, std::atoi(rounds)) : byDefault;
+}
+
 }  // namespace jackserver
+
+// In a test body: skips without jackd and its example clients, and fails
+// when the suite said they are there.
+#define JACKSERVER_NEEDS_JACK()                                                                      \
+    do {                                                                                             \
+        if (!jackserver::HaveJack()) {                                                               \
+            if (std::getenv("QUOM_JACK_RUNNING"))                                                    \
+                FAIL() << "QUOM_JACK_RUNNING is set but jackd or its example clients are missing";   \
+            GTEST_SKIP() << "jackd, jack_lsp, jack_midiseq and jack_midi_dump are needed";           \
+        }                                                                                            \
+    } while (false)
