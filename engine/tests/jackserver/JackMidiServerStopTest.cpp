@@ -111,7 +111,8 @@ class Studio {
 public:
     Studio(const std::string& audio, const Server& on)
         : audio(audio), server(on),
-          settings("[Settings]\nAudioDriver=" + audio + "\n[JACK]\nServer=" + on.name + "\nConnectPorts=0\n"),
+          settings("[Settings]\nAudioDriver=" + audio + "\n[JACK]\nServer=" + on.name +
+                   "\nConnectPorts=0\nClientName=" + audioName + "\n"),
           host(*settings.settings, nullptr, &SendingCallback, {&notify, nullptr})
     {
     }
@@ -129,7 +130,7 @@ public:
             host.Drivers()[static_cast<std::size_t>(host.CurrentIndex())].name != audio)
             return ::testing::AssertionFailure() << "no " << audio << " driver";
         std::string error;
-        in = platform::CreateMidiIn(platform::MidiBackend::Jack, "QuomMidiStopTest", error);
+        in = platform::CreateMidiIn(platform::MidiBackend::Jack, midiName, error);
         if (!in)
             return ::testing::AssertionFailure() << "MIDI input: " << error;
         if (!in->OpenByName(server.Sequencer(), [this](std::uint8_t, std::uint8_t, std::uint8_t) { ++heard; }))
@@ -148,7 +149,7 @@ public:
         std::string error;
         if (list) {
             index = -1;
-            if (auto lister = platform::CreateMidiOut(platform::MidiBackend::Jack, "QuomMidiStopTest", error)) {
+            if (auto lister = platform::CreateMidiOut(platform::MidiBackend::Jack, midiName, error)) {
                 const std::vector<std::string> names = lister->PortNames();
                 const auto found = std::find(names.begin(), names.end(), server.Dump());
                 if (found != names.end())
@@ -160,7 +161,7 @@ public:
         if (index < 0)
             return ::testing::AssertionFailure() << "the MIDI Out page does not list the dump: " << error;
         std::unique_ptr<platform::MidiOut> port =
-            platform::CreateMidiOut(platform::MidiBackend::Jack, "QuomMidiStopTest", error);
+            platform::CreateMidiOut(platform::MidiBackend::Jack, midiName, error);
         if (!port)
             return ::testing::AssertionFailure() << "MIDI output: " << error;
         if (!port->Open(static_cast<unsigned>(index)))
@@ -239,6 +240,10 @@ public:
     }
     bool OutputOpen() { return devices.IsOpen(0); }
 
+public:
+    const std::string audioName = OwnClientName("Quom");
+    const std::string midiName = OwnClientName("QuomMidiStopTest");
+
 private:
     const std::string audio;
     const Server& server;
@@ -310,8 +315,8 @@ TEST_P(JackMidiServerStop, TheMidiPortsComeBackAndNeverHoldUpTheDriver)
             ASSERT_TRUE(studio.Works());
             // The MIDI ports' clients never take the audio client's name.
             const std::string ports = PortsOf(a.name);
-            EXPECT_NE(ports.find("Quom:out_left\n"), std::string::npos) << ports;
-            EXPECT_EQ(ports.find("Quom-"), std::string::npos) << ports;
+            EXPECT_NE(ports.find(studio.audioName + ":out_left\n"), std::string::npos) << ports;
+            EXPECT_EQ(ports.find(studio.audioName + "-0"), std::string::npos) << ports;
             ASSERT_TRUE(studio.Choose(row.audio));
             ASSERT_TRUE(studio.Works());
         }

@@ -50,7 +50,9 @@ class Studio {
 public:
     // The studio starts on a; b is the other server of the test.
     Studio(const std::string& a, const std::string& b)
-        : a(a), b(b), on(a), settings("[Settings]\nAudioDriver=JACK\n[JACK]\nServer=" + a + "\nConnectPorts=0\n"),
+        : a(a), b(b), on(a),
+          settings("[Settings]\nAudioDriver=JACK\n[JACK]\nServer=" + a + "\nConnectPorts=0\nClientName=" + audioName +
+                   "\n"),
           host(*settings.settings, nullptr, &ToneCallback, {&notify, nullptr})
     {
     }
@@ -60,10 +62,10 @@ public:
         if (host.InitAudioDrivers(QUOM_DRIVER_DIR) != AudioDriverStart::Ready)
             return ::testing::AssertionFailure() << "no driver";
         std::string error;
-        in = platform::CreateMidiIn(platform::MidiBackend::Jack, "QuomServerTest", error);
+        in = platform::CreateMidiIn(platform::MidiBackend::Jack, midiName, error);
         if (!in)
             return ::testing::AssertionFailure() << "MIDI input: " << error;
-        out = platform::CreateMidiOut(platform::MidiBackend::Jack, "QuomServerTest", error);
+        out = platform::CreateMidiOut(platform::MidiBackend::Jack, midiName, error);
         if (!out)
             return ::testing::AssertionFailure() << "MIDI output: " << error;
         if (!in->OpenByName(on.Sequencer(), [this](std::uint8_t, std::uint8_t, std::uint8_t) { ++heard; }))
@@ -97,17 +99,20 @@ public:
     }
 
     // Every client of the studio is on server, the audio one under the name
-    // it is configured with ("Quom"), and none stayed on the other server.
+    // it is configured with (JACK would have added "-01" to a name taken),
+    // and none stayed on the other server.
     ::testing::AssertionResult AllClientsOn(const std::string& server) const
     {
         const std::string here = PortsOf(server);
         const std::string there = PortsOf(server == a ? b : a);
-        if (here.find("Quom:out_left\n") == std::string::npos || here.find("Quom-") != std::string::npos)
-            return ::testing::AssertionFailure() << "the audio ports are not Quom's on " << server << ":\n" << here;
-        if (here.find("QuomServerTest MIDI In:in\n") == std::string::npos ||
-            here.find("QuomServerTest MIDI Out:out\n") == std::string::npos)
+        if (here.find(audioName + ":out_left\n") == std::string::npos ||
+            here.find(audioName + "-0") != std::string::npos)
+            return ::testing::AssertionFailure() << "the audio ports are not " << audioName << "'s on " << server
+                                                 << ":\n" << here;
+        if (here.find(midiName + " MIDI In:in\n") == std::string::npos ||
+            here.find(midiName + " MIDI Out:out\n") == std::string::npos)
             return ::testing::AssertionFailure() << "the MIDI ports are not on " << server << ":\n" << here;
-        if (there.find("Quom") != std::string::npos)
+        if (there.find(audioName) != std::string::npos || there.find(midiName) != std::string::npos)
             return ::testing::AssertionFailure() << "a client of the studio stayed on the other server:\n" << there;
         return ::testing::AssertionSuccess();
     }
@@ -126,6 +131,8 @@ public:
     }
 
 private:
+    const std::string audioName = OwnClientName("Quom");
+    const std::string midiName = OwnClientName("QuomServerTest");
     const std::string a;
     const std::string b;
     std::string on;  // the server the studio is configured for

@@ -234,14 +234,24 @@ private:
     std::unique_ptr<Child> dump;
 };
 
-// The ports of a server, one a line, as jack_lsp lists them.
+// The ports of a server, one a line, as jack_lsp lists them. libjack names
+// a client's socket after the client alone, so a jack_lsp of another
+// program at the same moment, on any server, may make this one fail: it is
+// asked again.
 inline std::string PortsOf(const std::string& server)
 {
     const std::string list = ::testing::TempDir() + "ports-" + server + ".txt";
-    Child lsp({"jack_lsp", "-s", server}, server, list);
-    lsp.WaitExit(30s);
+    WaitUntil([&] {
+        Child lsp({"jack_lsp", "-s", server}, server, list);
+        return lsp.WaitExit(30s) == 0;
+    });
     return ReadFile(list);
 }
+
+// Client names of this process's own: libjack names a client's socket
+// after the client alone, so two programs with clients of the same name,
+// even on two servers, trouble each other.
+inline std::string OwnClientName(const std::string& base) { return base + "-" + std::to_string(getpid()); }
 
 // jackd and the example clients the tests run.
 inline bool HaveJack()
