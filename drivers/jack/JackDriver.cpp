@@ -41,6 +41,9 @@ struct JackDriver::Session {
     std::atomic<uint32_t> cycles{0};
     bool primed = false;  // the process thread's own: a frame was played
     std::atomic<bool> serverGone{false};
+    // Lowered before the client is closed: a stop its server makes later
+    // is no news to the host's JACK gate.
+    std::atomic<bool> reporting{true};
     std::atomic<uint32_t> underruns{0};
     std::shared_ptr<FrameCounter> played;
 };
@@ -107,6 +110,35 @@ bool CloseWithin(jack_client_t* client, std::shared_ptr<void> session, bool acti
     }
     KeepLibraryLoaded();
     return false;
+}
+
+// A client that must be closed while another turn is stuck in libjack:
+// closing it beside that call could close what libjack hands the other
+// one. A thread of its own waits for a turn and closes it then, keeping the
+// session; the caller goes on without it.
+void CloseInLaterTurn(jack_client_t* client, std::shared_ptr<void> session, bool active,
+                      std::chrono::milliseconds limit) {
+    const auto close = [client, session = std::move(session), active, limit]() mutable {
+        while (!jackturn::Take(limit)) {
+        }
+        const bool closed = CloseWithin(client, std::move(session), active, limit);
+        jackturn::Give();
+        if (!closed) {
+            TellUser("JACK: the server did not let the client go within %lld ms; going on without it",
+                     static_cast<long long>(limit.count()));
+        }
+    };
+    KeepLibraryLoaded();
+    try {
+        std::thread(close).detach();
+    } catch (const std::system_error&) {
+        // No thread to be had: closed here, as the only way left.
+        if (active) {
+            jack_deactivate(client);
+        }
+        jack_client_close(client);
+        jackturn::Closed();
+    }
 }
 
 // Asks the server for a client, and asks again after a transient failure.
@@ -273,10 +305,17 @@ bool JackDriver::Open(AudioWorkCallback callback) {
     const auto ahead = static_cast<uint32_t>(settings.bufferFrames);
     session.ring.Reset(ahead + MaxAudioBlockFrames);
     jack_set_process_callback(client_, &JackDriver::Process, &session);
-    jack_on_shutdown(client_, &JackDriver::ServerGone, &session);
-    producer_ = std::jthread([this, callback, ahead](std::stop_token stop) {
-        Produce(stop, callback, ahead);
-    });
+    jack_on_info_shutdown(client_, &JackDriver::ServerGone, &session);
+    try {
+        producer_ = std::jthread([this, callback, ahead](std::stop_token stop) {
+            Produce(stop, callback, ahead);
+        });
+    } catch (const std::system_error&) {
+        // The client was never activated: it goes, with its session.
+        TellUser("JACK: cannot start the driver's thread");
+        CloseClient(false);
+        return false;
+    }
     // The ring is filled as urgently as the server's own threads run, just
     // below them; without real-time rights it stays a plain thread.
     if (jack_is_realtime(client_) != 0) {
@@ -327,17 +366,22 @@ void JackDriver::Shut() {
 }
 
 void JackDriver::CloseClient(bool active) {
-    // In the process's JACK turn, so that no client opens meanwhile; without
-    // the turn (libjack stuck) it is closed all the same, and libjack's own
-    // lock orders it behind what holds it.
-    const bool turn = jackturn::Take(CloseLimit);
-    if (CloseWithin(client_, session_, active, CloseLimit)) {
-        session_->cycles.load(std::memory_order_acquire);
-    } else {
-        TellUser("JACK: the server did not let the client go within %lld ms; going on without it",
+    session_->reporting.store(false);
+    // In the process's JACK turn, so that no client opens or closes
+    // meanwhile. Without the turn (another call stuck in libjack) the client
+    // is closed in a later one.
+    if (!jackturn::Take(CloseLimit)) {
+        TellUser("JACK: another JACK client of the studio was still being opened or closed after %lld ms; "
+                 "the driver's client is closed once it is done",
                  static_cast<long long>(CloseLimit.count()));
-    }
-    if (turn) {
+        CloseInLaterTurn(client_, session_, active, CloseLimit);
+    } else {
+        if (CloseWithin(client_, session_, active, CloseLimit)) {
+            session_->cycles.load(std::memory_order_acquire);
+        } else {
+            TellUser("JACK: the server did not let the client go within %lld ms; going on without it",
+                     static_cast<long long>(CloseLimit.count()));
+        }
         jackturn::Give();
     }
     client_ = nullptr;
@@ -388,11 +432,14 @@ int JackDriver::Process(jack_nframes_t frames, void* arg) {
     return 0;
 }
 
-void JackDriver::ServerGone(void* arg) {
+void JackDriver::ServerGone(jack_status_t, const char*, void* arg) {
     // libjack's thread: flags only. The client is closed, in a turn, by the
     // next Close or Configure; until then no other client of the process opens.
-    static_cast<Session*>(arg)->serverGone.store(true);
-    jackturn::ServerStopped();
+    auto* session = static_cast<Session*>(arg);
+    session->serverGone.store(true);
+    if (session->reporting.load()) {
+        jackturn::ServerStopped();
+    }
 }
 
 }  // namespace quom::drivers

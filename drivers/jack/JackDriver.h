@@ -69,7 +69,7 @@ private:
     void CloseClient(bool active);
     void Produce(std::stop_token stop, AudioWorkCallback callback, uint32_t aheadFrames);
     static int Process(jack_nframes_t frames, void* session);
-    static void ServerGone(void* session);
+    static void ServerGone(jack_status_t code, const char* reason, void* session);
 
     jack_client_t* client_ = nullptr;
     // What the server's threads touch, made anew for each client.

@@ -1,11 +1,11 @@
 #include <platform/JackClientGate.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 namespace platform {
 namespace {
-constexpr const char* ServerVariableName = "JACK_DEFAULT_SERVER";
 // How long the end of a turn waits for a call into libjack that outlived
 // it before the moved holders open their clients again.
 constexpr std::chrono::seconds ComeBackWait{2};
@@ -19,12 +19,10 @@ JackClientGate& JackClientGate::Process() {
 }
 
 JackClientGate::JackClientGate() {
-    const char* name = std::getenv(ServerVariableName);
+    // Read once: every client is opened on a server named outright, so the
+    // environment is never written under threads that read it.
+    const char* name = std::getenv("JACK_DEFAULT_SERVER");
     defaultServer = name != nullptr && name[0] != '\0' ? name : "default";
-    // Set once here, so that naming another server later only replaces the
-    // value of a variable that exists (the environment's table stays put
-    // under threads that read it).
-    if (name == nullptr) setenv(ServerVariableName, defaultServer.c_str(), 1);
 }
 
 std::string JackClientGate::Resolve(const std::string& name) const { return name.empty() ? defaultServer : name; }
@@ -65,29 +63,52 @@ void JackClientGate::Give() {
 
 bool JackClientGate::MakeRoomOn(const std::string& name, std::string& why) {
     const std::string target = Resolve(name);
+    std::unique_lock holdersLock(holdersMutex);
     {
         std::lock_guard lock(mutex);
         if (fixedClients == 0 && holderCount == 0) {
+            if (server != target || stopped.load()) generation.fetch_add(1);
             server = target;
             stopped.store(false);
             return true;
         }
-        if (server == target && !stopped.load()) return true;
+        if (server == target && !stopped.load()) {
+            // Holders whose server was away when they came back try again
+            // once this turn ends.
+            for (JackClientHolder* holder : holders) {
+                if (!holder->HasClient() && std::find(moved.begin(), moved.end(), holder) == moved.end()) {
+                    if (moved.empty()) movedFrom = server;
+                    moved.push_back(holder);
+                }
+            }
+            return true;
+        }
         if (fixedClients > 0) {
             why = stopped.load() ? "the JACK server stopped, and the audio driver's client of it is still open"
-                          : "the audio driver's JACK client is on the server \"" + server + "\"";
+                                 : "the audio driver's JACK client is on the server \"" + server + "\"";
             return false;
         }
         if (moved.empty()) movedFrom = server;
+        // From here on a stop heard by the clients being let go is old news.
+        generation.fetch_add(1);
     }
-    std::lock_guard holdersLock(holdersMutex);
     for (JackClientHolder* holder : holders) holder->LetGo();
-    std::lock_guard lock(mutex);
+    std::unique_lock lock(mutex);
     for (JackClientHolder* holder : holders) {
         if (std::find(moved.begin(), moved.end(), holder) == moved.end()) moved.push_back(holder);
     }
     server = target;
     stopped.store(false);
+    holdersLock.unlock();
+    // No client opens while one of this turn's closes is still in libjack:
+    // it could be handed the address of the one being closed.
+    if (!free.wait_for(lock, JackCloseLimit, [&] { return calls == 0; })) {
+        why = "a JACK client of the studio did not close within " + std::to_string(JackCloseLimit.count()) +
+              " ms; no other opens until it has";
+        lock.unlock();
+        Tell("JACK: " + why);
+        return false;
+    }
     return true;
 }
 
@@ -105,6 +126,11 @@ void JackClientGate::FixedOpened(const std::string& name) {
 void JackClientGate::FixedClosed() {
     std::lock_guard lock(mutex);
     fixedClients = std::max(fixedClients - 1, 0);
+    // The stop was news of clients that are all closed now.
+    if (fixedClients == 0 && holderCount == 0 && stopped.load()) {
+        stopped.store(false);
+        generation.fetch_add(1);
+    }
 }
 
 void JackClientGate::BeginCall() {
@@ -116,6 +142,10 @@ void JackClientGate::EndCall() {
     std::lock_guard lock(mutex);
     calls = std::max(calls - 1, 0);
     free.notify_all();
+}
+
+void JackClientGate::ServerStopped(std::uint64_t clientGeneration) {
+    if (clientGeneration == generation.load()) stopped.store(true);
 }
 
 void JackClientGate::ServerStopped() { stopped.store(true); }
@@ -135,17 +165,13 @@ void JackClientGate::Remove(JackClientHolder* holder) {
     moved.erase(std::remove(moved.begin(), moved.end(), holder), moved.end());
 }
 
-JackClientGate::ServerVariable::ServerVariable(JackClientGate& gate) : gate(gate) {
-    const std::string name = gate.Server();
-    const char* now = std::getenv(ServerVariableName);
-    if (now == nullptr || name != now) {
-        setenv(ServerVariableName, name.c_str(), 1);
-        changed = true;
-    }
-}
+void JackClientGate::SetMessageFunction(MessageFunction tell) { tellUser.store(tell); }
 
-JackClientGate::ServerVariable::~ServerVariable() {
-    if (changed) setenv(ServerVariableName, gate.defaultServer.c_str(), 1);
+void JackClientGate::ClearMessageFunction(MessageFunction tell) { tellUser.compare_exchange_strong(tell, nullptr); }
+
+void JackClientGate::Tell(const std::string& text) {
+    if (MessageFunction tell = tellUser.load()) tell(text.c_str());
+    else std::fprintf(stderr, "%s\n", text.c_str());
 }
 
 }  // namespace platform

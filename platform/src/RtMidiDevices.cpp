@@ -1,11 +1,15 @@
-// MIDI ports over RtMidi. RtMidi reports errors through a callback that we
-// set on every object, so that none of its exceptions reach our callers; the
-// few calls that may still throw (the constructors) are caught here.
+// MIDI ports of the ALSA sequencer over RtMidi. RtMidi reports errors
+// through a callback that we set on every object, so that none of its
+// exceptions reach our callers; the few calls that may still throw (the
+// constructors) are caught here.
 //
-// Over JACK each port object holds a client of its own from its making to
-// its end, so making and ending one goes through the process's JACK gate,
-// and the port follows the process to another server when the gate asks.
-#include <platform/JackClientGate.h>
+// The ports on JACK do not go through RtMidi (JackMidiPorts.cpp): its JACK
+// backend cannot name a server, hears no server stop, opens its client
+// lazily outside any turn and spins in its send until the server's cycles
+// make room.
+#include "JackMidiPorts.h"
+#include "MidiSendFailures.h"
+
 #include <platform/MidiDevices.h>
 #include <platform/MidiMessage.h>
 
@@ -13,17 +17,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <cstdio>
-#include <future>
 #include <mutex>
-#include <system_error>
 #include <thread>
 
 namespace platform {
 namespace {
-
-RtMidi::Api ToRtMidi(MidiBackend api) { return api == MidiBackend::Jack ? RtMidi::UNIX_JACK : RtMidi::LINUX_ALSA; }
 
 bool IsCompiled(MidiBackend api) {
     for (MidiBackend a : AvailableMidiBackends())
@@ -48,40 +46,6 @@ struct RtMidiErrors {
 };
 
 void IgnoreErrors(RtMidiError::Type, const std::string&, void*) {}
-
-// libjack may never return from closing a client, and RtMidi closes its
-// client when it is destroyed: that happens on a thread of its own, and after
-// the limit we go on without it. The object is left holding nothing of ours.
-// A JACK client's close is counted by the gate, whose next turn waits for it.
-constexpr std::chrono::seconds DestroyLimit{2};
-// How long making or ending a port waits for the JACK gate's turn.
-constexpr std::chrono::seconds TurnLimit{10};
-
-template <typename Rt>
-void DestroyWithin(std::unique_ptr<Rt> port, bool jack) {
-    if (!port) return;
-    port->setErrorCallback(&IgnoreErrors, nullptr);
-    std::promise<void> destroyed;
-    std::future<void> done = destroyed.get_future();
-    JackClientGate& gate = JackClientGate::Process();
-    if (jack) gate.BeginCall();
-    try {
-        std::thread([port = std::move(port), destroyed = std::move(destroyed), jack, &gate]() mutable {
-            port.reset();
-            if (jack) gate.EndCall();
-            destroyed.set_value();
-        }).detach();
-    } catch (const std::system_error&) {
-        // No thread to be had (the object went with the failed thread's
-        // lambda, destroyed here): nothing is left to wait for.
-        if (jack) gate.EndCall();
-        return;
-    }
-    if (done.wait_for(DestroyLimit) != std::future_status::ready) {
-        std::fprintf(stderr, "MIDI: the port's client did not close within %lld s; going on without it\n",
-                     static_cast<long long>(DestroyLimit.count()));
-    }
-}
 
 template <typename Port>
 std::vector<std::string> ListPorts(Port& port, RtMidiErrors& errors, std::string& lastError) {
@@ -154,70 +118,34 @@ int OpenNamedPort(Port& port, const std::string& name, const char* ownPortName, 
     return 0;
 }
 
-// Makes RtMidi's object of api; null, with a reason, when the MIDI system
-// cannot be reached. Over JACK the caller holds the gate's turn: the client
-// opens on the gate's server.
+// Makes RtMidi's object for the ALSA sequencer; null, with a reason, when
+// the sequencer cannot be reached.
 template <typename Rt>
-std::unique_ptr<Rt> NewRtMidi(MidiBackend api, const std::string& clientName, std::string& error) {
-    if (!IsCompiled(api)) {
-        error = std::string("MIDI through ") + MidiBackendName(api) + " is not available in this build";
+std::unique_ptr<Rt> NewRtMidi(const std::string& clientName, std::string& error) {
+    if (!IsCompiled(MidiBackend::AlsaSequencer)) {
+        error = "MIDI through the ALSA sequencer is not available in this build";
         return nullptr;
     }
     try {
-        auto make = [&] { return std::make_unique<Rt>(ToRtMidi(api), clientName); };
-        auto port = api == MidiBackend::Jack ? JackClientGate::Process().OnServer(make) : make();
-        if (port->getCurrentApi() != ToRtMidi(api)) {
-            error = std::string("cannot reach ") + MidiBackendName(api) + " MIDI";
-            return nullptr;
-        }
-        return port;
+        auto port = std::make_unique<Rt>(RtMidi::LINUX_ALSA, clientName);
+        if (port->getCurrentApi() == RtMidi::LINUX_ALSA) return port;
     } catch (const RtMidiError& e) {
         error = e.getMessage();
     } catch (const std::exception& e) {
         error = e.what();
     }
-    if (error.empty()) error = std::string("cannot reach ") + MidiBackendName(api) + " MIDI";
+    if (error.empty()) error = "cannot reach the ALSA sequencer";
     return nullptr;
 }
 
-// What both directions share: RtMidi's object, made anew when the gate
-// moves the port to another server, and the name of the open port, to open
-// it again there.
+// What both directions share: RtMidi's object and the name of the open port.
 template <typename Rt>
-class RtMidiPortBase : public JackClientHolder {
+class RtMidiPortBase {
 protected:
-    RtMidiPortBase(MidiBackend api, std::string clientName, std::unique_ptr<Rt> port)
-        : api_(api), clientName_(std::move(clientName)), port_(std::move(port)) {
+    explicit RtMidiPortBase(std::unique_ptr<Rt> port) : port_(std::move(port)) {
         port_->setErrorCallback(&RtMidiErrors::Report, &errors_);
-        // Made in the gate's turn (MakePort): no move can pass us by.
-        if (api_ == MidiBackend::Jack) JackClientGate::Process().Add(this);
     }
-    // Ends RtMidi's object and its client; the derived class has stopped
-    // its callbacks.
-    void End() {
-        if (api_ != MidiBackend::Jack) {
-            DestroyWithin(std::move(port_), false);
-            return;
-        }
-        // Without the turn (libjack stuck for good) the client is closed
-        // all the same: libjack's own lock orders it behind what holds it.
-        JackTurn turn(TurnLimit);
-        JackClientGate::Process().Remove(this);
-        std::lock_guard lock(mutex_);
-        DestroyWithin(std::move(port_), true);
-    }
-    // With mutex_ held: a new RtMidi object, its client on the gate's server.
-    bool MakeClient() {
-        std::string error;
-        port_ = NewRtMidi<Rt>(api_, clientName_, error);
-        if (!port_) {
-            lastError_ = error;
-            return false;
-        }
-        port_->setErrorCallback(&RtMidiErrors::Report, &errors_);
-        return true;
-    }
-    // The name of port index, to open it again on another server.
+    // The name of port index.
     std::string NameOf(unsigned index) {
         try {
             return index < port_->getPortCount() ? port_->getPortName(index) : std::string();
@@ -225,49 +153,37 @@ protected:
             return {};
         }
     }
-    bool NoClient() {
-        if (port_) return false;
-        lastError_ = "the MIDI port has no JACK client (its server went away)";
-        return true;
-    }
 
-    const MidiBackend api_;
-    const std::string clientName_;
-    std::unique_ptr<Rt> port_;  // null while the gate moves the port, or after a failed move
+    std::unique_ptr<Rt> port_;
     RtMidiErrors errors_;
     mutable std::mutex mutex_;
+    // Whether a port is open, for IsOpen, which never waits.
+    std::atomic<bool> open_{false};
     std::string lastError_;
-    std::string openName_;  // the port that is open, by name; empty: none
 };
 
 class RtMidiInPort : public RtMidiPortBase<RtMidiIn>, public MidiIn {
 public:
-    RtMidiInPort(MidiBackend api, std::string clientName, std::unique_ptr<RtMidiIn> port)
-        : RtMidiPortBase(api, std::move(clientName), std::move(port)) {
+    explicit RtMidiInPort(std::unique_ptr<RtMidiIn> port) : RtMidiPortBase(std::move(port)) {
         port_->setCallback(&RtMidiInPort::Receive, this);
     }
     ~RtMidiInPort() override {
+        // Closing the port ends RtMidi's input thread; only then may its
+        // callback be taken away, since RtMidi reads it unguarded there.
         Close();
-        {
-            // RtMidi must call us no more before our members go.
-            std::lock_guard lock(mutex_);
-            if (port_) {
-                port_->setErrorCallback(&IgnoreErrors, nullptr);
-                port_->cancelCallback();
-            }
-        }
-        End();
+        std::lock_guard lock(mutex_);
+        port_->setErrorCallback(&IgnoreErrors, nullptr);
+        port_->cancelCallback();
+        port_.reset();
     }
 
     std::vector<std::string> PortNames() override {
         std::lock_guard lock(mutex_);
-        if (NoClient()) return {};
         return ListPorts(*port_, errors_, lastError_);
     }
     bool Open(unsigned index, Callback callback) override {
         std::lock_guard lock(mutex_);
         CloseLocked();
-        if (NoClient()) return false;
         callback_ = std::move(callback);
         delivering_.store(true);
         if (!OpenPort(*port_, index, "MIDI In", "input", errors_, lastError_)) {
@@ -275,49 +191,32 @@ public:
             callback_ = nullptr;
             return false;
         }
-        openName_ = NameOf(index);
+        open_.store(true);
         return true;
     }
     bool OpenByName(const std::string& name, Callback callback) override {
         std::lock_guard lock(mutex_);
         CloseLocked();
-        if (NoClient()) return false;
         callback_ = std::move(callback);
-        if (!OpenNamedLocked(name)) {
+        delivering_.store(true);
+        const int opened = OpenNamedPort(*port_, name, "MIDI In", "input", errors_, lastError_);
+        if (opened != 1) {
+            StopDelivering();
             callback_ = nullptr;
+            if (opened < 0) lastError_ = "there is no MIDI input port named \"" + name + "\"";
             return false;
         }
+        open_.store(true);
         return true;
     }
     void Close() override {
         std::lock_guard lock(mutex_);
         CloseLocked();
     }
-    bool IsOpen() const override {
-        std::lock_guard lock(mutex_);
-        return port_ && port_->isPortOpen();
-    }
+    bool IsOpen() const override { return open_.load(); }
     std::string LastError() const override {
         std::lock_guard lock(mutex_);
         return lastError_;
-    }
-
-    void LetGo() override {
-        std::lock_guard lock(mutex_);
-        StopDelivering();
-        if (!port_) return;
-        port_->setErrorCallback(&IgnoreErrors, nullptr);
-        port_->cancelCallback();
-        DestroyWithin(std::move(port_), true);
-    }
-    void ComeBack() override {
-        std::lock_guard lock(mutex_);
-        if (port_ || !MakeClient()) return;
-        port_->setCallback(&RtMidiInPort::Receive, this);
-        // The callback stays: the port opens again where the process went.
-        if (!openName_.empty() && callback_ && !OpenNamedLocked(openName_)) {
-            std::fprintf(stderr, "MIDI: %s\n", lastError_.c_str());
-        }
     }
 
 private:
@@ -333,29 +232,18 @@ private:
         }
         in->inCallback_.fetch_sub(1);
     }
-    bool OpenNamedLocked(const std::string& name) {
-        delivering_.store(true);
-        const int opened = OpenNamedPort(*port_, name, "MIDI In", "input", errors_, lastError_);
-        if (opened != 1) {
-            StopDelivering();
-            if (opened < 0) lastError_ = "there is no MIDI input port named \"" + name + "\"";
-            return false;
-        }
-        openName_ = name;
-        return true;
-    }
     void StopDelivering() {
         delivering_.store(false);
         while (inCallback_.load() != 0) std::this_thread::yield();
     }
     void CloseLocked() {
+        open_.store(false);
         StopDelivering();
         try {
-            if (port_ && port_->isPortOpen()) port_->closePort();
+            if (port_->isPortOpen()) port_->closePort();
         } catch (const std::exception&) {
         }
         callback_ = nullptr;
-        openName_.clear();
     }
 
     Callback callback_;
@@ -365,125 +253,91 @@ private:
 
 class RtMidiOutPort : public RtMidiPortBase<RtMidiOut>, public MidiOut {
 public:
-    RtMidiOutPort(MidiBackend api, std::string clientName, std::unique_ptr<RtMidiOut> port)
-        : RtMidiPortBase(api, std::move(clientName), std::move(port)) {}
+    explicit RtMidiOutPort(std::unique_ptr<RtMidiOut> port) : RtMidiPortBase(std::move(port)) {}
     ~RtMidiOutPort() override {
         Close();
-        End();
+        std::lock_guard lock(mutex_);
+        port_->setErrorCallback(&IgnoreErrors, nullptr);
+        port_.reset();
     }
 
     std::vector<std::string> PortNames() override {
         std::lock_guard lock(mutex_);
-        sendError_ = nullptr;
-        if (NoClient()) return {};
+        sendFailures_.Clear();
         return ListPorts(*port_, errors_, lastError_);
     }
     bool Open(unsigned index) override {
         std::lock_guard lock(mutex_);
-        sendError_ = nullptr;
+        sendFailures_.Clear();
         CloseLocked();
-        if (NoClient()) return false;
         if (!OpenPort(*port_, index, "MIDI Out", "output", errors_, lastError_)) return false;
-        openName_ = NameOf(index);
+        open_.store(true);
         return true;
     }
     bool OpenByName(const std::string& name) override {
         std::lock_guard lock(mutex_);
-        sendError_ = nullptr;
+        sendFailures_.Clear();
         CloseLocked();
-        if (NoClient()) return false;
-        return OpenNamedLocked(name);
+        const int opened = OpenNamedPort(*port_, name, "MIDI Out", "output", errors_, lastError_);
+        if (opened < 0) lastError_ = "there is no MIDI output port named \"" + name + "\"";
+        open_.store(opened == 1);
+        return opened == 1;
     }
     void Close() override {
         std::lock_guard lock(mutex_);
         CloseLocked();
     }
-    bool IsOpen() const override {
-        std::lock_guard lock(mutex_);
-        return port_ && port_->isPortOpen();
-    }
+    bool IsOpen() const override { return open_.load(); }
     // Machines send from the audio thread: a failure keeps a fixed text and
-    // allocates nothing of ours.
+    // allocates nothing of ours. While the port is being opened or closed
+    // the message is dropped, counted, rather than waited for; the ALSA
+    // sequencer's own send does not wait.
     bool Send(std::uint32_t packed) override {
         std::uint8_t bytes[3];
         std::size_t length = UnpackMidiMessage(packed, bytes);
-        // Never wait on the audio thread: while the port is being opened,
-        // closed or moved the message is dropped.
-        std::unique_lock lock(mutex_, std::try_to_lock);
-        if (!lock) return false;
         if (length == 0) {
-            sendError_ = "not a short MIDI message";
+            sendFailures_.Fail("not a short MIDI message");
             return false;
         }
-        if (!port_ || !port_->isPortOpen()) {
-            sendError_ = "no MIDI output port is open";
+        std::unique_lock lock(mutex_, std::try_to_lock);
+        if (!lock) {
+            sendFailures_.Drop("the MIDI output was busy");
+            return false;
+        }
+        if (!open_.load()) {
+            sendFailures_.Fail("no MIDI output port is open");
             return false;
         }
         errors_.Clear();
         try {
             port_->sendMessage(bytes, length);
         } catch (const std::exception&) {
-            sendError_ = "the MIDI message could not be sent";
+            sendFailures_.Fail("the MIDI message could not be sent");
             return false;
         }
         if (!errors_.error.empty()) {
-            sendError_ = "the MIDI message could not be sent";
+            sendFailures_.Fail("the MIDI message could not be sent");
             return false;
         }
         return true;
     }
+    std::uint64_t DroppedMessages() const override { return sendFailures_.Dropped(); }
     std::string LastError() const override {
         std::lock_guard lock(mutex_);
-        return sendError_ ? std::string(sendError_) : lastError_;
-    }
-
-    void LetGo() override {
-        std::lock_guard lock(mutex_);
-        DestroyWithin(std::move(port_), true);
-    }
-    void ComeBack() override {
-        std::lock_guard lock(mutex_);
-        if (port_ || !MakeClient()) return;
-        if (!openName_.empty() && !OpenNamedLocked(openName_)) std::fprintf(stderr, "MIDI: %s\n", lastError_.c_str());
+        return sendFailures_.Or(lastError_);
     }
 
 private:
-    bool OpenNamedLocked(const std::string& name) {
-        const int opened = OpenNamedPort(*port_, name, "MIDI Out", "output", errors_, lastError_);
-        if (opened < 0) lastError_ = "there is no MIDI output port named \"" + name + "\"";
-        if (opened == 1) openName_ = name;
-        return opened == 1;
-    }
     void CloseLocked() {
+        open_.store(false);
         try {
-            if (port_ && port_->isPortOpen()) port_->closePort();
+            if (port_->isPortOpen()) port_->closePort();
         } catch (const std::exception&) {
         }
-        openName_.clear();
     }
 
-    const char* sendError_ = nullptr;
+    MidiSendFailures sendFailures_;
 };
-
-// Makes a port of api. Over JACK its client opens in the gate's turn, on the
-// server the process's clients are on, and the port joins the gate's
-// holders in the same turn.
-template <typename Port, typename Rt>
-std::unique_ptr<Port> MakePort(MidiBackend api, const std::string& clientName, std::string& error) {
-    if (api != MidiBackend::Jack || !IsCompiled(api)) {
-        auto rt = NewRtMidi<Rt>(api, clientName, error);
-        return rt ? std::make_unique<Port>(api, clientName, std::move(rt)) : nullptr;
-    }
-    JackTurn turn(TurnLimit);
-    if (!turn) {
-        error = "another JACK client of the studio is still being opened or closed";
-        return nullptr;
-    }
-    JackClientGate& gate = JackClientGate::Process();
-    if (!gate.MakeRoomOn(gate.Server(), error)) return nullptr;
-    auto rt = NewRtMidi<Rt>(api, clientName, error);
-    return rt ? std::make_unique<Port>(api, clientName, std::move(rt)) : nullptr;
-}
 
 }  // namespace
 
@@ -491,20 +345,24 @@ std::vector<MidiBackend> AvailableMidiBackends() {
     std::vector<RtMidi::Api> compiled;
     RtMidi::getCompiledApi(compiled);
     std::vector<MidiBackend> apis;
-    for (MidiBackend api : {MidiBackend::AlsaSequencer, MidiBackend::Jack})
-        for (RtMidi::Api c : compiled)
-            if (c == ToRtMidi(api)) apis.push_back(api);
+    if (std::find(compiled.begin(), compiled.end(), RtMidi::LINUX_ALSA) != compiled.end())
+        apis.push_back(MidiBackend::AlsaSequencer);
+    apis.push_back(MidiBackend::Jack);
     return apis;
 }
 
 const char* MidiBackendName(MidiBackend api) { return api == MidiBackend::Jack ? "JACK" : "ALSA sequencer"; }
 
 std::unique_ptr<MidiIn> CreateMidiIn(MidiBackend api, const std::string& clientName, std::string& error) {
-    return MakePort<RtMidiInPort, RtMidiIn>(api, clientName, error);
+    if (api == MidiBackend::Jack) return CreateJackMidiIn(clientName, error);
+    auto rt = NewRtMidi<RtMidiIn>(clientName, error);
+    return rt ? std::make_unique<RtMidiInPort>(std::move(rt)) : nullptr;
 }
 
 std::unique_ptr<MidiOut> CreateMidiOut(MidiBackend api, const std::string& clientName, std::string& error) {
-    return MakePort<RtMidiOutPort, RtMidiOut>(api, clientName, error);
+    if (api == MidiBackend::Jack) return CreateJackMidiOut(clientName, error);
+    auto rt = NewRtMidi<RtMidiOut>(clientName, error);
+    return rt ? std::make_unique<RtMidiOutPort>(std::move(rt)) : nullptr;
 }
 
 }  // namespace platform

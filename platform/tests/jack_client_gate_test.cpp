@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,12 +16,29 @@ namespace {
 using namespace std::chrono_literals;
 using platform::JackClientGate;
 
-// A MIDI port's stand-in: records where it was told to go.
+// A MIDI port's stand-in: records where it was told to go. Its close may
+// stay in libjack (a call of the gate's that ends when the test says).
 struct Holder : platform::JackClientHolder {
     std::vector<std::string> log;
-    void LetGo() override { log.push_back("let go"); }
-    void ComeBack() override { log.push_back("back on " + JackClientGate::Process().Server()); }
+    bool client = true;
+    bool closeHangs = false;
+    void LetGo() override
+    {
+        log.push_back("let go");
+        client = false;
+        if (closeHangs)
+            JackClientGate::Process().BeginCall();
+    }
+    void ComeBack() override
+    {
+        log.push_back("back on " + JackClientGate::Process().Server());
+        client = true;
+    }
+    bool HasClient() const override { return client; }
 };
+
+std::vector<std::string> told;
+void Tell(const char* text) { told.emplace_back(text); }
 
 class Gate : public ::testing::Test {
 protected:
@@ -89,6 +107,54 @@ TEST_F(Gate, AStoppedServersClientsAreClosedBeforeAnyOtherOpens)
     DriverCloses();
     EXPECT_EQ(DriverOpens("a", true), "");
     EXPECT_EQ(midi.log, (std::vector<std::string>{"let go", "back on a"}));
+    DriverCloses();
+}
+
+TEST_F(Gate, NoClientOpensWhileACloseTheTurnStartedIsStillInLibjack)
+{
+    gate.SetMessageFunction(&Tell);
+    told.clear();
+    midi.closeHangs = true;
+    ASSERT_TRUE(gate.Take(1s));
+    std::string why;
+    EXPECT_FALSE(gate.MakeRoomOn("b", why));
+    EXPECT_NE(why.find("did not close"), std::string::npos) << why;
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("did not close"), std::string::npos) << told[0];
+    gate.Give();
+    EXPECT_EQ(midi.log, (std::vector<std::string>{"let go"})) << "no port comes back beside the close";
+    // The close returns: the next turn comes, and the port with it.
+    gate.EndCall();
+    midi.closeHangs = false;
+    EXPECT_EQ(DriverOpens("b", true), "");
+    EXPECT_EQ(midi.log, (std::vector<std::string>{"let go", "back on b"}));
+    DriverCloses();
+    gate.ClearMessageFunction(&Tell);
+}
+
+TEST_F(Gate, AStopHeardByAClientAlreadyLetGoIsNoNews)
+{
+    const std::uint64_t onA = gate.Generation();
+    EXPECT_EQ(DriverOpens("b", true), "");
+    DriverCloses();
+    midi.log.clear();
+    // A's client, closed in the move, hears its server go only now.
+    gate.ServerStopped(onA);
+    EXPECT_EQ(DriverOpens("b", true), "");
+    EXPECT_TRUE(midi.log.empty()) << "the ports on b were moved for a stop of a";
+    DriverCloses();
+    // A stop of the server they are on moves them.
+    gate.ServerStopped(gate.Generation());
+    EXPECT_EQ(DriverOpens("b", true), "");
+    EXPECT_EQ(midi.log, (std::vector<std::string>{"let go", "back on b"}));
+    DriverCloses();
+}
+
+TEST_F(Gate, APortLeftWithoutAClientComesBackAtTheNextTurnThatMakesRoom)
+{
+    midi.client = false;  // its server was away when it came back
+    EXPECT_EQ(DriverOpens("a", true), "");
+    EXPECT_EQ(midi.log, (std::vector<std::string>{"back on a"}));
     DriverCloses();
 }
 

@@ -183,22 +183,26 @@ TEST_F(JackMidi, FailuresAreTextsNotExceptions) {
 TEST_F(JackMidi, PortsAreLetGoThoughLibjackNeverReturnsFromAClose) {
     // libjack has been seen to hang for good in closing a client while the
     // server was busy with others: the studio's exit or a device change
-    // must not hang with it.
+    // must not hang with it, and no other client of the process may close
+    // or open beside the close that hangs.
     std::string error;
     auto in = CreateMidiIn(MidiBackend::Jack, jacktest::OwnName("QuomStuckIn"), error);
     ASSERT_TRUE(in) << error;
     auto out = CreateMidiOut(MidiBackend::Jack, jacktest::OwnName("QuomStuckOut"), error);
     ASSERT_TRUE(out) << error;
-    // Listing the ports makes each one's JACK client.
-    in->PortNames();
-    out->PortNames();
     jackfaults::HoldCloses();
     in.reset();
     out.reset();
-    // Both came back while libjack still held their clients' closes.
-    EXPECT_TRUE(jackfaults::WaitForHeldCloses(2, std::chrono::seconds(20)));
+    // Both came back while libjack still held the first close; the second
+    // client waits for a turn of its own.
+    EXPECT_TRUE(jackfaults::WaitForHeldCloses(1, std::chrono::seconds(20)));
     jackfaults::ReleaseCloses();
-    EXPECT_TRUE(jackfaults::WaitForFinishedHeldCloses(2, std::chrono::seconds(20)));
+    EXPECT_TRUE(jackfaults::WaitForFinishedHeldCloses(1, std::chrono::seconds(20)));
+    // Once both closes are done, ports are made again.
+    EXPECT_TRUE(jacktest::WaitUntil(
+        [&] { return CreateMidiOut(MidiBackend::Jack, jacktest::OwnName("QuomAfterStuck"), error) != nullptr; },
+        std::chrono::seconds(60)))
+        << error;
 }
 
 TEST_F(JackMidi, ATestsOwnClientWhoseCloseHangsHoldsNoTestUp) {

@@ -9,6 +9,7 @@
 #include "song/Song.h"
 
 #include <platform/DynamicLibrary.h>
+#include <platform/JackClientGate.h>
 
 #include <sigkit/sigkit.h>
 
@@ -63,6 +64,9 @@ bool CAudioDriverHost::CreateAudioDriver()
     // A driver's reason for a device that did not open or stopped, and its
     // callbacks, reach this host's sink and player.
     SetDriverMessageSink(services.notify);
+    // What the process's JACK gate and the MIDI ports on JACK had to give
+    // up on reaches the same sink.
+    platform::JackClientGate::Process().SetMessageFunction(TellDriverMessage);
     SetDriverPlayer(player);
     if (entry.setMessageFunction)
         entry.setMessageFunction(TellDriverMessage);

@@ -7,9 +7,9 @@
 // steps many times; after every round the driver plays again, and the MIDI
 // input hears the sequencer of the server the studio is on.
 //
-// The test never opens a JACK client of its own: all of the process's
-// clients are the studio's, as in the studio. Whether a server answers is
-// asked through jack_lsp.
+// The servers are the fixture's (JackServerFixture.h).
+#include "JackServerFixture.h"
+
 #include "support/FakeDrivers.h"
 
 #include "driverhost/AudioDriverHost.h"
@@ -18,198 +18,21 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
-#include <functional>
-#include <iterator>
 #include <memory>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
 using hosttest::MemorySettings;
-using namespace std::chrono_literals;
-
-// Polls a condition that another process or thread makes true.
-bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = 30s)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
-
-// A program of its own, with JACK_DEFAULT_SERVER naming server. It ends
-// (SIGTERM) with its object, and with the test process when that one dies.
-class Child {
-public:
-    Child(std::vector<std::string> words, const std::string& server, const std::string& log = "/dev/null")
-    {
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e)
-            if (std::string(*e).rfind("JACK_DEFAULT_SERVER=", 0) != 0)
-                env.emplace_back(*e);
-        env.push_back("JACK_DEFAULT_SERVER=" + server);
-        env.push_back("JACK_NO_START_SERVER=1");
-        env.push_back("JACK_NO_AUDIO_RESERVATION=1");
-        std::vector<char*> argv, envp;
-        for (std::string& w : words)
-            argv.push_back(w.data());
-        argv.push_back(nullptr);
-        for (std::string& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        const pid_t parent = getpid();
-        pid = fork();
-        if (pid == 0) {
-            // Only calls that are safe after a fork, up to the exec. A
-            // server ended by SIGTERM gives back its place in libjack's
-            // table of servers; one killed keeps it until a server of its
-            // name starts again.
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            if (getppid() != parent)
-                _exit(127);
-            const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            const int in = open("/dev/null", O_RDONLY);
-            if (out >= 0) {
-                dup2(out, 1);
-                dup2(out, 2);
-            }
-            if (in >= 0)
-                dup2(in, 0);
-            execvpe(argv[0], argv.data(), envp.data());
-            _exit(127);
-        }
-    }
-    ~Child() { Stop(SIGTERM); }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-
-    // False once the program has ended (it is reaped here).
-    bool Running()
-    {
-        if (pid <= 0)
-            return false;
-        if (waitpid(pid, &status, WNOHANG) != pid)
-            return true;
-        pid = -1;
-        return false;
-    }
-    // Ends the program with signal and waits for it.
-    void Stop(int signal)
-    {
-        if (pid <= 0)
-            return;
-        kill(pid, signal);
-        if (!WaitUntil([&] { return !Running(); }, 10s)) {
-            kill(pid, SIGKILL);
-            WaitUntil([&] { return !Running(); }, 60s);
-        }
-    }
-    // The exit status once it ended by itself within limit, else -1.
-    int WaitExit(std::chrono::milliseconds limit)
-    {
-        if (!WaitUntil([&] { return !Running(); }, limit))
-            return -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-
-private:
-    pid_t pid = -1;
-    int status = 0;
-};
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// Whether the server answers, asked by jack_lsp (a process of its own).
-bool Answers(const std::string& server)
-{
-    Child lsp({"jack_lsp", "-s", server}, server);
-    return lsp.WaitExit(30s) == 0;
-}
-
-// A dummy JACK server of this test's own, with a MIDI sequencer and a MIDI
-// dump client of the same names on every server.
-class Server {
-public:
-    Server(std::string name, std::string tag) : name(std::move(name)), tag(std::move(tag)) {}
-
-    const std::string name;
-    const std::string tag;  // names the sequencer and the dump
-
-    std::string Sequencer() const { return "quomseq-" + tag + ":out"; }
-    std::string Dump() const { return "quomdump-" + tag + ":input"; }
-
-    // Starts the server and its two clients and waits until they are there.
-    // libjack's table holds eight servers: other test programs' servers
-    // leave a place as they end.
-    ::testing::AssertionResult Start()
-    {
-        const std::string log = ::testing::TempDir() + "jackd-" + name + ".log";
-        for (int attempt = 0; attempt < 300; ++attempt) {
-            jackd = std::make_unique<Child>(
-                std::vector<std::string>{"jackd", "-n", name, "--no-realtime", "-d", "dummy", "-r", "48000", "-p",
-                                         "256"},
-                name, log);
-            if (WaitUntil([&] { return !jackd->Running() || Answers(name); }, 60s) && jackd->Running())
-                break;
-            jackd.reset();
-            if (ReadFile(log).find("Too many servers") == std::string::npos)
-                return ::testing::AssertionFailure() << "jackd -n " << name << " did not come up:\n"
-                                                     << ReadFile(log);
-            std::this_thread::sleep_for(1s);
-        }
-        if (!jackd)
-            return ::testing::AssertionFailure() << "no place for jackd -n " << name;
-        sequencer = std::make_unique<Child>(
-            std::vector<std::string>{"jack_midiseq", "quomseq-" + tag, "4800", "0", "60", "2400"}, name);
-        dump = std::make_unique<Child>(std::vector<std::string>{"jack_midi_dump", "quomdump-" + tag}, name);
-        const bool ready = WaitUntil([&] {
-            Child lsp({"sh", "-c", "jack_lsp -s \"$0\" | grep -qx \"$1\" && jack_lsp -s \"$0\" | grep -qx \"$2\"",
-                       name, Sequencer(), Dump()},
-                      name);
-            return lsp.WaitExit(30s) == 0;
-        });
-        if (!ready)
-            return ::testing::AssertionFailure() << "the MIDI clients on " << name << " did not come up";
-        return ::testing::AssertionSuccess();
-    }
-    // Stops the server as a crash (SIGKILL) or as its user (SIGTERM) does.
-    void Stop(int signal)
-    {
-        if (jackd)
-            jackd->Stop(signal);
-        jackd.reset();
-        sequencer.reset();
-        dump.reset();
-    }
-
-private:
-    std::unique_ptr<Child> jackd;
-    std::unique_ptr<Child> sequencer;
-    std::unique_ptr<Child> dump;
-};
+using namespace jackserver;
 
 // A sine-ish square at a low level, and how often the driver asked.
 float toneBlock[2 * MaxAudioBlockFrames];
@@ -225,8 +48,11 @@ float* ToneCallback(int* frames)
 // the sequencer and a MIDI output into the dump of the server it is on.
 class Studio {
 public:
-    explicit Studio(const std::string& server)
-        : settings("[Settings]\nAudioDriver=JACK\n[JACK]\nServer=" + server + "\nConnectPorts=0\n"),
+    // The studio starts on a; b is the other server of the test.
+    Studio(const std::string& a, const std::string& b)
+        : a(a), b(b), on(a),
+          settings("[Settings]\nAudioDriver=JACK\n[JACK]\nServer=" + a + "\nConnectPorts=0\nClientName=" + audioName +
+                   "\n"),
           host(*settings.settings, nullptr, &ToneCallback, {&notify, nullptr})
     {
     }
@@ -236,10 +62,10 @@ public:
         if (host.InitAudioDrivers(QUOM_DRIVER_DIR) != AudioDriverStart::Ready)
             return ::testing::AssertionFailure() << "no driver";
         std::string error;
-        in = platform::CreateMidiIn(platform::MidiBackend::Jack, "QuomServerTest", error);
+        in = platform::CreateMidiIn(platform::MidiBackend::Jack, midiName, error);
         if (!in)
             return ::testing::AssertionFailure() << "MIDI input: " << error;
-        out = platform::CreateMidiOut(platform::MidiBackend::Jack, "QuomServerTest", error);
+        out = platform::CreateMidiOut(platform::MidiBackend::Jack, midiName, error);
         if (!out)
             return ::testing::AssertionFailure() << "MIDI output: " << error;
         if (!in->OpenByName(on.Sequencer(), [this](std::uint8_t, std::uint8_t, std::uint8_t) { ++heard; }))
@@ -252,6 +78,7 @@ public:
     // Preferences > Wave Output > Config with another server, then OK.
     void Configure(const std::string& server)
     {
+        on = server.empty() ? a : server;
         settings.settings->WriteString("JACK", "Server", server);
         host.Configure();
     }
@@ -268,6 +95,25 @@ public:
             return ::testing::AssertionFailure() << "the MIDI input hears nothing: " << in->LastError();
         if (!out->IsOpen() || !out->Send(0x00403c90u))
             return ::testing::AssertionFailure() << "the MIDI output does not send: " << out->LastError();
+        return AllClientsOn(on);
+    }
+
+    // Every client of the studio is on server, the audio one under the name
+    // it is configured with (JACK would have added "-01" to a name taken),
+    // and none stayed on the other server.
+    ::testing::AssertionResult AllClientsOn(const std::string& server) const
+    {
+        const std::string here = PortsOf(server);
+        const std::string there = PortsOf(server == a ? b : a);
+        if (here.find(audioName + ":out_left\n") == std::string::npos ||
+            here.find(audioName + "-0") != std::string::npos)
+            return ::testing::AssertionFailure() << "the audio ports are not " << audioName << "'s on " << server
+                                                 << ":\n" << here;
+        if (here.find(midiName + " MIDI In:in\n") == std::string::npos ||
+            here.find(midiName + " MIDI Out:out\n") == std::string::npos)
+            return ::testing::AssertionFailure() << "the MIDI ports are not on " << server << ":\n" << here;
+        if (there.find(audioName) != std::string::npos || there.find(midiName) != std::string::npos)
+            return ::testing::AssertionFailure() << "a client of the studio stayed on the other server:\n" << there;
         return ::testing::AssertionSuccess();
     }
 
@@ -285,6 +131,11 @@ public:
     }
 
 private:
+    const std::string audioName = OwnClientName("Quom");
+    const std::string midiName = OwnClientName("QuomServerTest");
+    const std::string a;
+    const std::string b;
+    std::string on;  // the server the studio is configured for
     RecordingNotify notify;
     MemorySettings settings;
     CAudioDriverHost host;
@@ -294,12 +145,6 @@ private:
     long stopsSeen = 0;
 };
 
-int Rounds()
-{
-    const char* rounds = std::getenv("QUOM_JACK_SERVER_ROUNDS");
-    return rounds ? std::max(1, std::atoi(rounds)) : 3;
-}
-
 enum class Row { KilledWhilePlaying, StoppedWhileIdleAfterASwitch, RestartedAndReconfigured, SwitchedAToBToA };
 
 struct Case {
@@ -307,38 +152,25 @@ struct Case {
     const char* name;
 };
 
-class JackServerChange : public ::testing::TestWithParam<Case> {
-protected:
-    static bool HaveJack()
-    {
-        Child probe({"sh", "-c", "command -v jackd && command -v jack_lsp && command -v jack_midiseq && "
-                                 "command -v jack_midi_dump"},
-                    "none");
-        return probe.WaitExit(30s) == 0;
-    }
-};
+class JackServerChange : public ::testing::TestWithParam<Case> {};
 
 TEST_P(JackServerChange, TheStudioSurvivesEveryRoundWithSoundBack)
 {
-    if (!HaveJack()) {
-        if (std::getenv("QUOM_JACK_RUNNING"))
-            FAIL() << "QUOM_JACK_RUNNING is set but jackd or its example clients are missing";
-        GTEST_SKIP() << "jackd, jack_lsp, jack_midiseq and jack_midi_dump are needed";
-    }
+    JACKSERVER_NEEDS_JACK();
     const std::string pid = std::to_string(getpid());
-    Server a("quom-server-a-" + pid, pid);
-    Server b("quom-server-b-" + pid, pid);
+    Server a(0, pid);
+    Server b(1, pid);
     // Server "" (the default one) is A, as the studio's default server.
     setenv("JACK_DEFAULT_SERVER", a.name.c_str(), 1);
     ASSERT_TRUE(a.Start());
     ASSERT_TRUE(b.Start());
 
-    Studio studio(a.name);
+    Studio studio(a.name, b.name);
     ASSERT_TRUE(studio.Start(a));
     ASSERT_TRUE(studio.Works());
 
     const Row row = GetParam().row;
-    for (int round = 0; round < Rounds(); ++round) {
+    for (int round = 0; round < Rounds(3); ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         switch (row) {
         case Row::KilledWhilePlaying:

@@ -9,10 +9,11 @@
 // libjack's thread. A new client opened while one of a stopped server is
 // still open makes libjack close and free that one behind its owner's back.
 // So every client of the process is opened and closed in a turn of its own,
-// all of them are on one server, and before a client opens on another server,
-// or after a server stopped, the clients on the old one are closed first:
-// the MIDI ports close theirs and open them again on the new server once the
-// turn ends.
+// all of them are on one server, every one of them tells the gate when its
+// server stops, and before a client opens on another server, or after a
+// server stopped, the clients on the old one are closed first, and the turn
+// waits for those closes: the MIDI ports close theirs and open them again
+// on the new server once the turn ends.
 //
 // The gate is the process's own because libjack's state is; it holds no
 // client itself.
@@ -21,22 +22,31 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
 
 namespace platform {
 
+// How long a turn waits for the closes it started; the audio driver waits
+// as long for its own.
+inline constexpr std::chrono::milliseconds JackCloseLimit{2000};
+
 // A JACK client that may be closed and opened again on another server (a
-// MIDI port). Both calls come with the turn held, from the thread holding
+// MIDI port). The calls come with the turn held, from the thread holding
 // it, never while the holder's own lock is held by that thread.
 class JackClientHolder {
 public:
     virtual ~JackClientHolder() = default;
-    // Closes the client (and forgets which port was open, to open it again).
+    // Starts closing the client (the gate waits for the close); the holder
+    // keeps which port was open, to open it again.
     virtual void LetGo() = 0;
     // Opens the client again (on the gate's server) and the port it had.
     virtual void ComeBack() = 0;
+    // False while the holder has no client (its server was gone when it
+    // came back): it comes back at the end of the next turn that makes room.
+    virtual bool HasClient() const { return true; }
 };
 
 class JackClientGate {
@@ -53,14 +63,19 @@ public:
 
     // With the turn, before a client opens on server ("" for the default
     // one): clients of the process on another server, or on one that
-    // stopped, are closed first (the holders let go). False, with why, when
-    // a client that cannot move (the audio driver's) is in the way.
+    // stopped, are closed first (the holders let go), and this waits up to
+    // JackCloseLimit for those closes. False, with why, when a client that
+    // cannot move (the audio driver's) is in the way, or when a close
+    // outlived the limit (the user is told): no client may open then.
     bool MakeRoomOn(const std::string& server, std::string& why);
     // The server the process's clients are on, else the default one: where
     // a MIDI port opens its client.
     std::string Server() const;
     // The default server's name as the process started.
     std::string DefaultServer() const { return defaultServer; }
+    // Which clients a server stop is news of: it changes whenever the
+    // process's clients leave their server. Taken by a client as it opens.
+    std::uint64_t Generation() const { return generation.load(); }
 
     // With the turn: a client that cannot move opened on server, or closed.
     void FixedOpened(const std::string& server);
@@ -72,32 +87,26 @@ public:
     void EndCall();
 
     // From a client's shutdown callback (libjack's thread): the server
-    // stopped. Raises a flag only.
+    // stopped. Raises a flag only, and only when the client opened in the
+    // current generation: a client already let go tells nothing new.
+    void ServerStopped(std::uint64_t clientGeneration);
+    // The same from a client that cannot move (the driver's), which stops
+    // telling before it closes.
     void ServerStopped();
 
-    // Holders come and go with their clients (with the turn held).
+    // Holders come and go with their clients.
     void Add(JackClientHolder* holder);
     void Remove(JackClientHolder* holder);
 
-    // Runs open with JACK_DEFAULT_SERVER naming the gate's server, for
-    // clients that cannot be told a server by name (RtMidi's); the variable
-    // is as the process started afterwards. With the turn.
-    template <typename Open>
-    auto OnServer(Open open) {
-        ServerVariable scoped(*this);
-        return open();
-    }
+    // Where the user is told what the gate and the MIDI ports had to give up
+    // on (any thread; the function must not wait). None: standard error.
+    using MessageFunction = void (*)(const char* text);
+    void SetMessageFunction(MessageFunction tell);
+    void ClearMessageFunction(MessageFunction tell);
+    void Tell(const std::string& text);
 
 private:
     JackClientGate();
-    struct ServerVariable {
-        explicit ServerVariable(JackClientGate& gate);
-        ~ServerVariable();
-        ServerVariable(const ServerVariable&) = delete;
-        ServerVariable& operator=(const ServerVariable&) = delete;
-        JackClientGate& gate;
-        bool changed = false;
-    };
     std::string Resolve(const std::string& server) const;
 
     mutable std::mutex mutex;
@@ -110,8 +119,10 @@ private:
     int calls = 0;  // libjack calls outliving their turn
     int fixedClients = 0;
     std::string server;  // where the clients are; meaningful while any is open
-    // Raised from libjack's shutdown callback, which takes no lock.
+    // Raised from libjack's shutdown callbacks, which take no lock.
     std::atomic<bool> stopped{false};
+    std::atomic<std::uint64_t> generation{1};
+    std::atomic<MessageFunction> tellUser{nullptr};
     int holderCount = 0;  // holders.size(), read under mutex
     std::string defaultServer;
     std::vector<JackClientHolder*> holders;

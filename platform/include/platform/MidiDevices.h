@@ -37,19 +37,25 @@ public:
     virtual bool Open(unsigned index) = 0;
     virtual bool OpenByName(const std::string& name) = 0;
     virtual void Close() = 0;
+    // Never waits: the audio thread asks it before it sends.
     virtual bool IsOpen() const = 0;
     // A packed short message (MidiMessage.h), as many bytes as its status
-    // says. False for a port that is not open or a message that is not short.
+    // says. Never waits: false for a port that is not open, a message that
+    // is not short, or one the port cannot take now (dropped and counted).
     virtual bool Send(std::uint32_t packed) = 0;
+    // Messages dropped because the port could not take them without waiting.
+    virtual std::uint64_t DroppedMessages() const { return 0; }
     virtual std::string LastError() const = 0;
 };
 
-// The APIs RtMidi was built with, of the two above.
+// The MIDI systems this build reaches, of the two above.
 std::vector<MidiBackend> AvailableMidiBackends();
 const char* MidiBackendName(MidiBackend api);
 
-// Ports through RtMidi; clientName names this program to the MIDI system.
-// Null, with a reason, when the MIDI system cannot be reached.
+// Ports of the ALSA sequencer through RtMidi, and ports on JACK through
+// libjack (JackMidiPorts.h: a client of their own, named after clientName,
+// opened in the process's JACK turns). clientName names this program to the
+// MIDI system. Null, with a reason, when the MIDI system cannot be reached.
 std::unique_ptr<MidiIn> CreateMidiIn(MidiBackend api, const std::string& clientName, std::string& error);
 std::unique_ptr<MidiOut> CreateMidiOut(MidiBackend api, const std::string& clientName, std::string& error);
 
