@@ -302,6 +302,26 @@ protected:
         jack_free(ports);
         return names;
     }
+    // The port at index among those ours can be connected with; empty, with
+    // lastError_ unless the server is gone, when there is none.
+    std::string PortAtLocked(unsigned index) {
+        const std::vector<std::string> names = PortNamesLocked();
+        if (index < names.size()) return names[index];
+        if (session_ && !session_->serverGone.load())
+            lastError_ = std::string("there is no MIDI ") + (input_ ? "input" : "output") + " port " +
+                         std::to_string(index) + " (" + std::to_string(names.size()) + " found)";
+        return {};
+    }
+    // Whether ours can be connected with a port of that name; false, with
+    // lastError_ unless the server is gone, when there is none.
+    bool HasPortLocked(const std::string& name) {
+        const std::vector<std::string> names = PortNamesLocked();
+        if (std::find(names.begin(), names.end(), name) != names.end()) return true;
+        if (session_ && !session_->serverGone.load())
+            lastError_ = std::string("there is no MIDI ") + (input_ ? "input" : "output") + " port named \"" + name +
+                         "\"";
+        return false;
+    }
     // Connects our port with name, which becomes the open port; false, with
     // lastError_, when the server refused or did not answer in time.
     bool ConnectLocked(const std::string& name) {
@@ -372,25 +392,13 @@ public:
     bool Open(unsigned index, Callback callback) override {
         std::lock_guard lock(mutex_);
         CloseLocked();
-        const std::vector<std::string> names = PortNamesLocked();
-        if (index >= names.size()) {
-            if (session_ && !session_->serverGone.load())
-                lastError_ = "there is no MIDI input port " + std::to_string(index) + " (" +
-                             std::to_string(names.size()) + " found)";
-            return false;
-        }
-        return OpenLocked(names[index], std::move(callback));
+        const std::string name = PortAtLocked(index);
+        return !name.empty() && OpenLocked(name, std::move(callback));
     }
     bool OpenByName(const std::string& name, Callback callback) override {
         std::lock_guard lock(mutex_);
         CloseLocked();
-        const std::vector<std::string> names = PortNamesLocked();
-        if (std::find(names.begin(), names.end(), name) == names.end()) {
-            if (session_ && !session_->serverGone.load())
-                lastError_ = "there is no MIDI input port named \"" + name + "\"";
-            return false;
-        }
-        return OpenLocked(name, std::move(callback));
+        return HasPortLocked(name) && OpenLocked(name, std::move(callback));
     }
     void Close() override {
         std::lock_guard lock(mutex_);
@@ -451,26 +459,14 @@ public:
         std::lock_guard lock(mutex_);
         sendFailures_.Clear();
         DisconnectLocked();
-        const std::vector<std::string> names = PortNamesLocked();
-        if (index >= names.size()) {
-            if (session_ && !session_->serverGone.load())
-                lastError_ = "there is no MIDI output port " + std::to_string(index) + " (" +
-                             std::to_string(names.size()) + " found)";
-            return false;
-        }
-        return ConnectLocked(names[index]);
+        const std::string name = PortAtLocked(index);
+        return !name.empty() && ConnectLocked(name);
     }
     bool OpenByName(const std::string& name) override {
         std::lock_guard lock(mutex_);
         sendFailures_.Clear();
         DisconnectLocked();
-        const std::vector<std::string> names = PortNamesLocked();
-        if (std::find(names.begin(), names.end(), name) == names.end()) {
-            if (session_ && !session_->serverGone.load())
-                lastError_ = "there is no MIDI output port named \"" + name + "\"";
-            return false;
-        }
-        return ConnectLocked(name);
+        return HasPortLocked(name) && ConnectLocked(name);
     }
     void Close() override {
         std::lock_guard lock(mutex_);
