@@ -1,17 +1,11 @@
 # Helpers every module uses to add its tests, fuzzers, machines and drivers.
 
-# quom_add_test(NAME SOURCES ... [LIBS ...] [LABELS ...] [ENV ...])
-# Label "threading" marks tests that also run under ThreadSanitizer, "gui"
-# the widget tests that also run under valgrind's memcheck, "jack" the tests
-# that talk to a JACK server: each program gets a server of its own.
-function(quom_add_test name)
-  if(NOT QUOM_TESTS)
-    return()
-  endif()
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+# The options of a test program's own sources. In the release build the
+# tests' own code is optimised lightly: what they test (the libraries, the
+# machines, the drivers) is built as it ships, and GoogleTest's expanded test
+# bodies take the longest to optimise fully while gaining nothing from it.
+function(quom_test_compile_options name)
+  target_compile_options(${name} PRIVATE $<$<CONFIG:Release>:-O1>)
   # Optimised, g++ 12 reports overlaps and overflows inside libstdc++'s own
   # string and vector code that the tests' literals inline (false positives
   # of that compiler); the tests build in the release build too.
@@ -19,6 +13,23 @@ function(quom_add_test name)
     target_compile_options(${name} PRIVATE
       $<$<CONFIG:Release>:-Wno-restrict -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread>)
   endif()
+endfunction()
+
+# quom_add_test(NAME SOURCES ... [LIBS ...] [LABELS ...] [ENV ...] [SECONDS n])
+# Label "threading" marks tests that also run under ThreadSanitizer, "gui"
+# the widget tests that also run under valgrind's memcheck, "jack" the tests
+# that talk to a JACK server: each program gets a server of its own.
+# SECONDS: about how long a test that waits on servers runs, so that ctest
+# starts it first and the short ones fill the other cores beside it.
+function(quom_add_test name)
+  if(NOT QUOM_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "SECONDS" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  quom_test_compile_options(${name})
   set(command $<TARGET_FILE:${name}>)
   if("gui" IN_LIST T_LABELS)
     # Widget tests start through a launcher that can put them under valgrind.
@@ -34,6 +45,9 @@ function(quom_add_test name)
   endif()
   if(T_ENV)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${T_ENV}")
+  endif()
+  if(T_SECONDS)
+    set_tests_properties(${name} PROPERTIES COST ${T_SECONDS})
   endif()
 endfunction()
 
