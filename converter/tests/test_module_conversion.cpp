@@ -201,7 +201,9 @@ TEST_F(Converting, CellsBecomeTrackerRows) {
         {0, 0, 2, 0x02, {0, 0, 0xFF, 3, 32}},
         {0, 0, 3, 0x04, {0, 0, 0xFF, 5, 65}},
         {0, 0, 3, 0x90, {0, 0, 0xFF, 5, 254}},
-        {0, 0, 4, 0x48, {0, 0, 0xFF, 6, 0x48}},
+        // Speed 4 of the module's 5 ticks on the tracker's 6 subticks is 3;
+        // depth 8 of a MOD's periods is 16 of the tracker's, at most 15.
+        {0, 0, 4, 0x48, {0, 0, 0xFF, 6, 0x3F}},
         {0, 0, 9, 0x20, {0, 0, 0xFF, 10, 0x20}},
         // Volume slides on the tracker's 128 scale; up stops at full volume.
         {0, 0, 10, 0x40, {0, 0, 0xFF, 2, 0}},

@@ -3,8 +3,10 @@
 // goes, a MOD's slide stops at the top of its range, an XM's linear slide
 // follows the pitch it has reached, a pattern played again keeps the pace
 // and levels of that playing, a break in rows the song never plays moves
-// nothing, a sample's default volume never caps a level, and a vibrato
-// goes on with its remembered speed and depth. Each made-up module is
+// nothing, a sample's default volume never caps a level, a vibrato goes
+// on with its remembered speed and depth, swings as far and as fast as the
+// module's around the pitch a slide reached, and a fast tone portamento
+// keeps the sample it glides on. Each made-up module is
 // converted with the default options, opened by the engine with the tracker
 // built in and played tick by tick; the expected values are the module's
 // own rules, worked out beside each case.
@@ -40,13 +42,22 @@ enum class Look {
     Swings,   // its pitch moves within the row by at least this part of it
     Silent,   // it sounds no note then
     Seconds,  // the song's whole length
+    // Over `rows` rows from `row`:
+    Centre,   // the middle of its lowest and highest pitch (Hz), within 2 %
+    Swing,    // its highest pitch over its lowest, less 1, within 20 %
+    Rate,     // the vibrato positions (64 a cycle) it goes through a row, within 20 %
 };
 
 struct Expect {
     Look look;
     int row = 0, channel = 0;
     double value = 0.0;
+    int rows = 1;
 };
+
+// How an XM is made: the linear or the Amiga frequency table, or the linear
+// one with each instrument's second sample (relative note -12) from C-4 up.
+enum class XmForm { Linear, AmigaTable, KeyMapped };
 
 struct Made {
     const char* name;
@@ -56,6 +67,7 @@ struct Made {
     std::vector<int> sampleVolumes;  // one instrument each
     std::vector<Cell> cells;
     std::vector<Expect> expects;
+    XmForm form = XmForm::Linear;
 };
 
 std::vector<int> Cycles()
@@ -110,12 +122,23 @@ std::vector<uint8_t> XmOf(const Made& m)
             }
         xm.pattern(64, packed);
     }
+    if (m.form == XmForm::AmigaTable)
+        xm.bytes[74] = 0;
     for (int volume : m.sampleVolumes) {
         XmSample s = XmSample::of8(Cycles());
         s.loopLength = 2 * Cycle;
         s.type = 1;
         s.volume = static_cast<uint8_t>(volume);
-        xm.instrument("cycle", {s});
+        if (m.form != XmForm::KeyMapped) {
+            xm.instrument("cycle", {s});
+            continue;
+        }
+        XmSample low = s;
+        low.relativeNote = -12;
+        InstrumentBody body;
+        for (int key = 48; key < 96; ++key)
+            body.keyMap[static_cast<size_t>(key)] = 1;
+        xm.instrument("cycle", {s, low}, body);
     }
     return xm.bytes;
 }
@@ -214,6 +237,55 @@ const std::vector<Made>& Cases()
         {"a pattern cut by a break stops where the next leaves a channel alone", false, {0, 1}, 2, {64},
          {{0, 10, 0, 0, 0, 13, 0x00}, {0, 20, 1, 428, 1, 0, 0}, {1, 0, 0, 428, 1, 0, 0}},
          {{Look::Seconds, 0, 0, 75 * RowSeconds}, {Look::Silent, 25, 1}, {Look::Silent, 40, 1}}},
+        // --- The pitch a slide reaches and the vibrato after it.
+        // 120 on rows 4 and 5 climbs 160 periods a row from 428 and stops
+        // at 113 on row 5; 220 goes down from 113 to 433. The tracker at
+        // its fastest (63.5 of its periods a subtick, some 79 of the MOD's
+        // a row) slides on over the rows after until it is there.
+        {"a two-row 120 and 220 end where the module's do", false, {0}, 1, {64},
+         {{0, 0, 0, 428, 1, 0, 0}, {0, 4, 0, 0, 0, 1, 0x20}, {0, 5, 0, 0, 0, 1, 0x20},
+          {0, 0, 1, 113, 1, 0, 0}, {0, 4, 1, 0, 0, 2, 0x20}, {0, 5, 1, 0, 0, 2, 0x20}},
+         {{Look::Hz, 8, 0, ModHz(113)}, {Look::Hz, 12, 0, ModHz(113)}, {Look::Hz, 30, 0, ModHz(113)},
+          {Look::Hz, 9, 1, ModHz(433)}, {Look::Hz, 30, 1, ModHz(433)}}},
+        // The same with an XM's Amiga table: 128 of its periods a tick from
+        // C-4's 1712 reach 432 on row 5.
+        {"a two-row 120 on an XM's Amiga table ends where the module's does", true, {0}, 1, {64},
+         {{0, 0, 0, 49, 1, 0, 0}, {0, 4, 0, 0, 0, 1, 0x20}, {0, 5, 0, 0, 0, 1, 0x20}},
+         {{Look::Hz, 8, 0, 8363.0 * 1712.0 / 432.0 / Cycle}, {Look::Hz, 20, 0, 8363.0 * 1712.0 / 432.0 / Cycle}},
+         XmForm::AmigaTable},
+        // 308 reaches 214 on row 6; 444 swings 7 periods around it
+        // ((255 x 4) >> 7), 20 positions a row (4 on each of 5 ticks). 102
+        // then climbs 10 periods a row to 184, and the second 444 swings
+        // around that.
+        {"a vibrato after 308 and 102 swings around the pitch reached", false, {0}, 1, {64},
+         Join({{{0, 0, 0, 428, 1, 0, 0}, {0, 1, 0, 214, 0, 3, 0x08}}, Rows(0, 0, 2, 6, 3, 0x08),
+               Rows(0, 0, 7, 10, 4, 0x44), Rows(0, 0, 11, 13, 1, 0x02), Rows(0, 0, 14, 17, 4, 0x44)}),
+         {{Look::Centre, 7, 0, ModHz(214), 4}, {Look::Swing, 7, 0, 221.0 / 207.0 - 1.0, 4},
+          {Look::Rate, 7, 0, 20.0, 4}, {Look::Hz, 11, 0, ModHz(204)}, {Look::Hz, 13, 0, ModHz(184)},
+          {Look::Centre, 14, 0, ModHz(184), 4}, {Look::Centre, 18, 0, ModHz(184), 4}}},
+        // XM: 308 (half a semitone a tick) takes C-4 to C-5 by row 5, and
+        // 448 swings 63 linear units around it ((255 x 8) >> 5; 768 an
+        // octave). 107 on rows 1 to 4 climbs 8.75 semitones.
+        {"an XM vibrato after 308 and 107 keeps the pitch reached", true, {0}, 1, {64},
+         Join({{{0, 0, 0, 49, 1, 0, 0}, {0, 1, 0, 61, 0, 3, 0x08}, {0, 0, 1, 49, 1, 0, 0}},
+               Rows(0, 0, 2, 5, 3, 0x00), Rows(0, 0, 6, 9, 4, 0x48), Rows(0, 1, 1, 4, 1, 0x07),
+               Rows(0, 1, 5, 8, 4, 0x48)}),
+         {{Look::Centre, 6, 0, XmHz(12), 4}, {Look::Swing, 6, 0, std::exp2(126.0 / 768.0) - 1.0, 4},
+          {Look::Rate, 6, 0, 20.0, 4}, {Look::Centre, 5, 1, XmHz(8.75), 4}}},
+        // 448 on the 428 note: 15 periods ((255 x 8) >> 7) each way, 20
+        // positions a row.
+        {"448 swings as far and as fast as the module's", false, {0}, 1, {64},
+         Join({{{0, 0, 0, 428, 1, 4, 0x48}}, Rows(0, 0, 1, 7, 4, 0x00)}),
+         {{Look::Swing, 0, 0, 443.0 / 413.0 - 1.0, 8}, {Look::Rate, 0, 0, 20.0, 8}, {Look::Centre, 0, 0, ModHz(428), 8}}},
+        // Sample 0 plays below C-4, sample 1 (an octave down) from C-4. 3FF
+        // glides on the sample playing: G-3 to G-4 on sample 0, G-4 to G-3
+        // on sample 1.
+        {"3FF across an XM's key map keeps its sample", true, {0}, 1, {64},
+         {{0, 0, 0, 44, 1, 0, 0}, {0, 1, 0, 56, 0, 3, 0xFF}, {0, 0, 1, 56, 1, 0, 0}, {0, 1, 1, 44, 0, 3, 0xFF}},
+         {{Look::Hz, 5, 0, XmHz(7)}, {Look::Hz, 20, 0, XmHz(7)}, {Look::Hz, 10, 1, XmHz(-17)},
+          {Look::Hz, 20, 1, XmHz(-17)}},
+         XmForm::KeyMapped},
+        // --- end of the pitch a slide reaches.
         // 448 then 400 and 440: the vibrato goes on with speed 4 and depth 8.
         {"400 and 440 keep the vibrato swinging", false, {0}, 1, {64},
          {{0, 0, 0, 428, 1, 4, 0x48}, {0, 1, 0, 0, 0, 4, 0x00}, {0, 2, 0, 0, 0, 4, 0x40}, {0, 3, 0, 0, 0, 4, 0x00}},
@@ -239,8 +311,11 @@ protected:
         return machine->TrackVoice(0);
     }
 
-    // Plays one tick in small steps; each channel's lowest and highest period on the way.
-    void Tick(std::vector<double>& lowest, std::vector<double>& highest)
+    std::vector<int> lastVibrato;
+
+    // Plays one tick in small steps; each channel's lowest and highest
+    // period on the way, and the vibrato positions it goes through.
+    void Tick(std::vector<double>& lowest, std::vector<double>& highest, std::vector<int>& vibrato)
     {
         int frames = 1;
         const int perTick = playback.timing.info.samplesPerTick;
@@ -252,6 +327,10 @@ protected:
                 const double period = Voice(static_cast<int>(ch)).period;
                 lowest[ch] = std::min(lowest[ch], period);
                 highest[ch] = std::max(highest[ch], period);
+                // A subtick moves it by 15 at most, far less than a step's 16 frames see.
+                const int position = Voice(static_cast<int>(ch)).vibratoPos;
+                vibrato[ch] += (position - lastVibrato[ch]) & 63;
+                lastVibrato[ch] = position;
             }
         }
     }
@@ -275,13 +354,46 @@ TEST_F(ConvertedPlaying, EveryPlayingSoundsAsTheModuleAtItsPlace)
         StartPlaying();
         const int end = song->songEnd.load();
         double seconds = 0.0;
+        lastVibrato.assign(Channels, 0);
+        // What the looks over several rows have seen so far: lowest and
+        // highest period, vibrato positions.
+        struct Span {
+            double lowest = 1e9, highest = 0.0;
+            int vibrato = 0;
+        };
+        std::vector<Span> spans(m.expects.size());
         for (int row = 0; row < end; ++row) {
             std::vector<double> lowest(Channels, 1e9), highest(Channels, 0.0);
-            Tick(lowest, highest);
+            std::vector<int> vibrato(Channels, 0);
+            Tick(lowest, highest, vibrato);
             const CTimingInfo& timing = playback.timing.info;
             seconds += 60.0 / (timing.beatsPerMinute * timing.ticksPerBeat);
+            for (size_t i = 0; i < m.expects.size(); ++i) {
+                const Expect& e = m.expects[i];
+                if (e.look != Look::Centre && e.look != Look::Swing && e.look != Look::Rate)
+                    continue;
+                if (row < e.row || row >= e.row + e.rows)
+                    continue;
+                const size_t ch = static_cast<size_t>(e.channel);
+                spans[i].lowest = std::min(spans[i].lowest, lowest[ch]);
+                spans[i].highest = std::max(spans[i].highest, highest[ch]);
+                spans[i].vibrato += vibrato[ch];
+                if (row != e.row + e.rows - 1)
+                    continue;
+                const std::string where = "rows " + std::to_string(e.row) + " to " + std::to_string(row) +
+                                          " channel " + std::to_string(e.channel);
+                const double low = 14317456.0 / spans[i].highest / Cycle, high = 14317456.0 / spans[i].lowest / Cycle;
+                if (e.look == Look::Centre) {
+                    EXPECT_NEAR(std::sqrt(low * high), e.value, 0.02 * e.value) << where << ": " << low << " to " << high;
+                } else if (e.look == Look::Swing) {
+                    EXPECT_NEAR(high / low - 1.0, e.value, 0.2 * e.value) << where << ": " << low << " to " << high;
+                } else {
+                    EXPECT_NEAR(static_cast<double>(spans[i].vibrato) / e.rows, e.value, 0.2 * e.value) << where;
+                }
+            }
             for (const Expect& e : m.expects) {
-                if (e.look == Look::Seconds || e.row != row)
+                if (e.look == Look::Seconds || e.look == Look::Centre || e.look == Look::Swing ||
+                    e.look == Look::Rate || e.row != row)
                     continue;
                 const tracker::CTrackerVoice& voice = Voice(e.channel);
                 const std::string where = "row " + std::to_string(row) + " channel " + std::to_string(e.channel);
@@ -306,6 +418,9 @@ TEST_F(ConvertedPlaying, EveryPlayingSoundsAsTheModuleAtItsPlace)
                     break;
                 }
                 case Look::Seconds:
+                case Look::Centre:
+                case Look::Swing:
+                case Look::Rate:
                     break;
                 }
             }

@@ -168,6 +168,7 @@ void translate_cell(Conversion& c, int note, int instrument, int volume, int eff
         if (c.options.dolist)
             log.printf("\n");
         keep_channel_volume(c);
+        keep_channel_pitch(c);
         return;
     }
     const bool split = c.options.dotsplit == 2;

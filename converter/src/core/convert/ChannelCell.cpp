@@ -1,6 +1,7 @@
 #include "core/convert/ChannelCell.h"
 
 #include "core/convert/ModuleChannels.h"
+#include "core/convert/ModuleReader.h"
 #include "core/convert/PatternCells.h"
 #include "core/convert/TrackerCodes.h"
 
@@ -115,6 +116,53 @@ std::uint8_t dataOf(Conversion& c, const SlideData& slide) {
     return static_cast<std::uint8_t>(slide.data);
 }
 
+std::uint8_t slideEffect(SlideWay way) {
+    switch (way) {
+    case SlideWay::PeriodDown: return TrackerEffectPortaUp;
+    case SlideWay::PeriodUp: return TrackerEffectPortaDown;
+    case SlideWay::Toward: return TrackerEffectTonePorta;
+    }
+    return TrackerEffectNone;
+}
+
+// The module moves the channel's pitch on this row: an arpeggio, a slide,
+// a vibrato, a fine or an XM's extra fine slide (X), or an XM's volume
+// column vibrato or tone portamento.
+bool movesPitch(const RowCell& in) {
+    constexpr int kXmExtraFineSlide = 33;
+    const int x = in.parameter >> 4;
+    return (in.effect == 0 && in.parameter != 0) || (in.effect >= 1 && in.effect <= 6) ||
+           (in.effect == 14 && (x == 1 || x == 2)) || in.effect == kXmExtraFineSlide ||
+           (in.volume >= 0xB0 && in.volume <= 0xBF) || in.volume >= 0xF0;
+}
+
+// A vibrato swings around the pitch a slide reached, where the tracker's
+// voice swings around its note: the note at the reached pitch starts again
+// on the vibrato's row. Where no note of the playing sample is there, or
+// the restart would start the instrument's envelope again, the vibrato is
+// left out and the pitch stays. True where the note starts.
+bool centreVibrato(Conversion& c, ModuleChannel& ch, const PitchScale& scale, TrackerBytes& out) {
+    if (!ch.sounding || c.alternateGenerator() || vibrato_centred(ch.pitch, scale))
+        return false;
+    const int note = note_at_module_pitch(ch.pitch, scale);
+    const ConvInstrument* ins = instrumentOf(c, ch.instrument);
+    const bool envelope = ins != nullptr && (ins->envelopeFlags & 1) != 0 && ins->envelopePoints > 0;
+    const bool samePlays = !c.xm || sampleFor(c, ch.instrument, note) == ch.sample;
+    const int wave = out.wave != 0 ? out.wave : waveOf(c, ch.instrument);
+    if (note == 0 || envelope || !samePlays || (wave == 0 && ch.voiceWave <= 0)) {
+        out.effect = TrackerEffectNone;
+        out.data = 0;
+        return false;
+    }
+    out.note = pitch_to_note(note, c.pitchMode, c.options.transpo);
+    if (wave != 0 && wave != ch.voiceWave)
+        out.wave = static_cast<std::uint8_t>(wave);
+    if (out.wave != 0)
+        ch.voiceWave = out.wave;
+    restart_at(ch.pitch, scale, note);
+    return true;
+}
+
 // Volume units a tick of a volume slide xy: x up, else y down.
 int slidePerTick(int parameter) {
     const int x = parameter >> 4, y = parameter & 0x0F;
@@ -152,7 +200,9 @@ void follow_cell(Conversion& c, const RowCell& in, TrackerBytes& out) {
         if (hasNote)
             aim_at(slid, scale, in.note);
         const SlideData porta = slide_row(slid, scale, rowSlide(c, SlideWay::Toward, ch.tonePortaSpeed));
-        if (porta.noteNearer && hasNote) {
+        // The key map may give the note another sample than the one the
+        // portamento glides on: the tracker then slides at its fastest.
+        if (porta.noteNearer && hasNote && (!c.xm || sampleFor(c, ch.instrument, in.note) == ch.sample)) {
             // The module is there within the row, the tracker would be rows
             // late: its note, started at once, comes nearer.
             restart = true;
@@ -208,7 +258,7 @@ void follow_cell(Conversion& c, const RowCell& in, TrackerBytes& out) {
             ch.vibrato = (ch.vibrato & 0x0F) | (x << 4);
         if (y != 0)
             ch.vibrato = (ch.vibrato & 0xF0) | y;
-        out.data = static_cast<std::uint8_t>(std::min(ch.vibrato, TrackerDataHighest));
+        out.data = static_cast<std::uint8_t>(vibrato_data(ch.pitch, scale, ch.vibrato, rowSlide(c, SlideWay::Toward, 0)));
         break;
     case 5:
         slide = slidePerTick(remembered(c, ch.volumeSlide, in.parameter));
@@ -217,7 +267,7 @@ void follow_cell(Conversion& c, const RowCell& in, TrackerBytes& out) {
         // The effect column keeps the vibrato; the volume follows row by row.
         if (ch.vibrato != 0) {
             out.effect = TrackerEffectVibrato;
-            out.data = static_cast<std::uint8_t>(std::min(ch.vibrato, TrackerDataHighest));
+            out.data = static_cast<std::uint8_t>(vibrato_data(ch.pitch, scale, ch.vibrato, rowSlide(c, SlideWay::Toward, 0)));
         }
         slide = slidePerTick(remembered(c, ch.volumeSlide, in.parameter));
         break;
@@ -243,8 +293,22 @@ void follow_cell(Conversion& c, const RowCell& in, TrackerBytes& out) {
     default:
         break;
     }
-    if (out.effect == TrackerEffectVibrato)
-        vibrato_returns(ch.pitch);
+    const int subticks = rowSlide(c, SlideWay::Toward, 0).subticks;
+    if (out.effect == TrackerEffectVibrato) {
+        if (!restart)
+            restart = centreVibrato(c, ch, scale, out);
+        if (out.effect == TrackerEffectVibrato)
+            vibrato_row(ch.pitch, out.data, subticks + 1);
+    } else if (out.effect == TrackerEffectNone && !restart && ch.sounding && out.note != TrackerNoteOff &&
+               !movesPitch(in)) {
+        // The tracker goes on where a slide it could not follow has ended.
+        SlideWay way = SlideWay::Toward;
+        const SlideData caught = catch_up(ch.pitch, scale, subticks, way);
+        if (caught.data > 0) {
+            out.effect = slideEffect(way);
+            out.data = dataOf(c, caught);
+        }
+    }
 
     // The volume byte where the tracker would hold another volume than the
     // module's at the row's start.
@@ -278,6 +342,26 @@ void follow_cell(Conversion& c, const RowCell& in, TrackerBytes& out) {
         ch.volume = 0;
         ch.sounding = false;
     }
+}
+
+void keep_channel_pitch(Conversion& c) {
+    ModuleChannel* at = channelAt(c);
+    if (at == nullptr || c.pass != 1 || c.counting || c.alternateGenerator())
+        return;
+    ModuleChannel& ch = *at;
+    if (!ch.sounding || ch.machine < 1 || ch.machine >= static_cast<int>(c.machines.size()))
+        return;
+    SlideWay way = SlideWay::Toward;
+    const SlideData caught = catch_up(ch.pitch, pitchScale(c, ch), rowSlide(c, way, 0).subticks, way);
+    if (caught.data == 0)
+        return;
+    const int machine = c.curMachine, track = c.curTrack;
+    c.curMachine = ch.machine;
+    c.curTrack = ch.track;
+    put_pattern_effect(c, slideEffect(way), dataOf(c, caught));
+    c.machines[static_cast<std::size_t>(ch.machine)].used[static_cast<std::size_t>(c.curPattern)] = 1;
+    c.curMachine = machine;
+    c.curTrack = track;
 }
 
 void keep_channel_volume(Conversion& c) {
