@@ -3,10 +3,8 @@
 // goes, a MOD's slide stops at the top of its range, an XM's linear slide
 // follows the pitch it has reached, a pattern played again keeps the pace
 // and levels of that playing, a break in rows the song never plays moves
-// nothing, a sample's default volume never caps a level, a vibrato goes
-// on with its remembered speed and depth, swings as far and as fast as the
-// module's around the pitch a slide reached, and a fast tone portamento
-// keeps the sample it glides on. Each made-up module is
+// nothing, a sample's default volume never caps a level, and a vibrato
+// goes on with its remembered speed and depth. Each made-up module is
 // converted with the default options, opened by the engine with the tracker
 // built in and played tick by tick; the expected values are the module's
 // own rules, worked out beside each case.
@@ -237,7 +235,9 @@ const std::vector<Made>& Cases()
         {"a pattern cut by a break stops where the next leaves a channel alone", false, {0, 1}, 2, {64},
          {{0, 10, 0, 0, 0, 13, 0x00}, {0, 20, 1, 428, 1, 0, 0}, {1, 0, 0, 428, 1, 0, 0}},
          {{Look::Seconds, 0, 0, 75 * RowSeconds}, {Look::Silent, 25, 1}, {Look::Silent, 40, 1}}},
-        // --- The pitch a slide reaches and the vibrato after it.
+        // --- The pitch a slide reaches: the tracker gets there also after a
+        // short fast slide, a vibrato swings around it as far and as fast as
+        // the module's, and a fast tone portamento keeps its sample.
         // 120 on rows 4 and 5 climbs 160 periods a row from 428 and stops
         // at 113 on row 5; 220 goes down from 113 to 433. The tracker at
         // its fastest (63.5 of its periods a subtick, some 79 of the MOD's
