@@ -247,6 +247,13 @@ const std::vector<Made>& Cases()
           {0, 0, 1, 113, 1, 0, 0}, {0, 4, 1, 0, 0, 2, 0x20}, {0, 5, 1, 0, 0, 2, 0x20}},
          {{Look::Hz, 8, 0, ModHz(113)}, {Look::Hz, 12, 0, ModHz(113)}, {Look::Hz, 30, 0, ModHz(113)},
           {Look::Hz, 9, 1, ModHz(433)}, {Look::Hz, 30, 1, ModHz(433)}}},
+        // 320 then 504: the module is at 214 on row 2 and its volume at 44;
+        // the tracker's tone portamento is still on its way there, and row 3
+        // takes back both the level and the pitch.
+        {"a tone portamento goes on where the row also takes back a volume slide", false, {0}, 1, {64},
+         {{0, 0, 0, 428, 1, 0, 0}, {0, 1, 0, 214, 0, 3, 0x20}, {0, 2, 0, 0, 0, 5, 0x04}},
+         {{Look::Hz, 3, 0, ModHz(214)}, {Look::Level, 3, 0, 44 / 64.0}, {Look::Hz, 10, 0, ModHz(214)},
+          {Look::Level, 10, 0, 44 / 64.0}}},
         // The same with an XM's Amiga table: 128 of its periods a tick from
         // C-4's 1712 reach 432 on row 5.
         {"a two-row 120 on an XM's Amiga table ends where the module's does", true, {0}, 1, {64},
