@@ -100,8 +100,9 @@ void aim_at(ChannelPitch& p, const PitchScale& s, int note) {
 int vibrato_data(const ChannelPitch& p, const PitchScale& s, int parameter, const RowSlide& r) {
     const int x = (parameter >> 4) & 0x0F, y = parameter & 0x0F;
     const int calls = std::max(r.subticks, 0) + 1;
+    // A row of one tick moves no module vibrato.
     auto fit = [](int given, double wanted) {
-        if (given == 0)
+        if (given == 0 || wanted <= 0.0)
             return 0;
         return static_cast<int>(std::clamp(std::lround(wanted), 1L, static_cast<long>(kTrackerVibratoHighest)));
     };
