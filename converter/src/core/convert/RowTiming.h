@@ -31,6 +31,13 @@ void begin_play(Conversion& conv);
 void begin_pattern(Conversion& conv, int p, int playedFrom);
 void end_pattern(Conversion& conv);
 
+// The tracker's Subdiv byte at the current pattern and row. Every tracker
+// machine plays it from the first one's global rows (see PatternRows.h),
+// but only in the patterns it plays: a played row that changes it makes
+// every machine play the pattern, so that each takes the new pace whether
+// or not its channel has a cell there.
+void write_subdiv(Conversion& conv, int subdiv);
+
 void begin_row(Conversion& conv, int row, std::span<const RowCell> cells);
 void end_row(Conversion& conv);
 
