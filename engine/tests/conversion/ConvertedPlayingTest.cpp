@@ -44,6 +44,7 @@ enum class Look {
     Heard,    // from the row's start, when the song's output first sounds
     Cut,      // from the row's start, when its voice first falls silent
     Mute,     // the song's output is silent for `value` rows from the row
+    Gain,     // the song's loudest output in the row, in dB against that in row `channel`
 };
 
 struct Expect {
@@ -130,9 +131,11 @@ std::vector<uint8_t> XmOf(const Made& m)
         xm.pattern(m.rows, packed);
     }
     for (int volume : m.sampleVolumes) {
-        XmSample s = XmSample::of8(Cycles());
-        s.loopLength = 2 * Cycle;
-        s.type = 1;
+        XmSample s = XmSample::of8(m.sample.empty() ? Cycles() : m.sample);
+        if (m.sample.empty()) {
+            s.loopLength = 2 * Cycle;
+            s.type = 1;
+        }
         s.volume = static_cast<uint8_t>(volume);
         xm.instrument("cycle", {s});
     }
@@ -270,6 +273,26 @@ const std::vector<Made>& Cases()
         // two patterns of 16 rows; 128 of 4 rows.
         {"an XM order naming a missing pattern", true, {0, 7, 1}, 2, {64}, {},
          {{Look::Seconds, 0, 0, 32 * RowSeconds}}, 16},
+        // XM effects past 15. K03 keys the note off at tick 3 (0.06 s);
+        // the sample has no envelope, so it falls silent there.
+        {"K03 ends the note at its tick", true, {0}, 1, {64}, {{0, 0, 0, 49, 1, 20, 0x03}},
+         {{Look::Cut, 0, 0, 0.06}}},
+        // G20 halves the song's level (-6 dB); H02 then takes 2 a tick off
+        // it, 10 a row: 12 after two rows (-14.5 dB).
+        {"G20 and H02 set and slide the song's level", true, {0}, 1, {64},
+         {{0, 0, 0, 49, 1, 0, 0}, {0, 4, 1, 0, 0, 16, 0x20}, {0, 8, 1, 0, 0, 17, 0x02}, {0, 9, 1, 0, 0, 17, 0x00}},
+         {{Look::Gain, 5, 2, 20.0 * std::log10(32 / 64.0)}, {Look::Gain, 9, 2, 20.0 * std::log10(12 / 64.0)},
+          {Look::Gain, 12, 2, 20.0 * std::log10(12 / 64.0)}}},
+        // R03 on an unlooped sample of 1,200 samples (0.14 s at 8363 Hz):
+        // the note starts again three ticks into rows 0 and 1, so it
+        // still sounds at full level in row 2 (until 0.32 s).
+        {"R03 retriggers the note", true, {0}, 1, {64}, {{0, 0, 0, 49, 1, 27, 0x03}, {0, 1, 0, 0, 0, 27, 0x03}},
+         {{Look::Gain, 2, 0, 0.0}}, 64, [] {
+             std::vector<int> v;
+             for (int i = 0; i < 1200; ++i)
+                 v.push_back(static_cast<int>(std::lround(100.0 * std::sin(2.0 * M_PI * i / Cycle))));
+             return v;
+         }()},
         {"256 XM orders, every other one naming a missing pattern", true,
          [] {
              std::vector<int> orders;
@@ -423,6 +446,18 @@ TEST_F(ConvertedPlaying, EveryPlayingSoundsAsTheModuleAtItsPlace)
                 EXPECT_NEAR(FirstFrom(steps, from, [&](const Step& s) { return !s.sounding[ch]; }), e.value, 0.010)
                     << where;
                 break;
+            case Look::Gain: {
+                const auto loudestIn = [&](int row) {
+                    const double to = row + 1 < static_cast<int>(rowStarts.size()) ? rowStarts[static_cast<size_t>(row + 1)] : seconds;
+                    float most = 0.0f;
+                    for (const Step& step : steps)
+                        if (step.seconds > rowStarts[static_cast<size_t>(row)] && step.seconds <= to)
+                            most = std::max(most, step.loudest);
+                    return most;
+                };
+                EXPECT_NEAR(20.0 * std::log10(loudestIn(e.row) / loudestIn(e.channel)), e.value, 1.5) << where;
+                break;
+            }
             case Look::Mute: {
                 const size_t last = std::min(rowStarts.size(), static_cast<size_t>(e.row + e.value));
                 const double to = last < rowStarts.size() ? rowStarts[last] : seconds;

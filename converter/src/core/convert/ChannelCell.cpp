@@ -281,6 +281,43 @@ void follow_cell(Conversion& c, const RowCell& in, TrackerBytes& out) {
         if (x == 12 || x == 13)
             out.data = static_cast<std::uint8_t>(trackerSubtick(play, y));
         break;
+    // XM effects past 15: global volume and its slide, key off at a tick,
+    // multi retrig (its volume change is not kept).
+    case 16:
+        if (c.xm) {
+            c.play.globalVolume = std::min(in.parameter, kModuleFullVolume);
+            write_master_volume(c, c.play.globalVolume);
+        }
+        break;
+    case 17:
+        if (c.xm) {
+            const int perTick = slidePerTick(remembered(c, c.play.globalSlide, in.parameter));
+            const int ticks = std::max(play.rowSpeed - 1, 0) * (1 + play.rowDelay);
+            c.play.globalVolume = std::clamp(c.play.globalVolume + perTick * ticks, 0, kModuleFullVolume);
+            write_master_volume(c, c.play.globalVolume);
+        }
+        break;
+    case 20:
+        if (c.xm && in.parameter < play.rowSpeed) {
+            if (in.parameter == 0 && !hasNote) {
+                out.note = TrackerNoteOff;
+            } else if (in.parameter > 0) {
+                out.effect = TrackerEffectNoteCut;
+                out.data = static_cast<std::uint8_t>(trackerSubtick(play, in.parameter));
+            }
+            cut = in.parameter > 0 || !hasNote;
+        }
+        break;
+    case 27:
+        if (c.xm) {
+            if (in.parameter != 0)
+                ch.retrig = in.parameter;
+            if ((ch.retrig & 0x0F) != 0) {
+                out.effect = TrackerEffectRetrig;
+                out.data = static_cast<std::uint8_t>(trackerSubtick(play, ch.retrig & 0x0F));
+            }
+        }
+        break;
     default:
         break;
     }

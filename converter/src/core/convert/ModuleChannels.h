@@ -34,6 +34,7 @@ struct ModuleChannel {
     int vibrato = 0;
     int volumeSlide = 0, portaUp = 0, portaDown = 0, fineVolumeUp = 0, fineVolumeDown = 0;
     int sampleOffset = 0;
+    int retrig = 0;
 };
 
 struct ModulePlay {
@@ -55,6 +56,9 @@ struct ModulePlay {
     bool rowTempo = false;
     // The row before was held longer by a pattern delay.
     bool delayedBefore = false;
+    // An XM's global volume (0..64) and its slide's last parameter.
+    int globalVolume = kModuleFullVolume;
+    int globalSlide = 0;
 };
 
 // The tracker's volume byte for a module volume: a module's wave plays at

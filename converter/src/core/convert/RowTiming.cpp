@@ -102,6 +102,23 @@ void write_subdiv(Conversion& c, int v) {
         c.machines[k].used[static_cast<std::size_t>(c.curPattern)] = 1;
 }
 
+void write_master_volume(Conversion& c, int globalVolume) {
+    // The master's volume counts 1/204.8 dB down; 0x4000 is silence.
+    constexpr int kSongVolume = 3003, kSilent = 0x4000;
+    const int g = std::clamp(globalVolume, 0, kModuleFullVolume);
+    const int volume =
+        g == 0 ? kSilent
+               : std::min(kSilent - 1, kSongVolume + static_cast<int>(std::lround(
+                                                         -20.0 * std::log10(g / double{kModuleFullVolume}) * 204.8)));
+    auto& global = patternGlobals(c, 0, c.curPattern);
+    const std::size_t at = static_cast<std::size_t>(c.curRow) * 5;
+    if (at + 5 > global.size())
+        return;
+    global[at] = static_cast<std::uint8_t>(volume);
+    global[at + 1] = static_cast<std::uint8_t>(volume >> 8);
+    c.machines[0].used[static_cast<std::size_t>(c.curPattern)] = 1;
+}
+
 MasterPace initialMasterPace(const Conversion& c) {
     return masterPaceFor(rowsPerMinute(c, initialTempo(c), 0), c.songTicksPerBeat());
 }

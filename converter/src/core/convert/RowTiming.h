@@ -38,6 +38,10 @@ void end_pattern(Conversion& conv);
 // or not its channel has a cell there.
 void write_subdiv(Conversion& conv, int subdiv);
 
+// The master's volume at the current pattern and row for a module's global
+// volume (0..64): the song's own level, lowered by as many decibels.
+void write_master_volume(Conversion& conv, int globalVolume);
+
 void begin_row(Conversion& conv, int row, std::span<const RowCell> cells);
 void end_row(Conversion& conv);
 
