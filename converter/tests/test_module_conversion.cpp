@@ -281,6 +281,24 @@ TEST_F(Converting, CellsBecomeTrackerRows) {
     }
 }
 
+TEST_F(Converting, XmOrdersNamingAMissingPatternArePassedOverWithOneLine) {
+    XmBuilder xm(1, 2);
+    xm.bytes[64] = 5; // song length
+    const std::uint8_t orders[5] = {0, 7, 1, 9, 0};
+    std::memcpy(xm.bytes.data() + 80, orders, 5);
+    xm.pattern(1, {0x81, 49});
+    xm.pattern(1, {0x81, 51});
+    convert(xm.bytes, withSplit(0), true);
+    const std::string line = "Warning: 2 order entries name a pattern the file does not hold; the song passes over them";
+    const std::size_t at = log.drawn.find(line);
+    ASSERT_NE(at, std::string::npos) << log.drawn;
+    EXPECT_EQ(log.drawn.find(line, at + 1), std::string::npos);
+    ASSERT_EQ(conv->songLength, 3);
+    EXPECT_EQ(conv->orders[0].pattern, 0);
+    EXPECT_EQ(conv->orders[1].pattern, 1);
+    EXPECT_EQ(conv->orders[2].pattern, 0);
+}
+
 TEST_F(Converting, XmNotesAndVolumeColumn) {
     XmBuilder xm(1, 1);
     // note 49, volume 0x10; key off with volume 0x50; volume 0x60; a full unpacked cell

@@ -3,8 +3,12 @@
 // goes, a MOD's slide stops at the top of its range, an XM's linear slide
 // follows the pitch it has reached, a pattern played again keeps the pace
 // and levels of that playing, a break in rows the song never plays moves
-// nothing, a sample's default volume never caps a level, and a vibrato
-// goes on with its remembered speed and depth. Each made-up module is
+// nothing, a sample's default volume never caps a level, a vibrato goes
+// on with its remembered speed and depth, a sample offset starts where the
+// module's does, a speed change reaches every machine, delays and cuts past
+// speed 15 land on the module's ticks, an XM's key off, global volume and
+// retrigger are heard, orders naming a missing pattern take no time, and a
+// MOD's song without waves plays. Each made-up module is
 // converted with the default options, opened by the engine with the tracker
 // built in and played tick by tick; the expected values are the module's
 // own rules, worked out beside each case.

@@ -352,8 +352,10 @@ void follow_cell(Conversion& c, const RowCell& in, TrackerBytes& out) {
         if (ch.trackerVolume >= 0)
             ch.trackerVolume = std::clamp(start + (slide > 0 ? data : -data) * subticks, 0, kTrackerHighestVolume);
     }
+    // A tone portamento's note does not start again in the module, also
+    // where the tracker plays it at once.
     if (in.effect == 9)
-        sampleOffset(c, ch, in.parameter, restart, out);
+        sampleOffset(c, ch, in.parameter, hasNote && !tonePorta, out);
     ch.volume = moduleEnd;
     if (cut) {
         ch.volume = 0;

@@ -58,7 +58,7 @@ void writeMasterTempo(Conversion& c, const MasterTempo& tempo) {
 constexpr int kTrackerMostSubticks = 15;
 
 // Past speed 15 the tracker divides a row into fewer subticks than the
-// module has ticks. A row with note delays or cuts is divided so that they
+// module has ticks. A row with note delays or cuts (key offs) is divided so that they
 // land nearest the module's ticks (more subticks where as near), else into
 // the tracker's most.
 int rowSubdivFor(int speed, std::span<const RowCell> cells) {
@@ -71,8 +71,12 @@ int rowSubdivFor(int speed, std::span<const RowCell> cells) {
         double error = 0.0;
         bool any = false;
         for (const RowCell& cell : cells) {
-            const int x = cell.parameter >> 4, y = cell.parameter & 0x0F;
-            if (cell.effect != 14 || (x != 12 && x != 13) || y == 0 || y >= speed)
+            const int x = cell.parameter >> 4;
+            // Note cut and delay, and an XM's key off at a tick.
+            const int y = cell.effect == 20 ? cell.parameter : cell.parameter & 0x0F;
+            if ((cell.effect != 14 || (x != 12 && x != 13)) && cell.effect != 20)
+                continue;
+            if (y == 0 || y >= speed)
                 continue;
             any = true;
             const long subtick = std::max(1L, std::lround(static_cast<double>(y) * d / speed));
