@@ -120,7 +120,8 @@ void write_master_volume(Conversion& c, int globalVolume) {
         return;
     global[at] = static_cast<std::uint8_t>(volume);
     global[at + 1] = static_cast<std::uint8_t>(volume >> 8);
-    c.machines[0].used[static_cast<std::size_t>(c.curPattern)] = 1;
+    if (!c.inUnplayedRows)
+        c.machines[0].used[static_cast<std::size_t>(c.curPattern)] = 1;
 }
 
 MasterPace initialMasterPace(const Conversion& c) {
