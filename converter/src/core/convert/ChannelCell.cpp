@@ -97,7 +97,7 @@ PitchScale pitchScale(const Conversion& c, const ModuleChannel& ch) {
 RowSlide rowSlide(const Conversion& c, SlideWay way, int parameter) {
     const ModulePlay& play = c.play;
     return RowSlide{way, slide_step(pitchTable(c), parameter), std::max(play.rowSpeed - 1, 0) * (1 + play.rowDelay),
-                    std::clamp(play.rowSpeed, 1, kTrackerMostSubticks) - 1};
+                    std::clamp(play.rowSubdiv, 1, kTrackerMostSubticks) - 1};
 }
 
 // Once a conversion: a slide that the tracker's fastest could not follow.
@@ -167,6 +167,44 @@ bool centreVibrato(Conversion& c, ModuleChannel& ch, const PitchScale& scale, Tr
 int slidePerTick(int parameter) {
     const int x = parameter >> 4, y = parameter & 0x0F;
     return x != 0 ? x : -y;
+}
+
+// The samples of a sample record as the song's layer holds them.
+std::uint32_t layerFrames(std::uint32_t bytes, const ConvSample& s) { return s.is16Bit ? bytes / 2 : bytes; }
+
+// A sample offset starts the note xx x 256 samples into the sample it
+// plays; the tracker's Wave offset starts it at data x (its layer's sample
+// count / 256). Past the end of an unlooped sample the module is silent, of
+// a looped one it plays from the loop. Only a note that starts takes it.
+void sampleOffset(Conversion& c, ModuleChannel& ch, int parameter, bool starts, TrackerBytes& out) {
+    out.effect = TrackerEffectNone;
+    out.data = 0;
+    if (parameter != 0)
+        ch.sampleOffset = parameter;
+    const ConvInstrument* ins = instrumentOf(c, ch.instrument);
+    if (!starts || ins == nullptr || ins->samples.empty() || ch.sampleOffset == 0)
+        return;
+    const ConvSample& s = ins->samples[std::min<std::size_t>(static_cast<std::size_t>(ch.sample), ins->samples.size() - 1)];
+    const std::uint32_t frames = layerFrames(s.length, s);
+    std::uint32_t wanted = static_cast<std::uint32_t>(ch.sampleOffset) * 256u;
+    if (wanted >= frames) {
+        if (!s.loop) {
+            // Heard as nothing: the note starts silent and is cut at once.
+            out.volume = 0;
+            out.effect = TrackerEffectNoteCut;
+            out.data = 1;
+            ch.trackerVolume = 0;
+            ch.sounding = false;
+            return;
+        }
+        wanted = std::min(layerFrames(s.loopStart, s), frames);
+    }
+    const std::uint32_t unit = frames >> 8;
+    if (unit == 0 || wanted == 0)
+        return;
+    out.effect = TrackerEffectWaveOffset;
+    out.data = static_cast<std::uint8_t>(
+        std::min<std::uint32_t>((wanted + unit / 2) / unit, static_cast<std::uint32_t>(TrackerDataHighest)));
 }
 
 } // namespace
@@ -289,6 +327,46 @@ void follow_cell(Conversion& c, const RowCell& in, TrackerBytes& out) {
         } else if (x == 12) {
             cut = y > 0 && y < play.rowSpeed;
         }
+        // Past speed 15 the tracker's subticks are longer than the module's ticks.
+        if (x == 12 || x == 13)
+            out.data = static_cast<std::uint8_t>(trackerSubtick(play, y));
+        break;
+    // XM effects past 15: global volume and its slide, key off at a tick,
+    // multi retrig (its volume change is not kept).
+    case 16:
+        if (c.xm) {
+            c.play.globalVolume = std::min(in.parameter, kModuleFullVolume);
+            write_master_volume(c, c.play.globalVolume);
+        }
+        break;
+    case 17:
+        if (c.xm) {
+            const int perTick = slidePerTick(remembered(c, c.play.globalSlide, in.parameter));
+            const int ticks = std::max(play.rowSpeed - 1, 0) * (1 + play.rowDelay);
+            c.play.globalVolume = std::clamp(c.play.globalVolume + perTick * ticks, 0, kModuleFullVolume);
+            write_master_volume(c, c.play.globalVolume);
+        }
+        break;
+    case 20:
+        if (c.xm && in.parameter < play.rowSpeed) {
+            if (in.parameter == 0 && !hasNote) {
+                out.note = TrackerNoteOff;
+            } else if (in.parameter > 0) {
+                out.effect = TrackerEffectNoteCut;
+                out.data = static_cast<std::uint8_t>(trackerSubtick(play, in.parameter));
+            }
+            cut = in.parameter > 0 || !hasNote;
+        }
+        break;
+    case 27:
+        if (c.xm) {
+            if (in.parameter != 0)
+                ch.retrig = in.parameter;
+            if ((ch.retrig & 0x0F) != 0) {
+                out.effect = TrackerEffectRetrig;
+                out.data = static_cast<std::uint8_t>(trackerSubtick(play, ch.retrig & 0x0F));
+            }
+        }
         break;
     default:
         break;
@@ -322,8 +400,9 @@ void follow_cell(Conversion& c, const RowCell& in, TrackerBytes& out) {
     const int ticks = std::max(play.rowSpeed - 1, 0) * (1 + play.rowDelay);
     const int moduleEnd = std::clamp(ch.volume + slide * ticks, 0, kModuleFullVolume);
     if (trackerSlides) {
-        const int subticks = std::clamp(play.rowSpeed, 1, kTrackerMostSubticks) - 1;
-        const double wanted = volumeSlideData(std::abs(slide), slideTicksPerSubtick(play.rowSpeed, play.rowDelay));
+        const int subticks = std::clamp(play.rowSubdiv, 1, kTrackerMostSubticks) - 1;
+        const double wanted =
+            volumeSlideData(std::abs(slide), slideTicksPerSubtick(play.rowSpeed, play.rowDelay, play.rowSubdiv));
         int data = static_cast<int>(std::min<long>(std::lround(wanted), TrackerDataHighest));
         const int start = ch.trackerVolume >= 0 ? ch.trackerVolume : needed;
         // The module's slide up stops at its full volume, the tracker's
@@ -337,6 +416,10 @@ void follow_cell(Conversion& c, const RowCell& in, TrackerBytes& out) {
         if (ch.trackerVolume >= 0)
             ch.trackerVolume = std::clamp(start + (slide > 0 ? data : -data) * subticks, 0, kTrackerHighestVolume);
     }
+    // A tone portamento's note does not start again in the module, also
+    // where the tracker plays it at once.
+    if (in.effect == 9)
+        sampleOffset(c, ch, in.parameter, hasNote && !tonePorta, out);
     ch.volume = moduleEnd;
     if (cut) {
         ch.volume = 0;
