@@ -269,12 +269,15 @@ const std::vector<Made>& Cases()
         // 120 on rows 4 and 5 climbs 160 periods a row from 428 and stops
         // at 113 on row 5; 220 goes down from 113 to 433. The tracker at
         // its fastest (63.5 of its periods a subtick, some 79 of the MOD's
-        // a row) slides on over the rows after until it is there.
+        // a row) slides on over the rows after until it is there, also on
+        // a row whose 904 has no note to start.
         {"a two-row 120 and 220 end where the module's do", false, {0}, 1, {64},
          {{0, 0, 0, 428, 1, 0, 0}, {0, 4, 0, 0, 0, 1, 0x20}, {0, 5, 0, 0, 0, 1, 0x20},
-          {0, 0, 1, 113, 1, 0, 0}, {0, 4, 1, 0, 0, 2, 0x20}, {0, 5, 1, 0, 0, 2, 0x20}},
+          {0, 0, 1, 113, 1, 0, 0}, {0, 4, 1, 0, 0, 2, 0x20}, {0, 5, 1, 0, 0, 2, 0x20},
+          {0, 0, 2, 428, 1, 0, 0}, {0, 4, 2, 0, 0, 1, 0x20}, {0, 5, 2, 0, 0, 1, 0x20}, {0, 6, 2, 0, 0, 9, 0x04}},
          {{Look::Hz, 8, 0, ModHz(113)}, {Look::Hz, 12, 0, ModHz(113)}, {Look::Hz, 30, 0, ModHz(113)},
-          {Look::Hz, 9, 1, ModHz(433)}, {Look::Hz, 30, 1, ModHz(433)}}},
+          {Look::Hz, 9, 1, ModHz(433)}, {Look::Hz, 30, 1, ModHz(433)}, {Look::Hz, 7, 0, ModHz(113)},
+          {Look::Hz, 7, 2, ModHz(113)}}},
         // 320 then 504: the module is at 214 on row 2 and its volume at 44;
         // the tracker's tone portamento is still on its way there, and row 3
         // takes back both the level and the pitch.

@@ -177,12 +177,15 @@ std::uint32_t layerFrames(std::uint32_t bytes, const ConvSample& s) { return s.i
 // count / 256). Past the end of an unlooped sample the module is silent, of
 // a looped one it plays from the loop. Only a note that starts takes it.
 void sampleOffset(Conversion& c, ModuleChannel& ch, int parameter, bool starts, TrackerBytes& out) {
-    out.effect = TrackerEffectNone;
-    out.data = 0;
     if (parameter != 0)
         ch.sampleOffset = parameter;
+    // A row without a note keeps the effect column follow_cell gave it.
+    if (!starts)
+        return;
+    out.effect = TrackerEffectNone;
+    out.data = 0;
     const ConvInstrument* ins = instrumentOf(c, ch.instrument);
-    if (!starts || ins == nullptr || ins->samples.empty() || ch.sampleOffset == 0)
+    if (ins == nullptr || ins->samples.empty() || ch.sampleOffset == 0)
         return;
     const ConvSample& s = ins->samples[std::min<std::size_t>(static_cast<std::size_t>(ch.sample), ins->samples.size() - 1)];
     const std::uint32_t frames = layerFrames(s.length, s);
@@ -308,6 +311,14 @@ void follow_cell(Conversion& c, const RowCell& in, TrackerBytes& out) {
             out.data = static_cast<std::uint8_t>(vibrato_data(ch.pitch, scale, ch.vibrato, rowSlide(c, SlideWay::Toward, 0)));
         }
         slide = slidePerTick(remembered(c, ch.volumeSlide, in.parameter));
+        break;
+    case 9:
+        // Only a note that starts takes the offset (see sampleOffset): a row
+        // without one leaves the effect column to a slide that catches up.
+        if (!hasNote) {
+            out.effect = TrackerEffectNone;
+            out.data = 0;
+        }
         break;
     case 10:
         slide = slidePerTick(remembered(c, ch.volumeSlide, in.parameter));
