@@ -54,6 +54,23 @@ double trackerUnitsPerModuleUnit(PitchTable table) {
 
 double toward(double from, double to, double by) { return from < to ? std::min(from + by, to) : std::max(from - by, to); }
 
+// The tracker's voice after a slide of `step` of its periods: its slide up
+// stops at its highest pitch, its tone portamento at the target.
+void moveTracker(ChannelPitch& p, SlideWay way, double step) {
+    switch (way) {
+    case SlideWay::PeriodDown:
+        p.tracker = std::max(std::min(p.tracker, kTrackerLowestPeriod), p.tracker - step);
+        break;
+    case SlideWay::PeriodUp:
+        p.tracker += step;
+        break;
+    case SlideWay::Toward:
+        if (p.trackerTarget > 0.0)
+            p.tracker = toward(p.tracker, p.trackerTarget, step);
+        break;
+    }
+}
+
 // The tracker's vibrato: half a sine in 32 steps, 64 positions a cycle.
 constexpr int kTrackerVibratoSine[32] = {0,   24,  49,  74,  97,  120, 141, 161, 180, 197, 212,
                                          224, 235, 244, 250, 253, 255, 253, 250, 244, 235, 224,
@@ -180,18 +197,7 @@ SlideData catch_up(ChannelPitch& p, const PitchScale& s, int subticks, SlideWay&
     const long rounded = std::lround(atTarget ? std::ceil(wanted) : wanted);
     out.capped = rounded > TrackerDataHighest;
     out.data = static_cast<int>(std::clamp(rounded, 0L, static_cast<long>(TrackerDataHighest)));
-    const double step = out.data / 4.0 * subticks;
-    switch (way) {
-    case SlideWay::PeriodDown:
-        p.tracker = std::max(std::min(p.tracker, kTrackerLowestPeriod), p.tracker - step);
-        break;
-    case SlideWay::PeriodUp:
-        p.tracker += step;
-        break;
-    case SlideWay::Toward:
-        p.tracker = toward(p.tracker, p.trackerTarget, step);
-        break;
-    }
+    moveTracker(p, way, out.data / 4.0 * subticks);
     return out;
 }
 
@@ -274,19 +280,7 @@ SlideData slide_row(ChannelPitch& p, const PitchScale& s, const RowSlide& r) {
     }
 
     // Where the tracker's voice is at the row's end.
-    const double step = out.data / 4.0 * std::max(r.subticks, 0);
-    switch (r.way) {
-    case SlideWay::PeriodDown:
-        p.tracker = std::max(std::min(p.tracker, kTrackerLowestPeriod), p.tracker - step);
-        break;
-    case SlideWay::PeriodUp:
-        p.tracker += step;
-        break;
-    case SlideWay::Toward:
-        if (p.trackerTarget > 0.0)
-            p.tracker = toward(p.tracker, p.trackerTarget, step);
-        break;
-    }
+    moveTracker(p, r.way, out.data / 4.0 * std::max(r.subticks, 0));
     return out;
 }
 
