@@ -40,7 +40,7 @@ TEST_F(Converting, ShippedModulesBecomeSongFilesWhoseSectionsAgree) {
     EXPECT_GT(converted, 0);
 }
 
-TEST_F(Converting, ModuleSongsWithoutWavesStillGetAnEmptyWaveSection) {
+TEST_F(Converting, ModuleSongsWithoutWavesWriteTheirSamplesAsXiFiles) {
     ModBuilder mod(1);
     mod.cell(0, 0, 0, 428, 1, 0, 0);
     const fs::path in = folder / "tune.MOD";
@@ -48,13 +48,64 @@ TEST_F(Converting, ModuleSongsWithoutWavesStillGetAnEmptyWaveSection) {
                                               static_cast<std::streamsize>(mod.file().size()));
     ConverterOptions o;
     o.dowave = 1;
+    o.xi_dir = (folder / "xi").string() + "/";
     ASSERT_TRUE(convert_file(run(o), in.string(), (folder / "tune.qsn").string()));
     const auto song = readBytes(folder / "tune.qsn");
     SongFileView view(song);
     ASSERT_EQ(view.problem, "");
-    ASSERT_EQ(view.sections.size(), 7u);
-    EXPECT_EQ(view.u16(view.find("WAVT")->offset), 0);
-    EXPECT_EQ(view.find("WAVE")->size, 2u);
+    ASSERT_EQ(view.sections.size(), 6u);
+    EXPECT_EQ(view.find("WAVE"), nullptr);
+    EXPECT_EQ(view.u16(view.find("WAVT")->offset), 1);
+    // The sample's 8 bytes 0, 16, 32, ... delta-coded after the XI headers.
+    const auto xi = readBytes(folder / "xi" / "tune00.xi");
+    ASSERT_EQ(xi.size(), 298u + 40u + 8u);
+    EXPECT_EQ(std::string(xi.begin(), xi.begin() + 20), "Extended Instrument:");
+    EXPECT_EQ(xi[296] | xi[297] << 8, 1);
+    EXPECT_EQ(xi[298] | xi[299] << 8, 8);
+    EXPECT_EQ(xi[298 + 12], 64); // volume
+    const std::vector<std::uint8_t> deltas(xi.end() - 8, xi.end());
+    EXPECT_EQ(deltas, (std::vector<std::uint8_t>{0, 16, 16, 16, 16, 16, 16, 16}));
+}
+
+// A pattern played again is converted with the log quiet; a run that ends
+// inside it leaves the log showing, so that the step's error line and any
+// later message show.
+TEST_F(Converting, ARunEndingInsideAPatternPlayedAgainLeavesTheLogShowing) {
+    // Cancels once pattern 1's listing has ended: at the first message of
+    // pattern 0 played again.
+    struct CancelBeforeReplay : TextLog {
+        CancelToken* token = nullptr;
+        int sizes = 0, breaks = 0;
+        void text(std::string_view t) override {
+            TextLog::text(t);
+            sizes += t.starts_with("Size:");
+        }
+        void newLine() override {
+            TextLog::newLine();
+            if (sizes == 2 && ++breaks == 2)
+                token->cancel();
+        }
+    } sink;
+    sink.token = &cancel;
+    ModBuilder mod(2);
+    mod.songLength(3);
+    mod.order(2, 0);
+    mod.cell(0, 0, 0, 428, 1, 0, 0);
+    ConverterOptions o;
+    o.dolist = 1;
+    run(o);
+    ctx->log.setSink(&sink);
+    conv = std::make_unique<Conversion>(*ctx);
+    conv->inputName = "made-up.mod";
+    conv->mod = true;
+    EXPECT_THROW(convertModuleBytes(*conv, mod.file()), RunCancelled);
+    EXPECT_EQ(sink.sizes, 2);
+    EXPECT_EQ(ctx->log.quiet, 0);
+    EXPECT_FALSE(conv->replaying);
+    cancel.reset();
+    ctx->log.force = 1;
+    ctx->log.printf("\nError during conversion");
+    EXPECT_TRUE(sink.drawn.ends_with("\nError during conversion")) << sink.drawn.substr(sink.drawn.size() - 100);
 }
 
 TEST_F(Converting, InputKindFollowsTheFileNamesOwnExtension) {
@@ -201,8 +252,10 @@ TEST_F(Converting, CellsBecomeTrackerRows) {
         {0, 0, 2, 0x02, {0, 0, 0xFF, 3, 32}},
         {0, 0, 3, 0x04, {0, 0, 0xFF, 5, 65}},
         {0, 0, 3, 0x90, {0, 0, 0xFF, 5, 254}},
-        {0, 0, 4, 0x48, {0, 0, 0xFF, 6, 0x48}},
-        {0, 0, 9, 0x20, {0, 0, 0xFF, 10, 0x20}},
+        // Speed 4 of the module's 5 ticks on the tracker's 6 subticks is 3;
+        // depth 8 of a MOD's periods is 16 of the tracker's, at most 15.
+        {0, 0, 4, 0x48, {0, 0, 0xFF, 6, 0x3F}},
+        {0, 0, 9, 0x20, {0, 0, 0xFF, 0, 0}}, // an offset acts only where a note starts
         // Volume slides on the tracker's 128 scale; up stops at full volume.
         {0, 0, 10, 0x40, {0, 0, 0xFF, 2, 0}},
         {0, 0, 10, 0x03, {0, 0, 0xFF, 1, 6}},
@@ -228,6 +281,24 @@ TEST_F(Converting, CellsBecomeTrackerRows) {
         EXPECT_EQ(row(1, 0, 1, 3), c.expected);
         EXPECT_EQ(row(1, 0, 0, 3), (std::vector<int>{0, 0, 0xFF, 0, 0}));
     }
+}
+
+TEST_F(Converting, XmOrdersNamingAMissingPatternArePassedOverWithOneLine) {
+    XmBuilder xm(1, 2);
+    xm.bytes[64] = 5; // song length
+    const std::uint8_t orders[5] = {0, 7, 1, 9, 0};
+    std::memcpy(xm.bytes.data() + 80, orders, 5);
+    xm.pattern(1, {0x81, 49});
+    xm.pattern(1, {0x81, 51});
+    convert(xm.bytes, withSplit(0), true);
+    const std::string line = "Warning: 2 order entries name a pattern the file does not hold; the song passes over them";
+    const std::size_t at = log.drawn.find(line);
+    ASSERT_NE(at, std::string::npos) << log.drawn;
+    EXPECT_EQ(log.drawn.find(line, at + 1), std::string::npos);
+    ASSERT_EQ(conv->songLength, 3);
+    EXPECT_EQ(conv->orders[0].pattern, 0);
+    EXPECT_EQ(conv->orders[1].pattern, 1);
+    EXPECT_EQ(conv->orders[2].pattern, 0);
 }
 
 TEST_F(Converting, XmNotesAndVolumeColumn) {

@@ -64,6 +64,16 @@ TEST(RunLog, FatalLogsErrorLineUnlessTextBeginsWithBlankAndEndsTheRun) {
     }
 }
 
+TEST(RunLog, FatalErrorShowsAlsoWhileTheRunGoesOverLoggedGround) {
+    TextLog sink;
+    RunLog log(&sink);
+    log.quiet = 2;
+    EXPECT_EQ(log.printf("not again"), -1);
+    EXPECT_THROW(log.fatal("Wrong track!!", "why"), RunFatal);
+    EXPECT_EQ(sink.drawn, "Error: Wrong track!!\nwhy\n");
+    EXPECT_EQ(log.quiet, 0);
+}
+
 TEST(RunLog, CancelledRunStopsAtTheNextMessage) {
     CancelToken cancel;
     RunLog log(nullptr, &cancel);

@@ -64,6 +64,8 @@ int RunLog::show(const char* format, va_list args) {
 }
 
 void RunLog::fatal(const std::string& text) {
+    // The error shows also where the run goes over ground it has logged.
+    quiet = 0;
     force = 1;
     if (text.empty() || text.front() != ' ')
         printf("Error: %s\n", text.c_str());
@@ -71,6 +73,7 @@ void RunLog::fatal(const std::string& text) {
 }
 
 void RunLog::fatal(const std::string& text, const std::string& reason) {
+    quiet = 0;
     force = 1;
     if (text.empty() || text.front() != ' ')
         printf("Error: %s\n", text.c_str());

@@ -76,8 +76,8 @@ public:
     // the text formatted, -1 when the message was quiet.
     int printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-    // Logs "Error: <text>" (forced) unless the text begins with a blank, and
-    // ends the run.
+    // Logs "Error: <text>" (forced, also through a quiet log, which it ends)
+    // unless the text begins with a blank, and ends the run.
     [[noreturn]] void fatal(const std::string& text);
     // The same, with the system's reason for it (when there is one) forced
     // on the line after the error.

@@ -6,6 +6,7 @@
 #include "core/convert/ModuleChannels.h"
 #include "core/convert/ModuleReader.h"
 #include "core/convert/PatternCells.h"
+#include "core/convert/RowTiming.h"
 #include "core/convert/TrackerCodes.h"
 
 #include <algorithm>
@@ -17,11 +18,8 @@ namespace {
 void speedAndTempo(Conversion& c, int v) {
     if (v < 32) {
         c.speed = v;
-        if (!c.alternateGenerator() && c.machines.size() > 1) {
-            auto& global = patternGlobals(c, 1, c.curPattern);
-            if (static_cast<std::size_t>(c.curRow) < global.size())
-                global[static_cast<std::size_t>(c.curRow)] = static_cast<std::uint8_t>(v);
-        }
+        if (!c.alternateGenerator() && c.machines.size() > 1)
+            write_subdiv(c, v);
         if (v != 0)
             c.tempo = c.bpm * 6.0 / v;
     } else {
@@ -168,6 +166,7 @@ void translate_cell(Conversion& c, int note, int instrument, int volume, int eff
         if (c.options.dolist)
             log.printf("\n");
         keep_channel_volume(c);
+        keep_channel_pitch(c);
         return;
     }
     const bool split = c.options.dotsplit == 2;

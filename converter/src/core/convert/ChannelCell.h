@@ -30,4 +30,10 @@ void follow_cell(Conversion& conv, const RowCell& cell, TrackerBytes& out);
 // of 5xy and 6xy), stores the volume byte that brings it back.
 void keep_channel_volume(Conversion& conv);
 
+// An empty cell: where a slide that the tracker could not follow has ended
+// in the module and the voice is still away from the module's pitch, the
+// tracker slides on toward it (after keep_channel_volume, whose volume it
+// keeps).
+void keep_channel_pitch(Conversion& conv);
+
 } // namespace m2quom

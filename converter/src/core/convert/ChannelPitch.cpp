@@ -54,6 +54,50 @@ double trackerUnitsPerModuleUnit(PitchTable table) {
 
 double toward(double from, double to, double by) { return from < to ? std::min(from + by, to) : std::max(from - by, to); }
 
+// The tracker's voice after a slide of `step` of its periods: its slide up
+// stops at its highest pitch, its tone portamento at the target.
+void moveTracker(ChannelPitch& p, SlideWay way, double step) {
+    switch (way) {
+    case SlideWay::PeriodDown:
+        p.tracker = std::max(std::min(p.tracker, kTrackerLowestPeriod), p.tracker - step);
+        break;
+    case SlideWay::PeriodUp:
+        p.tracker += step;
+        break;
+    case SlideWay::Toward:
+        if (p.trackerTarget > 0.0)
+            p.tracker = toward(p.tracker, p.trackerTarget, step);
+        break;
+    }
+}
+
+// The tracker's vibrato: half a sine in 32 steps, 64 positions a cycle.
+constexpr int kTrackerVibratoSine[32] = {0,   24,  49,  74,  97,  120, 141, 161, 180, 197, 212,
+                                         224, 235, 244, 250, 253, 255, 253, 250, 244, 235, 224,
+                                         212, 197, 180, 161, 141, 120, 97,  74,  49,  24};
+constexpr int kTrackerVibratoDepthUnits = 64;
+constexpr int kTrackerVibratoHighest = 15;
+// A MOD swings by S x depth / 128 of its periods, an XM by / 32 of its units.
+int moduleVibratoDepthUnits(const PitchScale& s) { return s.table == PitchTable::ModAmiga ? 128 : 32; }
+
+// A pitch this near a note is played by the note; nearer than this to
+// where the voice is needs no slide.
+constexpr double kNoteSemitones = 1.0 / 8.0;
+constexpr double kSameSemitones = 1.0 / 16.0;
+
+double semitonesBetween(double periodA, double periodB) { return std::abs(12.0 * std::log2(periodA / periodB)); }
+
+// A MOD's notes: the tracker plays each semitone of the table that starts
+// at period 1712.
+constexpr double kModTableTop = 1712.0;
+constexpr int kModTableNotes = 60;
+constexpr int kXmNotes = 96;
+
+// The module's pitch of the channel, or its C-4 where it has none yet.
+double modulePitchOrC4(const ChannelPitch& p, const PitchScale& s) {
+    return p.module > 0.0 ? p.module : modulePitchOf(s, s.table == PitchTable::ModAmiga ? 428 : 49);
+}
+
 } // namespace
 
 int slide_step(PitchTable table, int parameter) { return table == PitchTable::ModAmiga ? parameter : 4 * parameter; }
@@ -62,6 +106,7 @@ void start_note(ChannelPitch& p, const PitchScale& s, int note) {
     p.module = modulePitchOf(s, note);
     p.tracker = p.trackerNote = trackerPeriodOf(s, p.module);
     p.scaled = true;
+    p.trackerVibrato = 0;
 }
 
 void aim_at(ChannelPitch& p, const PitchScale& s, int note) {
@@ -69,9 +114,91 @@ void aim_at(ChannelPitch& p, const PitchScale& s, int note) {
     p.trackerTarget = trackerPeriodOf(s, p.target);
 }
 
-void vibrato_returns(ChannelPitch& p) {
-    if (p.trackerNote > 0.0)
-        p.tracker = p.trackerNote;
+int vibrato_data(const ChannelPitch& p, const PitchScale& s, int parameter, const RowSlide& r) {
+    const int x = (parameter >> 4) & 0x0F, y = parameter & 0x0F;
+    const int calls = std::max(r.subticks, 0) + 1;
+    // A row of one tick moves no module vibrato.
+    auto fit = [](int given, double wanted) {
+        if (given == 0 || wanted <= 0.0)
+            return 0;
+        return static_cast<int>(std::clamp(std::lround(wanted), 1L, static_cast<long>(kTrackerVibratoHighest)));
+    };
+    const int speed = fit(x, static_cast<double>(x) * std::max(r.moduleTicks, 0) / calls);
+    // Tracker periods a module unit around the pitch.
+    const double m = modulePitchOrC4(p, s);
+    const double units = std::abs(trackerPeriodOf(s, m + 0.5) - trackerPeriodOf(s, m - 0.5));
+    const int depth = fit(y, static_cast<double>(y) * kTrackerVibratoDepthUnits / moduleVibratoDepthUnits(s) * units);
+    return std::min(speed << 4 | depth, TrackerDataHighest);
+}
+
+bool vibrato_centred(const ChannelPitch& p, const PitchScale& s) {
+    if (p.module <= 0.0 || p.trackerNote <= 0.0)
+        return true;
+    return semitonesBetween(trackerPeriodOf(s, p.module), p.trackerNote) <= kNoteSemitones;
+}
+
+int note_at_module_pitch(const ChannelPitch& p, const PitchScale& s) {
+    if (p.module <= 0.0)
+        return 0;
+    if (s.table == PitchTable::ModAmiga) {
+        const long i = std::lround(12.0 * std::log2(kModTableTop / p.module));
+        if (i < 0 || i >= kModTableNotes)
+            return 0;
+        // The table's own periods lie at or below a semitone's exact period
+        // and above the next one's: the exact period names the note.
+        const double period = kModTableTop * std::exp2(-static_cast<double>(i) / 12.0);
+        return semitonesBetween(period, p.module) <= kNoteSemitones ? static_cast<int>(std::lround(period)) : 0;
+    }
+    int best = 0;
+    double nearest = kNoteSemitones;
+    for (int n = 1; n <= kXmNotes; ++n) {
+        const double at = semitonesBetween(trackerPeriodOf(s, modulePitchOf(s, n)), trackerPeriodOf(s, p.module));
+        if (at <= nearest) {
+            nearest = at;
+            best = n;
+        }
+    }
+    return best;
+}
+
+void restart_at(ChannelPitch& p, const PitchScale& s, int note) {
+    const double module = p.module;
+    start_note(p, s, note);
+    if (module > 0.0)
+        p.module = module;
+}
+
+void vibrato_row(ChannelPitch& p, int data, int calls) {
+    if (p.trackerNote <= 0.0 || calls <= 0)
+        return;
+    const int speed = data >> 4, depth = data & 0x0F;
+    const int last = (p.trackerVibrato + speed * (calls - 1)) & 63;
+    const double offset = kTrackerVibratoSine[last & 31] * depth / static_cast<double>(kTrackerVibratoDepthUnits);
+    p.tracker = (last & 32) != 0 ? p.trackerNote - offset : p.trackerNote + offset;
+    p.trackerVibrato = (p.trackerVibrato + speed * calls) & 63;
+    if (offset != 0.0)
+        p.scaled = false;
+}
+
+SlideData catch_up(ChannelPitch& p, const PitchScale& s, int subticks, SlideWay& way) {
+    SlideData out;
+    if (p.scaled || p.module <= 0.0 || p.tracker <= 0.0 || subticks <= 0)
+        return out;
+    const double at = trackerPeriodOf(s, p.module);
+    if (semitonesBetween(p.tracker, at) <= kSameSemitones)
+        return out;
+    // At a tone portamento's note the tracker's own tone portamento stops
+    // there exactly.
+    const bool atTarget = p.target > 0.0 && p.module == p.target && p.trackerTarget > 0.0 &&
+                          semitonesBetween(p.trackerTarget, at) <= kSameSemitones;
+    way = atTarget ? SlideWay::Toward : p.tracker > at ? SlideWay::PeriodDown : SlideWay::PeriodUp;
+    const double need = std::abs(p.tracker - at);
+    const double wanted = 4.0 * need / subticks;
+    const long rounded = std::lround(atTarget ? std::ceil(wanted) : wanted);
+    out.capped = rounded > TrackerDataHighest;
+    out.data = static_cast<int>(std::clamp(rounded, 0L, static_cast<long>(TrackerDataHighest)));
+    moveTracker(p, way, out.data / 4.0 * subticks);
+    return out;
 }
 
 SlideData slide_row(ChannelPitch& p, const PitchScale& s, const RowSlide& r) {
@@ -153,19 +280,7 @@ SlideData slide_row(ChannelPitch& p, const PitchScale& s, const RowSlide& r) {
     }
 
     // Where the tracker's voice is at the row's end.
-    const double step = out.data / 4.0 * std::max(r.subticks, 0);
-    switch (r.way) {
-    case SlideWay::PeriodDown:
-        p.tracker = std::max(std::min(p.tracker, kTrackerLowestPeriod), p.tracker - step);
-        break;
-    case SlideWay::PeriodUp:
-        p.tracker += step;
-        break;
-    case SlideWay::Toward:
-        if (p.trackerTarget > 0.0)
-            p.tracker = toward(p.tracker, p.trackerTarget, step);
-        break;
-    }
+    moveTracker(p, r.way, out.data / 4.0 * std::max(r.subticks, 0));
     return out;
 }
 

@@ -126,7 +126,7 @@ struct Conversion {
     explicit Conversion(RunContext& context) : ctx(context), options(context.options()) {}
 
     RunContext& ctx;
-    ConverterOptions options; // a run's own copy: MOD input changes dowave
+    ConverterOptions options; // a run's own copy
 
     // Input kind.
     bool xm = false, s3m = false, it = false, mod = false, xi = false, midi = false;

@@ -59,10 +59,6 @@ void countInstrumentTracks(Conversion& c, InputBytes& in) {
     }
 }
 
-bool startsWith(const std::vector<std::uint8_t>& bytes, std::string_view text) {
-    return bytes.size() >= text.size() && std::equal(text.begin(), text.end(), bytes.begin());
-}
-
 std::vector<std::uint8_t> readWholeFile(const std::string& path, Conversion& c) {
     std::ifstream file(path, std::ios::binary);
     if (!file)
@@ -251,10 +247,6 @@ bool convert_file(RunContext& ctx, const std::string& input, const std::string& 
     }
     if (!haveBytes)
         bytes = readWholeFile(input, c);
-    // MOD songs get no XI files to load their waves back from; an XM saved
-    // under a ".mod" name does.
-    if (c.mod && c.options.dowave == 1 && !startsWith(bytes, "Extended Module: "))
-        c.options.dowave = 0;
     ctx.loadCatalog();
     std::optional<ByteWriter> out;
     if (!c.s3m) {

@@ -33,6 +33,8 @@ struct ModuleChannel {
     int tonePortaSpeed = 0;
     int vibrato = 0;
     int volumeSlide = 0, portaUp = 0, portaDown = 0, fineVolumeUp = 0, fineVolumeDown = 0;
+    int sampleOffset = 0;
+    int retrig = 0;
 };
 
 struct ModulePlay {
@@ -45,9 +47,18 @@ struct ModulePlay {
     // speed or tempo command.
     int rowSpeed = 6;
     int rowDelay = 0;
+    // The tracker's subdivision of the row: the speed, at most 15. Past
+    // speed 15 a row with a note delay or cut may be divided otherwise, so
+    // that they land on the module's ticks; the tracker then holds that
+    // until the next row gives it its own.
+    int rowSubdiv = 6;
+    bool subdivApart = false;
     bool rowTempo = false;
     // The row before was held longer by a pattern delay.
     bool delayedBefore = false;
+    // An XM's global volume (0..64) and its slide's last parameter.
+    int globalVolume = kModuleFullVolume;
+    int globalSlide = 0;
 };
 
 // The tracker's volume byte for a module volume: a module's wave plays at
@@ -57,9 +68,13 @@ int trackerLevel(int volume);
 
 // Module ticks that a row's slides move per tracker subtick that moves
 // them: a module slides at every tick of a row but its first, the tracker
-// at every subtick but the first, and it divides a row into at most 15.
-// A pattern delay repeats the module's ticks.
-double slideTicksPerSubtick(int rowSpeed, int rowDelay);
+// at every subtick but the first, and it divides a row into rowSubdiv (at
+// most 15). A pattern delay repeats the module's ticks.
+double slideTicksPerSubtick(int rowSpeed, int rowDelay, int rowSubdiv);
+
+// The tracker's subtick of a row that a note delay or cut of the module's
+// tick `tick` lands on.
+int trackerSubtick(const ModulePlay& play, int tick);
 
 // The tracker's volume slide data for a module slide of perTick volume
 // units a tick, before it is made a data byte (see dataByte).

@@ -2,6 +2,7 @@
 
 #include "core/convert/CellTranslate.h"
 #include "core/convert/LogSwitch.h"
+#include "core/convert/ModXiFile.h"
 #include "core/convert/PlayOrder.h"
 #include "core/convert/RowTiming.h"
 #include "core/convert/WaveData.h"
@@ -164,6 +165,9 @@ void readModSamples(Conversion& c, InputBytes& in) {
             const std::uint8_t* bytes = in.take(have);
             if (c.pass == 1)
                 addWaveSamples8(c, bytes, have);
+            // A song without waves loads them from XI files, as an XM's does.
+            if (c.pass == 1 && c.options.dowave == 1)
+                write_mod_xi_file(c, i, bytes, have);
             ins.byteCount = have * 2;
             s.length = have;
         } else if (c.options.dowave == 2) {
@@ -396,16 +400,25 @@ void readXm(Conversion& c, InputBytes& in, LogSwitch& listing) {
     }
     listing.set(c.pass == 0 && c.options.dolist);
     log.printf("\npattern order:");
+    int missing = 0;
     for (int e = 0; e < kOrderEntries; ++e) {
         if (e % 16 == 0)
             log.printf("\n");
-        int p = in.u8();
+        const int p = in.u8();
         log.printf("%02x ", p);
+        // An entry naming a pattern the file does not hold is kept as it
+        // is, and the song passes over it (see PlayOrder.h).
         if (p >= filePatterns) {
             log.printf("!");
-            p = filePatterns - 1;
+            if (e < c.songLength)
+                ++missing;
         }
         c.orders[static_cast<std::size_t>(e)] = ConvOrder{p, 0};
+    }
+    if (missing > 0 && c.pass == 0 && !c.counting) {
+        log.force = 1;
+        log.printf("\nWarning: %d order entries name a pattern the file does not hold; the song passes over them",
+                   missing);
     }
     storePatternCount(c, filePatterns);
     setupMachineLayout(c);

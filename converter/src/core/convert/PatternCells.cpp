@@ -28,19 +28,36 @@ void fill_cell(const Conversion& conv, const ConvMachine& m, std::uint8_t* row, 
     place(g.volumePosition, volume);
 }
 
-void put_pattern_cell(Conversion& conv, std::uint8_t note, std::uint8_t wave, std::uint8_t volume,
-                      std::uint8_t effect, std::uint8_t data) {
+namespace {
+
+// The track row at the conversion's cursors; nullptr where they name none.
+std::uint8_t* rowAtCursors(Conversion& conv) {
     if (conv.curMachine < 1 || conv.curMachine >= static_cast<int>(conv.machines.size()))
-        return;
+        return nullptr;
     ConvMachine& m = conv.machines[conv.curMachine];
     if (conv.curPattern < 0 || conv.curPattern >= static_cast<int>(m.trackData.size()))
-        return;
+        return nullptr;
     const int rows = conv.patterns[conv.curPattern].rows;
     if (conv.curTrack < 0 || conv.curTrack >= m.tracks || conv.curRow < 0 || conv.curRow >= rows)
+        return nullptr;
+    return patternTracks(conv, conv.curMachine, conv.curPattern).data() +
+           (static_cast<std::size_t>(conv.curTrack) * rows + conv.curRow) * m.rowBytes;
+}
+
+} // namespace
+
+void put_pattern_cell(Conversion& conv, std::uint8_t note, std::uint8_t wave, std::uint8_t volume,
+                      std::uint8_t effect, std::uint8_t data) {
+    if (std::uint8_t* row = rowAtCursors(conv))
+        fill_cell(conv, conv.machines[conv.curMachine], row, note, wave, volume, effect, data);
+}
+
+void put_pattern_effect(Conversion& conv, std::uint8_t effect, std::uint8_t data) {
+    std::uint8_t* row = rowAtCursors(conv);
+    if (row == nullptr || conv.alternateGenerator() || conv.machines[conv.curMachine].rowBytes < 5)
         return;
-    std::uint8_t* row = patternTracks(conv, conv.curMachine, conv.curPattern).data() +
-                        (static_cast<std::size_t>(conv.curTrack) * rows + conv.curRow) * m.rowBytes;
-    fill_cell(conv, m, row, note, wave, volume, effect, data);
+    row[3] = effect;
+    row[4] = data;
 }
 
 } // namespace m2quom

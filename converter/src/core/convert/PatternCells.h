@@ -19,4 +19,8 @@ void fill_cell(const Conversion& conv, const ConvMachine& m, std::uint8_t* row, 
 void put_pattern_cell(Conversion& conv, std::uint8_t note, std::uint8_t wave, std::uint8_t volume,
                       std::uint8_t effect, std::uint8_t data);
 
+// Sets the effect and data of the tracker's track row at the cursors and
+// leaves its note, wave and volume as they are.
+void put_pattern_effect(Conversion& conv, std::uint8_t effect, std::uint8_t data);
+
 } // namespace m2quom

@@ -25,6 +25,12 @@ void for_each_pattern_as_played(Conversion& c, int filePatterns, const std::func
     int startRow = 0;
     for (int e = 0; e >= 0 && e < c.songLength && e < kOrderEntries && !seen[static_cast<std::size_t>(e)];) {
         seen[static_cast<std::size_t>(e)] = true;
+        // An entry naming a pattern the file does not hold plays nothing
+        // and takes no time: players pass over it.
+        if (c.orders[static_cast<std::size_t>(e)].pattern >= filePatterns) {
+            ++e;
+            continue;
+        }
         ConvOrder& entry = played[static_cast<std::size_t>(count)];
         entry = ConvOrder{c.orders[static_cast<std::size_t>(e)].pattern, 0, -1};
         const int p = entry.pattern;

@@ -16,7 +16,8 @@ namespace m2quom {
 // the patterns the song never plays; the order list then becomes the
 // entries as the song plays them, each with the rows it plays, so that a
 // song closed by a jump ends there and entries a jump passes over are left
-// out. In the other passes each pattern once, in file order.
+// out, as are entries naming a pattern the file does not hold. In the
+// other passes each pattern once, in file order.
 void for_each_pattern_as_played(Conversion& conv, int filePatterns, const std::function<void(int pattern)>& read);
 
 } // namespace m2quom

@@ -36,6 +36,28 @@ void putBack(Conversion& c, std::size_t p, FirstPlaying& first) {
     }
 }
 
+// The pattern is read again with the log quiet: it has logged all of it
+// the first time. The log's state comes back however the reading ends, so
+// that a fatal error or a cancel inside it still shows its lines.
+class QuietReplay {
+public:
+    explicit QuietReplay(Conversion& c) : c_(c), quiet_(c.ctx.log.quiet), force_(c.ctx.log.force) {
+        ++c_.ctx.log.quiet;
+        c_.replaying = true;
+    }
+    ~QuietReplay() {
+        c_.replaying = false;
+        c_.ctx.log.quiet = quiet_;
+        c_.ctx.log.force = force_;
+    }
+    QuietReplay(const QuietReplay&) = delete;
+    QuietReplay& operator=(const QuietReplay&) = delete;
+
+private:
+    Conversion& c_;
+    int quiet_, force_;
+};
+
 // The copy of machine k that holds these rows, made when none does.
 int copyOf(Conversion& c, ConvMachine& m, int p, int startRow, int rows, std::vector<std::uint8_t>& bytes) {
     for (std::size_t j = 0; j < m.copies.size(); ++j) {
@@ -58,16 +80,12 @@ int played_rows(const Conversion& c, int p, int startRow) {
 void replay_pattern(Conversion& c, int entry, int p, int startRow, const std::function<void(int)>& read) {
     const std::size_t at = static_cast<std::size_t>(p);
     FirstPlaying first = takeAside(c, at);
-    RunLog& log = c.ctx.log;
-    const int force = log.force;
-    ++log.quiet;
-    c.replaying = true;
-    begin_pattern(c, p, startRow);
-    read(p);
-    end_pattern(c);
-    c.replaying = false;
-    --log.quiet;
-    log.force = force;
+    {
+        QuietReplay quiet(c);
+        begin_pattern(c, p, startRow);
+        read(p);
+        end_pattern(c);
+    }
 
     const int rows = played_rows(c, p, startRow);
     std::vector<std::vector<std::uint8_t>> again;

@@ -3,6 +3,7 @@
 #include "core/convert/ModelSetUp.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace m2quom {
 
@@ -54,7 +55,74 @@ void writeMasterTempo(Conversion& c, const MasterTempo& tempo) {
     c.machines[0].used[static_cast<std::size_t>(c.curPattern)] = 1;
 }
 
+constexpr int kTrackerMostSubticks = 15;
+
+// Past speed 15 the tracker divides a row into fewer subticks than the
+// module has ticks. A row with note delays or cuts (key offs) is divided so that they
+// land nearest the module's ticks (more subticks where as near), else into
+// the tracker's most.
+int rowSubdivFor(int speed, std::span<const RowCell> cells) {
+    const int most = std::clamp(speed, 1, kTrackerMostSubticks);
+    if (speed <= kTrackerMostSubticks)
+        return most;
+    int best = most;
+    double bestError = -1.0;
+    for (int d = most; d >= 2; --d) {
+        double error = 0.0;
+        bool any = false;
+        for (const RowCell& cell : cells) {
+            const int x = cell.parameter >> 4;
+            // Note cut and delay, and an XM's key off at a tick.
+            const int y = cell.effect == 20 ? cell.parameter : cell.parameter & 0x0F;
+            if ((cell.effect != 14 || (x != 12 && x != 13)) && cell.effect != 20)
+                continue;
+            if (y == 0 || y >= speed)
+                continue;
+            any = true;
+            const long subtick = std::max(1L, std::lround(static_cast<double>(y) * d / speed));
+            error = subtick >= d ? 1e9 : std::max(error, std::abs(static_cast<double>(subtick) * speed / d - y));
+        }
+        if (!any)
+            return most;
+        if (bestError < 0.0 || error < bestError - 1e-9) {
+            best = d;
+            bestError = error;
+        }
+    }
+    return best;
+}
+
 } // namespace
+
+void write_subdiv(Conversion& c, int v) {
+    if (c.alternateGenerator() || c.machines.size() <= 1)
+        return;
+    auto& global = patternGlobals(c, 1, c.curPattern);
+    if (static_cast<std::size_t>(c.curRow) < global.size())
+        global[static_cast<std::size_t>(c.curRow)] = static_cast<std::uint8_t>(v);
+    if (c.counting || c.inUnplayedRows)
+        return;
+    for (std::size_t k = 1; k < c.machines.size(); ++k)
+        c.machines[k].used[static_cast<std::size_t>(c.curPattern)] = 1;
+}
+
+void write_master_volume(Conversion& c, int globalVolume) {
+    // The master's volume counts 1/204.8 dB down; 0x4000 is silence.
+    constexpr int kSongVolume = 3003, kSilent = 0x4000;
+    const int g = std::clamp(globalVolume, 0, kModuleFullVolume);
+    const int volume =
+        g == 0 ? kSilent
+               : std::min(kSilent - 1, kSongVolume + static_cast<int>(std::lround(
+                                                         -20.0 * std::log10(g / double{kModuleFullVolume}) * 204.8)));
+    auto& global = patternGlobals(c, 0, c.curPattern);
+    const std::size_t at = static_cast<std::size_t>(c.curRow) * 5;
+    if (at + 5 > global.size())
+        return;
+    global[at] = static_cast<std::uint8_t>(volume);
+    global[at + 1] = static_cast<std::uint8_t>(volume >> 8);
+    if (!c.inUnplayedRows)
+        c.machines[0].used[static_cast<std::size_t>(c.curPattern)] = 1;
+}
 
 MasterPace initialMasterPace(const Conversion& c) {
     return masterPaceFor(rowsPerMinute(c, initialTempo(c), 0), c.songTicksPerBeat());
@@ -112,12 +180,18 @@ void begin_row(Conversion& c, int row, std::span<const RowCell> cells) {
             play.rowDelay = cell.parameter & 0x0F;
         }
     }
+    play.rowSubdiv = rowSubdivFor(play.rowSpeed, cells);
 }
 
 void end_row(Conversion& c) {
     if (!converting(c) || c.curPattern < 0 || c.curPattern >= c.patternCount || c.machines.empty())
         return;
     ModulePlay& play = c.play;
+    // A row divided otherwise than its speed says, and the row after it.
+    const bool apart = play.rowSubdiv != std::clamp(play.rowSpeed, 1, kTrackerMostSubticks);
+    if (apart || play.subdivApart)
+        write_subdiv(c, play.rowSubdiv);
+    play.subdivApart = apart;
     const MasterPace pace = masterPaceFor(rowsPerMinute(c, c.tempo, play.rowDelay), c.songTicksPerBeat());
     const MasterTempo tempo = play.pace.row(pace);
     const bool asked = play.rowTempo || play.rowDelay > 0;

@@ -31,6 +31,17 @@ void begin_play(Conversion& conv);
 void begin_pattern(Conversion& conv, int p, int playedFrom);
 void end_pattern(Conversion& conv);
 
+// The tracker's Subdiv byte at the current pattern and row. Every tracker
+// machine plays it from the first one's global rows (see PatternRows.h),
+// but only in the patterns it plays: a played row that changes it makes
+// every machine play the pattern, so that each takes the new pace whether
+// or not its channel has a cell there.
+void write_subdiv(Conversion& conv, int subdiv);
+
+// The master's volume at the current pattern and row for a module's global
+// volume (0..64): the song's own level, lowered by as many decibels.
+void write_master_volume(Conversion& conv, int globalVolume);
+
 void begin_row(Conversion& conv, int row, std::span<const RowCell> cells);
 void end_row(Conversion& conv);
 

@@ -4,6 +4,7 @@
 #include "core/convert/InstrumentFiles.h"
 #include "core/convert/LogSwitch.h"
 #include "core/convert/WaveData.h"
+#include "core/convert/XiImage.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -28,46 +29,6 @@ constexpr std::size_t kSampleHeaderBytes = 40;
 std::uint16_t u16At(const std::vector<std::uint8_t>& b, std::size_t at) {
     return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8);
 }
-
-void putText(std::vector<std::uint8_t>& b, const std::string& text, std::size_t width, char pad) {
-    for (std::size_t i = 0; i < width; ++i)
-        b.push_back(static_cast<std::uint8_t>(i < text.size() ? text[i] : pad));
-}
-
-void putU16(std::vector<std::uint8_t>& b, std::uint16_t v) {
-    b.push_back(static_cast<std::uint8_t>(v));
-    b.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-
-void putU32(std::vector<std::uint8_t>& b, std::uint32_t v) {
-    putU16(b, static_cast<std::uint16_t>(v));
-    putU16(b, static_cast<std::uint16_t>(v >> 16));
-}
-
-// An instrument as an XI file, built while it is read and written once the
-// lengths of its samples are known.
-struct XiImage {
-    std::vector<std::uint8_t> head;
-    std::vector<std::uint8_t> sampleHeaders;
-    std::vector<std::uint8_t> data;
-
-    void begin(const std::string& name) {
-        head.clear();
-        sampleHeaders.clear();
-        data.clear();
-        putText(head, "Extended Instrument:", 20, ' ');
-        head.push_back(' ');
-        putText(head, name, 22, ' ');
-        head.push_back(0x1A);
-        putText(head, "FastTracker v2.00   ", 20, ' ');
-        putU16(head, 0x0102);
-    }
-    void body(const std::vector<std::uint8_t>& bytes, int samples) {
-        head.insert(head.end(), bytes.begin(), bytes.end());
-        head.insert(head.end(), 20, 0);
-        putU16(head, static_cast<std::uint16_t>(samples));
-    }
-};
 
 class InstrumentReader {
 public:
@@ -309,12 +270,12 @@ private:
                     name.c_str());
         if (xiWanted_) {
             std::vector<std::uint8_t>& h = xi_.sampleHeaders;
-            putU32(h, s.length); // the length actually read replaces it later
-            putU32(h, s.loopStart);
-            putU32(h, s.loopLength);
+            putXiU32(h, s.length); // the length actually read replaces it later
+            putXiU32(h, s.loopStart);
+            putXiU32(h, s.loopLength);
             for (int b : {s.volume, fine, static_cast<int>(s.type), pan, rel, reserved})
                 h.push_back(static_cast<std::uint8_t>(b));
-            putText(h, name, 22, ' ');
+            putXiText(h, name, 22);
         }
     }
 
@@ -388,24 +349,7 @@ private:
         }
     }
 
-    void writeXiFile(int i) {
-        makeXiFolder(c_);
-        const std::string path = instrumentFile(c_, i);
-        ByteWriter out(onDisk(c_, path), &c_.ctx.cancel);
-        if (out.isOpen()) {
-            out.write_bytes(xi_.head.data(), xi_.head.size());
-            out.write_bytes(xi_.sampleHeaders.data(), xi_.sampleHeaders.size());
-            out.write_bytes(xi_.data.data(), xi_.data.size());
-            if (out.keep())
-                return;
-        }
-        log_.force = 1;
-        log_.printf("\nCould not create XI-file %s!!", path.c_str());
-        if (const std::string why = out.reason(); !why.empty()) {
-            log_.force = 1;
-            log_.printf("\n%s", why.c_str());
-        }
-    }
+    void writeXiFile(int i) { write_xi_image(c_, i, xi_); }
 
     Conversion& c_;
     InputBytes& in_;
