@@ -1,7 +1,8 @@
 // The hard disk recorder's window as a user meets it: opened from the View
 // menu, its file chosen in the studio's own file dialog, its messages in the
 // studio's own message boxes. A file that cannot be made is named with the
-// system's reason.
+// system's reason; the play keys reach the song while the window has the
+// keyboard, so that a take records the song playing.
 #include "MenuTestSupport.h"
 #include "TestApp.h"
 #include "core/RecorderTestSupport.h"
@@ -168,6 +169,70 @@ TEST_F(RecorderWindowTest, AFileInAReadOnlyFolderIsNamedWithTheReason)
     ASSERT_TRUE(PumpUntil([&] { return Recorder().FramesWritten() >= 4410; }));
     QTest::mouseClick(window->StopButton(), Qt::LeftButton);
     EXPECT_TRUE(ReadWave(kept).valid);
+    EXPECT_TRUE(StudioGoesOn(*studio.app));
+}
+
+TEST_F(RecorderWindowTest, PlayAndPauseKeysReachTheSongWhileTheRecorderHasTheKeyboard)
+{
+    const CMachineType* noise = Session().MachineTypes().FindMachineType("Test Noise");
+    ASSERT_NE(noise, nullptr);
+    CHostMachine* source = Session().Machines().AddMachine(*noise, "Noise", 0.0f, 0.0f);
+    ASSERT_NE(source, nullptr);
+    ASSERT_TRUE(Session().Machines().Connect(source, Session().Song().Machines().front(), 16384));
+    TempFolder folder;
+    const std::string take = folder / "take.wav";
+    CHardDiskRecorderDlg* window = OpenRecorder();
+    ASSERT_NE(window, nullptr);
+
+    // A play key while the file dialog asks is the dialog's: nothing plays.
+    ASSERT_TRUE(ChooseFile(*window, Then([](QWidget* dialog) { QTest::keyClick(dialog, Qt::Key_F5); },
+                                         TypeAndEnter(QString::fromStdString(take)))));
+    EXPECT_FALSE(Session().Song().IsPlaying());
+    QTest::mouseClick(window->AutoBox(), Qt::LeftButton, {}, QPoint(6, window->AutoBox()->height() / 2));
+    ASSERT_TRUE(Recorder().Automatic());
+    ASSERT_EQ(QApplication::focusWidget(), window->AutoBox());
+
+    // Other chords stay the window's own: Ctrl+N asks no save question (a
+    // question that came all the same would be cancelled).
+    {
+        DialogAnswerer none({ClickButton("Cancel")});
+        KeyToWindow(*window, Qt::Key_N, Qt::ControlModifier);
+        QApplication::processEvents();
+        EXPECT_EQ(none.Titles(), std::vector<std::string>{});
+    }
+    EXPECT_NE(Session().Song().FindMachine("Noise"), nullptr);
+
+    // F5: the song plays and the take starts with it.
+    const int before = Session().Song().position.load();
+    KeyToWindow(*window, Qt::Key_F5);
+    EXPECT_TRUE(Session().Song().IsPlaying());
+    EXPECT_TRUE(Recorder().Recording());
+    frame->UpdateCommandStates();
+    EXPECT_TRUE(frame->Action(cmd::Play)->isChecked());
+    ASSERT_TRUE(PumpUntil(
+        [&] { return Recorder().FramesWritten() >= 22050 && Session().Song().position.load() != before; }));
+
+    // F8: both stop, and the automatic option is spent.
+    KeyToWindow(*window, Qt::Key_F8);
+    EXPECT_FALSE(Session().Song().IsPlaying());
+    EXPECT_FALSE(Recorder().Recording());
+    EXPECT_FALSE(Recorder().Automatic());
+    frame->OnTimer();
+    EXPECT_FALSE(window->AutoBox()->isChecked());
+    const recordertest::WaveFileContents recorded = ReadWave(take);
+    ASSERT_TRUE(recorded.valid);
+    EXPECT_GE(recorded.factFrames, 22050u);
+    EXPECT_TRUE(std::any_of(recorded.samples.begin(), recorded.samples.end(), [](int16_t s) { return s != 0; }))
+        << "the take holds sound";
+
+    // Without the option, F5 plays again and records nothing more.
+    const uint32_t frames = Recorder().FramesWritten();
+    KeyToWindow(*window, Qt::Key_F5);
+    EXPECT_TRUE(Session().Song().IsPlaying());
+    EXPECT_FALSE(Recorder().Recording());
+    KeyToWindow(*window, Qt::Key_F8);
+    EXPECT_FALSE(Session().Song().IsPlaying());
+    EXPECT_EQ(Recorder().FramesWritten(), frames);
     EXPECT_TRUE(StudioGoesOn(*studio.app));
 }
 
