@@ -218,7 +218,7 @@ TEST(QuomApp, HelpPagesGoToTheBrowserAndAFailureIsTold)
     studio.browserWorks = false;
     studio.app->OpenHelpPage("wavetable");
     EXPECT_EQ(studio.pagesOpened.back(), help + "wavetable.html");
-    EXPECT_EQ(studio.prompts.messages, std::vector<std::string>{HelpBrowserFailedText});
+    EXPECT_EQ(studio.prompts.messages, std::vector<std::string>{"Can't start web browser\n" + help + "wavetable.html"});
     studio.prompts.saveAnswers = {SaveAnswer::No};
     EXPECT_TRUE(studio.app->MainFrame()->close());
 }

@@ -34,37 +34,12 @@
 
 namespace {
 
-// Opens a menu of the menu bar with a click on its title.
-QMenu* OpenBarMenu(CMainFrame& frame, const QString& title)
-{
-    QMenuBar* bar = frame.menuBar();
-    for (QAction* action : bar->actions()) {
-        if (action->text() != title)
-            continue;
-        QWindow* window = frame.windowHandle();
-        const QPoint at = window->mapFromGlobal(bar->mapToGlobal(bar->actionGeometry(action).center()));
-        QTest::mouseClick(window, Qt::LeftButton, {}, at);
-        return qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    }
-    return nullptr;
-}
-
 // Notes where a file dialog starts, then answers it.
 DialogAnswer NoteFolder(QString& folder, DialogAnswer answer)
 {
     return [&folder, answer](QWidget* dialog) {
         auto* files = qobject_cast<QFileDialog*>(dialog);
         folder = files ? files->directory().absolutePath() : QString("(no file dialog)");
-        answer(dialog);
-    };
-}
-
-// Notes the text of a message box, then answers it.
-DialogAnswer NoteText(QString& text, DialogAnswer answer)
-{
-    return [&text, answer](QWidget* dialog) {
-        auto* box = qobject_cast<QMessageBox*>(dialog);
-        text = box ? box->text() : QString("(no message box)");
         answer(dialog);
     };
 }

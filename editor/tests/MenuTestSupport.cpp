@@ -17,6 +17,8 @@
 #include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QMetaObject>
 #include <QTest>
 #include <QTimer>
@@ -172,6 +174,29 @@ bool DialogAnswerer::WaitUntilAnswered()
             return AllAnswered() && !(modal && modal->isVisible());
         },
         10000);
+}
+
+DialogAnswer NoteText(QString& text, DialogAnswer answer)
+{
+    return [&text, answer](QWidget* dialog) {
+        auto* box = qobject_cast<QMessageBox*>(dialog);
+        text = box ? box->text() : QString("(no message box)");
+        answer(dialog);
+    };
+}
+
+QMenu* OpenBarMenu(CMainFrame& frame, const QString& title)
+{
+    QMenuBar* bar = frame.menuBar();
+    for (QAction* action : bar->actions()) {
+        if (action->text() != title)
+            continue;
+        QWindow* window = frame.windowHandle();
+        const QPoint at = window->mapFromGlobal(bar->mapToGlobal(bar->actionGeometry(action).center()));
+        QTest::mouseClick(window, Qt::LeftButton, {}, at);
+        return ShownPopup();
+    }
+    return nullptr;
 }
 
 bool StudioGoesOn(CQuomApp& app)

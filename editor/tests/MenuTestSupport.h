@@ -40,6 +40,8 @@ DialogAnswer ClickButton(const QString& text);
 DialogAnswer TypeAndEnter(const QString& text);
 // First `before` on the dialog, then `answer`.
 DialogAnswer Then(std::function<void(QWidget*)> before, DialogAnswer answer);
+// Notes the text of a message box, then answers it.
+DialogAnswer NoteText(QString& text, DialogAnswer answer);
 
 // Answers, in order, the modal dialogs that open while it lives; their
 // window titles are kept.
@@ -67,7 +69,12 @@ private:
     std::unique_ptr<QTimer> timer;
 };
 
+class CMainFrame;
 class CQuomApp;
+
+// Opens a menu of the main window's menu bar with a click on its title; the
+// popup, or null.
+QMenu* OpenBarMenu(CMainFrame& frame, const QString& title);
 
 // Settings for a studio whose own dialogs answer: no tip of the day at the
 // start, which would wait for its OK.

@@ -3,6 +3,7 @@
 // dialog and question, the main window's chords, the Step box, the list and
 // help; a screenshot checked pixel by pixel; and a song made only through
 // the editor that saves, loads in a fresh studio and plays the same.
+#include "MenuTestSupport.h"
 #include "TestApp.h"
 
 #include "core/SessionTestSupport.h"
@@ -235,6 +236,49 @@ TEST_F(SequenceWindowTest, TrackCommandsChordsAndTheStepBoxReachTheEditor)
     s.Type("-");
     s.Key(Qt::Key_Right, Qt::ControlModifier);
     EXPECT_TRUE(s.Song().Tracks().empty());
+}
+
+// A song without tracks has no row and no machine to show: the status bar
+// stays empty, at the start, after its last track went and after File New
+// (Ctrl+N, the save question answered Cancel, then No).
+TEST_F(SequenceWindowTest, TheStatusBarOfASongWithoutTracksShowsNoRowAndNoMachine)
+{
+    auto panes = [&] {
+        return std::vector<std::string>{s.sequence->StatusPane(0)->text().toStdString(),
+                                        s.sequence->StatusPane(1)->text().toStdString()};
+    };
+    const std::vector<std::string> empty{"", ""};
+    ASSERT_TRUE(s.Song().Tracks().empty());
+    EXPECT_EQ(panes(), empty);
+
+    ASSERT_NE(s.AddMachine("Test Probe", "Lead"), nullptr);
+    ASSERT_TRUE(s.NewTrack("Lead"));
+    EXPECT_EQ(panes(), (std::vector<std::string>{"Row 0", "Lead"}));
+    s.Key(Qt::Key_Down);
+    EXPECT_EQ(panes(), (std::vector<std::string>{"Row 16", "Lead"}));
+    s.studio.prompts.yesNoAnswers = {true};
+    s.Key(Qt::Key_Delete, Qt::ControlModifier);
+    ASSERT_TRUE(s.Song().Tracks().empty());
+    EXPECT_EQ(panes(), empty);
+
+    // The cursor kept its position.
+    ASSERT_TRUE(s.NewTrack("Lead"));
+    ASSERT_EQ(panes(), (std::vector<std::string>{"Row 16", "Lead"}));
+    s.studio.prompts.saveAnswers = {SaveAnswer::Cancel};
+    s.Key(Qt::Key_N, Qt::ControlModifier);
+    ASSERT_EQ(s.studio.prompts.saveQuestions.size(), 1u);
+    EXPECT_EQ(s.Song().Tracks().size(), 1u);
+    EXPECT_EQ(panes(), (std::vector<std::string>{"Row 16", "Lead"}));
+    s.studio.prompts.saveAnswers = {SaveAnswer::No};
+    s.Key(Qt::Key_N, Qt::ControlModifier);
+    ASSERT_EQ(s.studio.prompts.saveQuestions.size(), 2u);
+    EXPECT_TRUE(s.Song().Tracks().empty());
+    EXPECT_EQ(panes(), empty);
+
+    // The window goes on: a new track shows in the panes, and the song plays.
+    ASSERT_TRUE(s.NewTrack("Master"));
+    EXPECT_EQ(panes(), (std::vector<std::string>{"Row " + std::to_string(s.Editor().CursorPosition()), "Master"}));
+    EXPECT_TRUE(StudioGoesOn(*s.studio.app));
 }
 
 TEST_F(SequenceWindowTest, ScreenshotOfTracksLoopMarkersCursorAndPlayLine)

@@ -50,7 +50,7 @@ TestStudio::TestStudio(std::string settingsText, std::string programDirectory, s
     setup.machinePrompts = machineAnswers == MachineViewAnswers::Scripted ? &machinePrompts : nullptr;
     setup.openPage = [this](const std::string& path) {
         pagesOpened.push_back(path);
-        return browserWorks;
+        return desktopOpensPages ? OpenPageInBrowser(path) : browserWorks;
     };
     app = std::make_unique<CQuomApp>(std::move(setup));
 }

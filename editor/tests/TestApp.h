@@ -118,6 +118,9 @@ struct TestStudio {
     CScriptedMachinePrompts machinePrompts;
     std::vector<std::string> pagesOpened;
     bool browserWorks = true;
+    // The pages go to the desktop's browser, as in the installed studio
+    // (browserWorks is then not asked).
+    bool desktopOpensPages = false;
     std::unique_ptr<CQuomApp> app;
 
     // midiIn: the studio's MIDI input device; a fake one when null. A test

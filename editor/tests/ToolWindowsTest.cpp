@@ -177,7 +177,8 @@ TEST_F(ToolWindowsTest, PlayAndPauseRecordOnceWithTheAutomaticOption)
     QTest::mouseClick(window->RecButton(), Qt::LeftButton);
     EXPECT_FALSE(Session().Recorder().Recording());
     ASSERT_TRUE(PumpUntil([&] { return !studio.prompts.messages.empty(); }));
-    EXPECT_EQ(studio.prompts.messages, std::vector<std::string>{recordermsg::CreateFailed});
+    EXPECT_EQ(studio.prompts.messages,
+              std::vector<std::string>{"WaveCreateFile() failed\n/dev/full\nNo space left on device"});
 
     // Closing the main window closes a running recording first.
     Session().Recorder().SetOutputFile(path);

@@ -48,6 +48,16 @@ QString SongArgument(const QStringList& arguments)
     return {};
 }
 
+std::string HelpBrowserFailedMessage(const std::string& page)
+{
+    return std::string(HelpBrowserFailedText) + "\n" + page;
+}
+
+bool OpenPageInBrowser(const std::string& path)
+{
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+}
+
 CQuomApp::CQuomApp(QuomAppSetup setup)
     : programDirectory(std::move(setup.programDirectory)), settings(std::move(setup.settings)),
       midiIn(std::move(setup.midiIn)),
@@ -59,9 +69,7 @@ CQuomApp::CQuomApp(QuomAppSetup setup)
     if (!settings)
         settings = platform::Settings::OpenUserSettings();
     if (!openPage)
-        openPage = [](const std::string& path) {
-            return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
-        };
+        openPage = OpenPageInBrowser;
     notify = std::make_unique<CQueuedNotify>(
         [this](const std::string& text, const std::string& caption) { prompts->Message(text, caption); });
 }
@@ -427,8 +435,9 @@ bool CQuomApp::DeviceFreed() const
 
 void CQuomApp::OpenHelpPage(const std::string& topic)
 {
-    if (!openPage(helpDirectory + topic + ".html"))
-        Tell(HelpBrowserFailedText);
+    const std::string page = helpDirectory + topic + ".html";
+    if (!openPage(page))
+        Tell(HelpBrowserFailedMessage(page));
 }
 
 CPreferences* CQuomApp::Preferences() const { return preferences; }

@@ -33,6 +33,12 @@ class Settings;
 }
 
 inline constexpr const char* HelpBrowserFailedText = "Can't start web browser";
+// HelpBrowserFailedText, and on the next line the page, so that the user
+// can open it some other way.
+std::string HelpBrowserFailedMessage(const std::string& page);
+
+// Hands a local page to the desktop's browser; false when none started.
+bool OpenPageInBrowser(const std::string& path);
 
 // The song a command line names (its first argument that is no option), or
 // empty.

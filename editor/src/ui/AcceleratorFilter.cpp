@@ -19,11 +19,14 @@ bool CAcceleratorFilter::eventFilter(QObject* watched, QEvent* event)
     if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress)
         return false;
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget || widget->window() != &window)
+    if (!widget)
+        return false;
+    const bool own = widget->window() == &window;
+    if (!own && !IsToolWindow(*widget->window()))
         return false;
     auto* key = static_cast<QKeyEvent*>(event);
     int command = table.Find(TranslateKey(*key));
-    if (command < 0)
+    if (command < 0 || (!own && !table.InToolWindows(command)))
         return false;
     // Claiming the override keeps Qt's own shortcuts out; the key press
     // that follows runs the command.
@@ -35,4 +38,16 @@ bool CAcceleratorFilter::eventFilter(QObject* watched, QEvent* event)
             afterCommand();
     }
     return true;
+}
+
+bool CAcceleratorFilter::IsToolWindow(const QWidget& top) const
+{
+    const Qt::WindowType type = top.windowType();
+    if ((type != Qt::Dialog && type != Qt::Tool && type != Qt::Window) || top.isModal())
+        return false;
+    for (const QWidget* owner = top.parentWidget(); owner; owner = owner->parentWidget()) {
+        if (owner == &window)
+            return true;
+    }
+    return false;
 }

@@ -121,6 +121,10 @@ void CMainFrame::AddAccelerators()
     // Remove pattern, and the sequence window's Delete track.
     accelerators.Add({vkey::Delete, true, false, false}, cmd::RemovePattern);
     accelerators.Add({'S', false, false, true}, cmd::DropStepBox);
+    // Play and Pause from the recorder and the other tool windows too: a
+    // take started there must not record a song that stands still.
+    accelerators.AllowInToolWindows(cmd::Play);
+    accelerators.AllowInToolWindows(cmd::Pause);
 }
 
 bool CMainFrame::OnCommand(int id)

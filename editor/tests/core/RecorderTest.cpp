@@ -135,14 +135,22 @@ TEST(Recorder, RecIsReadyOnlyWithAFileAndStopEndsTheAutomaticOption)
 TEST(Recorder, FilesThatCannotBeMadeAreToldAndNothingRecords)
 {
     TempFolder folder;
-    for (const std::string& path : {folder / "missing/take.wav", std::string("/dev/full")}) {
+    // The message names the file and the system's reason.
+    const struct {
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {folder / "missing/take.wav", "No such file or directory"},
+        {"/dev/full", "No space left on device"},
+    };
+    for (const auto& c : cases) {
         Told told;
         CHardDiskRecorder recorder;
         told.Listen(recorder);
-        recorder.SetOutputFile(path);
-        EXPECT_FALSE(recorder.StartIfReady(44100)) << path;
-        EXPECT_FALSE(recorder.Recording()) << path;
-        EXPECT_EQ(told.texts, std::vector<std::string>{recordermsg::CreateFailed}) << path;
+        recorder.SetOutputFile(c.path);
+        EXPECT_FALSE(recorder.StartIfReady(44100)) << c.path;
+        EXPECT_FALSE(recorder.Recording()) << c.path;
+        EXPECT_EQ(told.texts, std::vector<std::string>{"WaveCreateFile() failed\n" + c.path + "\n" + c.reason});
         FeedCounting(recorder, 0, 256);  // nothing is taken
     }
 }

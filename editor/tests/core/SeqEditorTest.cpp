@@ -140,9 +140,9 @@ TEST(SeqEditorKeys, NothingHappensWithoutATrack)
     EXPECT_EQ(f.editor->PlayLineY(), -1);
     EXPECT_TRUE(f.editor->DrawnTracks().empty());
     EXPECT_TRUE(f.editor->CursorRect().IsEmpty());
-    // The status keeps its first texts until there is a track.
-    EXPECT_EQ(f.editor->StatusText(0), "Row 166");
-    EXPECT_EQ(f.editor->StatusText(1), "Master");
+    // No track: no row of one and no machine in the status.
+    EXPECT_EQ(f.editor->StatusText(0), "");
+    EXPECT_EQ(f.editor->StatusText(1), "");
 }
 
 TEST(SeqEditorKeys, MovesScrollAndStayWithinThePositionsATrackHolds)
@@ -263,8 +263,8 @@ TEST(SeqEditorCommands, TracksAreAddedAndDeleted)
     f.editor->DeleteTrack();
     EXPECT_FALSE(f.editor->CanDeleteTrack());
     EXPECT_EQ(f.editor->List().Count(), 0);
-    EXPECT_EQ(f.editor->StatusText(0), "Row 166") << "the last track went: no row of it";
-    EXPECT_EQ(f.editor->StatusText(1), "Master") << "the last track went: no machine of it";
+    EXPECT_EQ(f.editor->StatusText(0), "") << "the last track went: no row of it";
+    EXPECT_EQ(f.editor->StatusText(1), "") << "the last track went: no machine of it";
     f.editor->DeleteTrack();
     EXPECT_EQ(f.editor->TrackCount(), 0);
 }
@@ -484,8 +484,8 @@ TEST(SeqEditorIndexes, StayValidAfterNewOpenAndAMachinesRemoval)
     EXPECT_TRUE(f.editor->DrawnTracks().empty());
     f.Keys("Right '0 Space Del ^Right");
     EXPECT_EQ(f.editor->CursorTrack(), 0);
-    EXPECT_EQ(f.editor->StatusText(0), "Row 166");
-    EXPECT_EQ(f.editor->StatusText(1), "Master");
+    EXPECT_EQ(f.editor->StatusText(0), "");
+    EXPECT_EQ(f.editor->StatusText(1), "");
     ASSERT_TRUE(f.session->SaveSong(empty.string(), ui));
 
     // File Open of a song without tracks after one with them.
@@ -494,8 +494,8 @@ TEST(SeqEditorIndexes, StayValidAfterNewOpenAndAMachinesRemoval)
     const int told = f.view.statuses;
     ASSERT_TRUE(f.session->LoadSong(empty.string(), ui));
     std::filesystem::remove(empty);
-    EXPECT_EQ(f.editor->StatusText(0), "Row 166");
-    EXPECT_EQ(f.editor->StatusText(1), "Master");
+    EXPECT_EQ(f.editor->StatusText(0), "");
+    EXPECT_EQ(f.editor->StatusText(1), "");
     EXPECT_GT(f.view.statuses, told) << "the view hears of the texts";
 
     // File Open: the list is that of the first track's machine again.

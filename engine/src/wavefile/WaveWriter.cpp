@@ -16,8 +16,9 @@ constexpr uint32_t UnknownCount = 0xFFFFFFFF;
 
 enum class Wrote { All, Full, Failed };
 
-// Writes every byte at offset, or as many as the device takes.
-Wrote WriteAt(int fd, uint64_t offset, const uint8_t* bytes, size_t n, size_t& done) {
+// Writes every byte at offset, or as many as the device takes; error, when
+// given, gets the system's reason for stopping.
+Wrote WriteAt(int fd, uint64_t offset, const uint8_t* bytes, size_t n, size_t& done, int* error = nullptr) {
     done = 0;
     while (done < n) {
         const ssize_t put = pwrite(fd, bytes + done, n - done, static_cast<off_t>(offset + done));
@@ -27,6 +28,8 @@ Wrote WriteAt(int fd, uint64_t offset, const uint8_t* bytes, size_t n, size_t& d
         }
         if (put < 0 && errno == EINTR)
             continue;
+        if (error)
+            *error = put == 0 ? ENOSPC : errno;
         // A device that is full or a file-size limit; a write of 0 bytes
         // means the same.
         if (put == 0 || errno == ENOSPC || errno == EFBIG || errno == EDQUOT)
@@ -68,6 +71,7 @@ CWaveWriteFile::~CWaveWriteFile() {
 }
 
 uint32_t WaveCreateFile(const std::string& path, const CWaveFormat& format, CWaveWriteFile& file) {
+    file.createError = 0;
     if (file.IsOpen())
         return waveerr::CantWrite;
     std::vector<uint8_t> header;
@@ -96,10 +100,12 @@ uint32_t WaveCreateFile(const std::string& path, const CWaveFormat& format, CWav
     le::PutU32(header, UnknownCount);
 
     const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
+    if (fd < 0) {
+        file.createError = errno;
         return waveerr::CantWrite;
+    }
     size_t done = 0;
-    if (WriteAt(fd, 0, header.data(), header.size(), done) != Wrote::All) {
+    if (WriteAt(fd, 0, header.data(), header.size(), done, &file.createError) != Wrote::All) {
         close(fd);
         return waveerr::CantWrite;
     }

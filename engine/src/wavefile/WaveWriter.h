@@ -38,6 +38,9 @@ struct CWaveWriteFile {
     // Set by WaveWriteFile when it stopped taking bytes.
     bool limitReached = false;  // the data chunk is at maxDataBytes
     bool diskFull = false;      // the device or a size limit took no more
+    // Set by WaveCreateFile when it fails: the system's error number (as
+    // errno), 0 when the system gave none.
+    int createError = 0;
 
     // Kept by the routines.
     int fd = -1;
@@ -51,7 +54,7 @@ struct CWaveWriteFile {
 };
 
 // Creates (or replaces) the file and writes the RIFF header, the format and
-// the "fact" chunk.
+// the "fact" chunk. On failure createError says why.
 uint32_t WaveCreateFile(const std::string& path, const CWaveFormat& format, CWaveWriteFile& file);
 // Opens the "data" chunk; its size is filled in at close.
 uint32_t WaveStartDataWrite(CWaveWriteFile& file);

@@ -5,7 +5,9 @@
 #include "wavefile/LittleEndian.h"
 #include "wavefile/WaveWriter.h"
 
+#include <cerrno>
 #include <csignal>
+#include <utility>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -138,10 +140,13 @@ TEST(WaveWriter, StopsAtTheDataLimitInWholeFrames) {
 
 TEST(WaveWriter, RefusesFilesThatCannotBeMade) {
     TempDir dir;
-    for (const std::string& path : {dir / "missing/take.wav", std::string("/dev/full")}) {
+    // Each with the system's reason: no folder, and a device that takes no header.
+    const std::pair<std::string, int> cases[] = {{dir / "missing/take.wav", ENOENT}, {"/dev/full", ENOSPC}};
+    for (const auto& [path, reason] : cases) {
         CWaveWriteFile file;
         EXPECT_EQ(WaveCreateFile(path, StereoPcm16(44100), file), waveerr::CantWrite) << path;
         EXPECT_FALSE(file.IsOpen()) << path;
+        EXPECT_EQ(file.createError, reason) << path;
     }
 }
 

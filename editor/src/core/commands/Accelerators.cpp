@@ -30,6 +30,17 @@ std::string CAcceleratorTable::ChordText(int command) const
     return {};
 }
 
+void CAcceleratorTable::AllowInToolWindows(int command)
+{
+    if (!InToolWindows(command))
+        toolWindowCommands.push_back(command);
+}
+
+bool CAcceleratorTable::InToolWindows(int command) const
+{
+    return std::find(toolWindowCommands.begin(), toolWindowCommands.end(), command) != toolWindowCommands.end();
+}
+
 namespace {
 
 std::string KeyName(int key)

@@ -28,6 +28,10 @@ public:
     // The first chord of the command as menus show it ("Ctrl+N"); empty
     // when it has none.
     std::string ChordText(int command) const;
+    // The command's chords work also while one of the studio's tool windows
+    // has the keyboard (the play keys); such a window takes no other chord.
+    void AllowInToolWindows(int command);
+    bool InToolWindows(int command) const;
 
 private:
     struct Entry {
@@ -35,6 +39,7 @@ private:
         int command;
     };
     std::vector<Entry> entries;
+    std::vector<int> toolWindowCommands;
 };
 
 // "Ctrl+Shift+Return", "Alt+M", "F2", "Ctrl+Num +".

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -31,6 +32,14 @@ CWaveFormat StereoPcm16(int rate)
 
 }  // namespace
 
+std::string recordermsg::CreateFailedText(const std::string& path, int error)
+{
+    std::string text = std::string(CreateFailed) + "\n" + path;
+    if (error != 0)
+        text += std::string("\n") + std::strerror(error);
+    return text;
+}
+
 CHardDiskRecorder::CHardDiskRecorder(uint32_t frames)
     : ringFrames(std::bit_ceil(std::max<uint32_t>(frames, 256))), ring(std::make_unique<int16_t[]>(2 * ringFrames))
 {
@@ -38,7 +47,7 @@ CHardDiskRecorder::CHardDiskRecorder(uint32_t frames)
 
 CHardDiskRecorder::~CHardDiskRecorder() { Stop(); }
 
-void CHardDiskRecorder::Tell(const char* text)
+void CHardDiskRecorder::Tell(const std::string& text)
 {
     if (tell)
         tell(text);
@@ -56,7 +65,7 @@ bool CHardDiskRecorder::StartIfReady(int sampleRate)
     if (active || outputFile.empty())
         return active;
     if (WaveCreateFile(outputFile, StereoPcm16(sampleRate), file) != waveerr::Ok) {
-        Tell(recordermsg::CreateFailed);
+        Tell(recordermsg::CreateFailedText(outputFile, file.createError));
         return false;
     }
     if (dataLimit != 0 && dataLimit < file.maxDataBytes)

@@ -41,6 +41,9 @@ inline constexpr const char* CloseFailed = "WaveCloseWriteFile() failed";
 inline constexpr const char* SizeLimit =
     "The recording reached the largest size a wave file can hold (4 GB). Streaming stopped.";
 inline constexpr const char* TooSlow = "The disk could not keep up with the recording. Streaming aborted.";
+// CreateFailed, then the file on the next line and the system's reason
+// (errno) on the one after it, when there is one.
+std::string CreateFailedText(const std::string& path, int error);
 }  // namespace recordermsg
 
 class CHardDiskRecorder final : public IPlayerBlockSink {
@@ -99,7 +102,7 @@ private:
     // After the writer has gone: closes the file if it is still open and
     // tells why the recording ended.
     void FinishRecording();
-    void Tell(const char* text);
+    void Tell(const std::string& text);
 
     std::string outputFile;
     bool automatic = false;

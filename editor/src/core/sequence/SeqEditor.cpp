@@ -136,7 +136,7 @@ void CSeqEditor::UpdateStatus()
         status[0] = "Row " + std::to_string(cursorPosition);
         status[1] = machine->GetName();
     } else {
-        status = {NoTrackStatus[0], NoTrackStatus[1]};
+        status = {};
     }
     if (view && (machine || status != before))
         view->StatusChanged();

@@ -173,9 +173,9 @@ private:
     ISeqEditorView* view = nullptr;
     int subscription = 0;
     CSeqPatternList list;
-    // Also what a song without tracks shows: no machine that may be gone.
-    static constexpr std::array<const char*, StatusPanes> NoTrackStatus{"Row 166", "Master"};
-    std::array<std::string, StatusPanes> status{NoTrackStatus[0], NoTrackStatus[1]};
+    // Empty while the song has no track: no row of it, and no machine that
+    // may be gone.
+    std::array<std::string, StatusPanes> status;
 
     int playLineY = -1;
     int cursorPosition = 0;
