@@ -52,13 +52,28 @@ void JackClientGate::Give() {
     }
     if (!comeBack.empty()) {
         std::lock_guard lock(holdersMutex);
-        for (JackClientHolder* holder : comeBack) {
+        for (std::size_t i = 0; i < comeBack.size(); ++i) {
+            if (CallInFlight(comeBack, i)) break;
+            JackClientHolder* holder = comeBack[i];
             if (std::find(holders.begin(), holders.end(), holder) != holders.end()) holder->ComeBack();
         }
     }
     std::lock_guard lock(mutex);
     taken = false;
     free.notify_all();
+}
+
+bool JackClientGate::CallInFlight(const std::vector<JackClientHolder*>& comeBack, std::size_t next) {
+    std::lock_guard lock(mutex);
+    if (calls == 0) return false;
+    // An open or a connection of the last holder outlived its limit and is
+    // still in libjack: nothing opens beside it. The rest come back at the
+    // end of a later turn.
+    if (moved.empty()) movedFrom = server;
+    for (std::size_t i = next; i < comeBack.size(); ++i) {
+        if (std::find(moved.begin(), moved.end(), comeBack[i]) == moved.end()) moved.push_back(comeBack[i]);
+    }
+    return true;
 }
 
 bool JackClientGate::MakeRoomOn(const std::string& name, std::string& why) {
@@ -149,6 +164,19 @@ void JackClientGate::ServerStopped(std::uint64_t clientGeneration) {
 }
 
 void JackClientGate::ServerStopped() { stopped.store(true); }
+
+bool JackClientGate::HoldersAway() const {
+    std::lock_guard holdersLock(holdersMutex);
+    std::lock_guard lock(mutex);
+    if (taken || fixedClients > 0 || holders.empty()) return false;
+    if (stopped.load()) return true;
+    return std::any_of(holders.begin(), holders.end(), [](const JackClientHolder* h) { return !h->HasClient(); });
+}
+
+void JackClientGate::WatchHolders() {
+    std::lock_guard lock(holdersMutex);
+    for (JackClientHolder* holder : holders) holder->Watch();
+}
 
 void JackClientGate::Add(JackClientHolder* holder) {
     std::lock_guard lock(holdersMutex);
