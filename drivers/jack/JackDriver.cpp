@@ -14,7 +14,9 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <future>
 #include <iterator>
 #include <mutex>
@@ -58,13 +60,15 @@ constexpr long WakeMillis = 100;
 // client leaving at that moment) is asked again, after these pauses.
 constexpr int OpenPausesMs[] = {50, 200};
 
+// On the monotonic clock: a step of the wall clock never delays noticing a
+// stop request or a lost server.
 void WaitForCycle(sem_t* wake) {
     timespec at{};
-    clock_gettime(CLOCK_REALTIME, &at);
+    clock_gettime(CLOCK_MONOTONIC, &at);
     at.tv_nsec += WakeMillis * 1'000'000;
     at.tv_sec += at.tv_nsec / 1'000'000'000;
     at.tv_nsec %= 1'000'000'000;
-    while (sem_timedwait(wake, &at) != 0 && errno == EINTR) {
+    while (sem_clockwait(wake, CLOCK_MONOTONIC, &at) != 0 && errno == EINTR) {
     }
 }
 
@@ -139,6 +143,44 @@ void CloseInLaterTurn(jack_client_t* client, std::shared_ptr<void> session, bool
         jack_client_close(client);
         jackturn::Closed();
     }
+}
+
+// A request to the server (a port's registration, the activation, a
+// connection) on a thread of its own, counted with the process's JACK
+// calls so that no turn starts beside it; true when libjack returned within
+// limit. Otherwise the driver goes on without waiting, as for an open or a
+// close: what the call uses it holds itself.
+bool CallWithin(const std::function<void()>& call, std::chrono::milliseconds limit) {
+    std::promise<void> finished;
+    std::future<void> done = finished.get_future();
+    jackturn::BeginCall();
+    try {
+        std::thread([call, finished = std::move(finished)]() mutable {
+            call();
+            jackturn::EndCall();
+            finished.set_value();
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to be had: called here, as the only way left.
+        call();
+        jackturn::EndCall();
+        return true;
+    }
+    if (done.wait_for(limit) == std::future_status::ready) {
+        return true;
+    }
+    KeepLibraryLoaded();
+    return false;
+}
+
+// The server a message names: the one of the settings, else the default
+// one as libjack finds it.
+std::string ServerOf(const JackSettings& settings) {
+    if (!settings.server.empty()) {
+        return "as " + settings.server;
+    }
+    const char* name = std::getenv("JACK_DEFAULT_SERVER");
+    return std::string("as the default server \"") + (name != nullptr && name[0] != '\0' ? name : "default") + "\"";
 }
 
 // Asks the server for a client, and asks again after a transient failure.
@@ -280,8 +322,8 @@ jack_client_t* JackDriver::OpenClient(const JackSettings& settings) {
     if (timedOut) {
         TellUser("JACK: the server did not let the client in within %lld ms", static_cast<long long>(OpenLimit.count()));
     } else {
-        TellUser("JACK: no server answers%s%s (status 0x%x)", settings.server.empty() ? "" : " as ",
-                 settings.server.c_str(), static_cast<unsigned>(status));
+        TellUser("JACK: no server answers %s (status 0x%x)", ServerOf(settings).c_str(),
+                 static_cast<unsigned>(status));
     }
     return nullptr;
 }
@@ -294,8 +336,19 @@ bool JackDriver::Open(AudioWorkCallback callback) {
     }
     session_ = std::make_shared<Session>(played_);
     Session& session = *session_;
-    session.ports[0] = jack_port_register(client_, "out_left", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
-    session.ports[1] = jack_port_register(client_, "out_right", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+    // Every request to the server under the same limit as the MIDI ports'.
+    const bool registered = CallWithin(
+        [client = client_, held = session_] {
+            held->ports[0] = jack_port_register(client, "out_left", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+            held->ports[1] = jack_port_register(client, "out_right", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+        },
+        CloseLimit);
+    if (!registered) {
+        TellUser("JACK: the server did not register the output ports within %lld ms",
+                 static_cast<long long>(CloseLimit.count()));
+        CloseClient(false);
+        return false;
+    }
     if (session.ports[0] == nullptr || session.ports[1] == nullptr) {
         TellUser("JACK: cannot register the output ports");
         CloseClient(false);
@@ -323,7 +376,15 @@ bool JackDriver::Open(AudioWorkCallback callback) {
         jack_acquire_real_time_scheduling(producer_.native_handle(), priority);
     }
     session.live.store(true, std::memory_order_release);
-    if (jack_activate(client_) != 0) {
+    auto activated = std::make_shared<std::atomic<int>>(-1);
+    if (!CallWithin([client = client_, held = session_, activated] { activated->store(jack_activate(client)); },
+                    CloseLimit)) {
+        TellUser("JACK: the server did not activate the client within %lld ms",
+                 static_cast<long long>(CloseLimit.count()));
+        Shut();
+        return false;
+    }
+    if (activated->load() != 0) {
         TellUser("JACK: cannot activate the client");
         Shut();
         return false;
@@ -335,17 +396,23 @@ bool JackDriver::Open(AudioWorkCallback callback) {
 }
 
 void JackDriver::ConnectToPlayback() {
-    const char** playback =
-        jack_get_ports(client_, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsPhysical | JackPortIsInput);
-    if (playback == nullptr) {
-        return;
+    const auto connect = [client = client_, held = session_] {
+        const char** playback =
+            jack_get_ports(client, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsPhysical | JackPortIsInput);
+        if (playback == nullptr) {
+            return;
+        }
+        for (int channel = 0; channel < 2 && playback[0] != nullptr; ++channel) {
+            // A mono device gets both channels.
+            const char* target = playback[1] != nullptr ? playback[channel] : playback[0];
+            jack_connect(client, jack_port_name(held->ports[channel]), target);
+        }
+        jack_free(playback);
+    };
+    if (!CallWithin(connect, CloseLimit)) {
+        TellUser("JACK: the server did not connect the output ports within %lld ms; they stay unconnected",
+                 static_cast<long long>(CloseLimit.count()));
     }
-    for (int channel = 0; channel < 2 && playback[0] != nullptr; ++channel) {
-        // A mono device gets both channels.
-        const char* target = playback[1] != nullptr ? playback[channel] : playback[0];
-        jack_connect(client_, jack_port_name(session_->ports[channel]), target);
-    }
-    jack_free(playback);
 }
 
 void JackDriver::Shut() {
