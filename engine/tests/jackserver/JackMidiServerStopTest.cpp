@@ -218,7 +218,8 @@ public:
         if (!WaitUntil([&] { return probe.sent.load() >= sent + 20; }))
             return ::testing::AssertionFailure() << "the MIDI output takes nothing";
         if (!WaitUntil([&] { return ReadFile(server.DumpLog()).size() > dumped; }))
-            return ::testing::AssertionFailure() << "nothing the MIDI output sent reaches the server";
+            return ::testing::AssertionFailure() << "nothing the MIDI output sent reaches the server; connections:\n"
+                                                 << PortsOf(server.name, true);
         return ::testing::AssertionSuccess();
     }
 
