@@ -6,6 +6,8 @@
 #include "common/SampleConvert.h"
 #include "jack/JackClientTurn.h"
 
+#include <platform/JackCalls.h>
+
 #include <dlfcn.h>
 #include <jack/thread.h>
 #include <semaphore.h>
@@ -17,7 +19,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <functional>
-#include <future>
 #include <iterator>
 #include <mutex>
 #include <system_error>
@@ -87,29 +88,14 @@ void KeepLibraryLoaded() {
 // turn of the process's JACK clients waits until libjack has returned.
 bool CloseWithin(jack_client_t* client, std::shared_ptr<void> session, bool active,
                  std::chrono::milliseconds limit) {
-    const auto close = [client, active] {
+    const auto close = [client, active, session = std::move(session)] {
         if (active) {
             jack_deactivate(client);
         }
         jack_client_close(client);
         jackturn::Closed();
     };
-    std::promise<void> closed;
-    std::future<void> done = closed.get_future();
-    jackturn::BeginCall();
-    try {
-        std::thread([close, session = std::move(session), closed = std::move(closed)]() mutable {
-            close();
-            jackturn::EndCall();
-            closed.set_value();
-        }).detach();
-    } catch (const std::system_error&) {
-        // No thread to be had: close here, as the only way left.
-        close();
-        jackturn::EndCall();
-        return true;
-    }
-    if (done.wait_for(limit) == std::future_status::ready) {
+    if (platform::JackCallThread(close, &jackturn::BeginCall, &jackturn::EndCall).WaitFor(limit)) {
         return true;
     }
     KeepLibraryLoaded();
@@ -151,22 +137,7 @@ void CloseInLaterTurn(jack_client_t* client, std::shared_ptr<void> session, bool
 // limit. Otherwise the driver goes on without waiting, as for an open or a
 // close: what the call uses it holds itself.
 bool CallWithin(const std::function<void()>& call, std::chrono::milliseconds limit) {
-    std::promise<void> finished;
-    std::future<void> done = finished.get_future();
-    jackturn::BeginCall();
-    try {
-        std::thread([call, finished = std::move(finished)]() mutable {
-            call();
-            jackturn::EndCall();
-            finished.set_value();
-        }).detach();
-    } catch (const std::system_error&) {
-        // No thread to be had: called here, as the only way left.
-        call();
-        jackturn::EndCall();
-        return true;
-    }
-    if (done.wait_for(limit) == std::future_status::ready) {
+    if (platform::JackCallThread(call, &jackturn::BeginCall, &jackturn::EndCall).WaitFor(limit)) {
         return true;
     }
     KeepLibraryLoaded();
@@ -223,9 +194,9 @@ struct PendingOpen {
 jack_client_t* OpenWithin(const JackSettings& settings, std::chrono::milliseconds limit, jack_status_t& status,
                           bool& timedOut) {
     auto pending = std::make_shared<PendingOpen>();
-    jackturn::BeginCall();
-    try {
-        std::thread([pending, settings] {
+    // Without a thread to be had, the open runs here, as the only way left.
+    const platform::JackCallThread open(
+        [pending, settings] {
             jack_status_t opened{};
             jack_client_t* client = OpenAskingAgain(settings, opened);
             std::unique_lock lock(pending->mutex);
@@ -234,7 +205,6 @@ jack_client_t* OpenWithin(const JackSettings& settings, std::chrono::millisecond
                 if (client != nullptr) {
                     jack_client_close(client);
                 }
-                jackturn::EndCall();
                 return;
             }
             if (client != nullptr) {
@@ -244,18 +214,8 @@ jack_client_t* OpenWithin(const JackSettings& settings, std::chrono::millisecond
             pending->status = opened;
             pending->done = true;
             pending->finished.notify_all();
-            lock.unlock();
-            jackturn::EndCall();
-        }).detach();
-    } catch (const std::system_error&) {
-        // No thread to be had: open here, as the only way left.
-        jack_client_t* client = OpenAskingAgain(settings, status);
-        if (client != nullptr) {
-            jackturn::Opened(settings.server);
-        }
-        jackturn::EndCall();
-        return client;
-    }
+        },
+        &jackturn::BeginCall, &jackturn::EndCall);
     std::unique_lock lock(pending->mutex);
     if (!pending->finished.wait_for(lock, limit, [&] { return pending->done; })) {
         pending->abandoned = true;

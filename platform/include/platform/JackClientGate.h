@@ -19,6 +19,8 @@
 // client itself.
 #pragma once
 
+#include <platform/JackCalls.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -127,14 +129,14 @@ private:
     // that one and the rest moved again, while a call is in libjack.
     bool CallInFlight(const std::vector<JackClientHolder*>& comeBack, std::size_t next);
 
+    // The turn and the calls into libjack that outlived theirs.
+    JackTurnState turn;
+    // What follows, except where said.
     mutable std::mutex mutex;
-    std::condition_variable free;
     // Held while holders are told to let go or come back, and while one is
     // added or removed: a holder never goes while it is being told. Taken
     // before mutex, never after it.
     mutable std::mutex holdersMutex;
-    bool taken = false;
-    int calls = 0;  // libjack calls outliving their turn
     int fixedClients = 0;
     std::string server;  // where the clients are; meaningful while any is open
     // Raised from libjack's shutdown callbacks, which take no lock.
