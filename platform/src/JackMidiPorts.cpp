@@ -37,6 +37,13 @@ constexpr std::chrono::milliseconds CallLimit = JackCloseLimit;
 // looks it asks a server that is away again.
 constexpr std::chrono::milliseconds WatchPeriod{250};
 constexpr unsigned AskAgainEvery = 4;
+// After how many looks without a cycle of its own, while other ports of the
+// process had theirs, a port's client is opened again.
+constexpr int StuckLooks = 8;
+
+// Process cycles of every MIDI port of the process: a port whose own count
+// stands still while this one goes on gets no cycles from its server.
+std::atomic<std::uint64_t> processCycles{0};
 
 std::string Millis(std::chrono::milliseconds limit) { return std::to_string(limit.count()) + " ms"; }
 
@@ -99,7 +106,15 @@ struct Session {
     std::atomic<bool> delivering{false};
     std::atomic<int> inCallback{0};
     MidiIn::Callback callback;
+
+    // The process callbacks run, for the watch.
+    std::atomic<std::uint32_t> cycles{0};
 };
+
+void CountCycle(Session& session) {
+    session.cycles.fetch_add(1, std::memory_order_relaxed);
+    processCycles.fetch_add(1, std::memory_order_relaxed);
+}
 
 void ServerGone(jack_status_t, const char*, void* arg) {
     // libjack's thread: flags only.
@@ -120,6 +135,7 @@ int ProcessOut(jack_nframes_t frames, void* arg) {
         if (length > 0 && jack_midi_event_write(buffer, 0, bytes, length) != 0) break;
         session->ring->DropFront();
     }
+    CountCycle(*session);
     return 0;
 }
 
@@ -140,6 +156,7 @@ int ProcessIn(jack_nframes_t frames, void* arg) {
         }
     }
     session->inCallback.fetch_sub(1);
+    CountCycle(*session);
     return 0;
 }
 
@@ -257,10 +274,12 @@ void CloseInLaterTurn(const std::shared_ptr<Session>& session) {
 // connected to, to connect it again there.
 class JackMidiPort : public JackClientHolder {
 public:
-    bool HasClient() const override { return hasClient_.load(); }
+    // A client that gets no cycles counts as none: the gate has it opened again.
+    bool HasClient() const override { return hasClient_.load() && !stuck_.load(); }
 
     void LetGo() override {
         std::lock_guard lock(mutex_);
+        stuck_.store(false);
         if (!session_) return;
         StopLocked();
         // The close holds the session until libjack returned; then it goes.
@@ -270,7 +289,16 @@ public:
     }
     void ComeBack() override {
         std::lock_guard lock(mutex_);
-        if (session_) return;
+        if (session_ && !stuck_.load()) return;
+        if (session_) {
+            // Closed first, and waited for: nothing opens beside a close.
+            StopLocked();
+            const bool closed = CloseSession(session_).WaitFor(CallLimit);
+            session_.reset();
+            hasClient_.store(false);
+            stuck_.store(false);
+            if (!closed) return;
+        }
         std::string why;
         if (!MakeClientLocked(why)) {
             lastError_ = why;
@@ -283,9 +311,11 @@ public:
     // (its program starts after the server) is connected once that is there.
     void Watch() override {
         std::unique_lock lock(mutex_, std::try_to_lock);
-        if (lock && session_ && !session_->serverGone.load() && !openName_.empty() && !connected_ &&
-            HasPortLocked(openName_) && !ConnectLocked(openName_))
-            Complain(lastError_);
+        if (lock && session_ && !session_->serverGone.load()) {
+            if (!openName_.empty() && !connected_ && HasPortLocked(openName_) && !ConnectLocked(openName_))
+                Complain(lastError_);
+            LookForCycles();
+        }
         if (lock) lock.unlock();
         ReportDrops();
     }
@@ -421,6 +451,22 @@ protected:
         lookers_.fetch_sub(1);
         return result;
     }
+    // With mutex_: a client whose process callback stands still while other
+    // ports of the process have their cycles is stuck (seen once, at a
+    // restart of its server, the client never woken): the gate opens it
+    // again at the watch's next turn.
+    void LookForCycles() {
+        const std::uint32_t own = session_->cycles.load(std::memory_order_relaxed);
+        const std::uint64_t all = processCycles.load(std::memory_order_relaxed);
+        stillLooks_ = own == seenCycles_ && all != seenAll_ ? stillLooks_ + 1 : 0;
+        seenCycles_ = own;
+        seenAll_ = all;
+        if (stillLooks_ < StuckLooks) return;
+        stillLooks_ = 0;
+        Complain("the MIDI port's JACK client gets no cycles from its server; it is opened again");
+        complained_.clear();
+        stuck_.store(true);
+    }
     // The failures of a port the gate brought back go to standard error once
     // each: the watch tries again while the server is away.
     void Complain(const std::string& why) {
@@ -448,6 +494,11 @@ protected:
     std::string complained_;
     std::string openName_;  // the port ours is connected with; empty: none
     bool connected_ = false;  // with openName_, on the current client
+    // The watch's look at the cycles (LookForCycles).
+    std::atomic<bool> stuck_{false};
+    std::uint32_t seenCycles_ = 0;
+    std::uint64_t seenAll_ = 0;
+    int stillLooks_ = 0;
 };
 
 class JackMidiIn final : public JackMidiPort, public MidiIn {

@@ -217,9 +217,17 @@ public:
         const std::size_t dumped = ReadFile(server.DumpLog()).size();
         if (!WaitUntil([&] { return probe.sent.load() >= sent + 20; }))
             return ::testing::AssertionFailure() << "the MIDI output takes nothing";
-        if (!WaitUntil([&] { return ReadFile(server.DumpLog()).size() > dumped; }))
-            return ::testing::AssertionFailure() << "nothing the MIDI output sent reaches the server; connections:\n"
-                                                 << PortsOf(server.name, true);
+        const long sentBefore = probe.sent.load();
+        if (!WaitUntil([&] { return ReadFile(server.DumpLog()).size() > dumped; })) {
+            std::string told;
+            for (const std::string& text : notify.Texts())
+                told += text + "\n";
+            return ::testing::AssertionFailure()
+                   << "nothing the MIDI output sent reaches the server (" << probe.sent.load() - sentBefore
+                   << " sent meanwhile); connections:\n"
+                   << PortsOf(server.name, true) << "told:\n"
+                   << told;
+        }
         return ::testing::AssertionSuccess();
     }
 
