@@ -39,6 +39,15 @@ struct OtherProgram {
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << port << " did not come up";
     }
+    // Ends the program and waits until the server let its client go: a
+    // server stopped while it still holds a dead client is slow to end.
+    ::testing::AssertionResult Gone(const Server& on)
+    {
+        dump.Stop(SIGTERM);
+        if (WaitUntil([&] { return PortsOf(on.name).find(port + "\n") == std::string::npos; }))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << port << " stayed";
+    }
     const std::string client, port, log;
     Child dump;
 };
@@ -140,10 +149,8 @@ TEST(MidiOutChoiceOnJack, TheStudiosOwnPortsAreNeverOfferedAndAChosenPortIsKeptB
             SCOPED_TRACE(start == 0 ? "a port before it removed" : "another port added");
             std::unique_ptr<OtherProgram> late;
             if (start == 0) {
+                ASSERT_TRUE(early->Gone(a));
                 early.reset();
-                ASSERT_TRUE(WaitUntil([&] {
-                    return PortsOf(a.name).find("quomdump-early-" + pid + ":input") == std::string::npos;
-                }));
             } else {
                 late = std::make_unique<OtherProgram>(a, "late-" + pid);
                 ASSERT_TRUE(late->Up(a));
@@ -157,7 +164,10 @@ TEST(MidiOutChoiceOnJack, TheStudiosOwnPortsAreNeverOfferedAndAChosenPortIsKeptB
             const std::vector<bool> checks = studio.choice.ChecksFor(outputs);
             for (std::size_t i = 0; i < outputs.size(); ++i)
                 EXPECT_EQ(checks[i], outputs[i] == target.port) << outputs[i];
+            if (late)
+                ASSERT_TRUE(late->Gone(a));
         }
+        ASSERT_TRUE(target.Gone(a));
         settings.Remove("Settings", OpenMidiOutDevsKey);
     }
     a.Stop(SIGTERM);
