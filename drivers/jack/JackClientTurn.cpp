@@ -1,25 +1,19 @@
 #include "jack/JackClientTurn.h"
 
+#include <platform/JackCalls.h>
+
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
 
 namespace quom::drivers::jackturn {
 namespace {
 
 std::atomic<const CADClientTurn*> hostTurn{nullptr};
 
-// The library's own turn, for when no host shares one.
-struct OwnTurn {
-    std::mutex mutex;
-    std::condition_variable free;
-    bool taken = false;
-    int calls = 0;
-};
-// Never destroyed: a thread left waiting in libjack ends its call after
-// the program's exit handlers have run.
-OwnTurn& Own() {
-    static OwnTurn* turn = new OwnTurn;
+// The library's own turn, for when no host shares one. Never destroyed: a
+// thread left waiting in libjack ends its call after the program's exit
+// handlers have run.
+platform::JackTurnState& Own() {
+    static auto* turn = new platform::JackTurnState;
     return *turn;
 }
 
@@ -29,19 +23,12 @@ void SetHostTurn(const CADClientTurn* turn) { hostTurn.store(turn); }
 
 bool Take(std::chrono::milliseconds limit) {
     if (const CADClientTurn* host = hostTurn.load()) return host->Take(static_cast<int>(limit.count())) != 0;
-    OwnTurn& own = Own();
-    std::unique_lock lock(own.mutex);
-    if (!own.free.wait_for(lock, limit, [&] { return !own.taken && own.calls == 0; })) return false;
-    own.taken = true;
-    return true;
+    return Own().Take(limit);
 }
 
 void Give() {
     if (const CADClientTurn* host = hostTurn.load()) return host->Give();
-    OwnTurn& own = Own();
-    std::lock_guard lock(own.mutex);
-    own.taken = false;
-    own.free.notify_all();
+    Own().Give();
 }
 
 bool MakeRoomOn(const std::string& server, std::string& why) {
@@ -63,17 +50,12 @@ void Closed() {
 
 void BeginCall() {
     if (const CADClientTurn* host = hostTurn.load()) return host->BeginCall();
-    OwnTurn& own = Own();
-    std::lock_guard lock(own.mutex);
-    ++own.calls;
+    Own().BeginCall();
 }
 
 void EndCall() {
     if (const CADClientTurn* host = hostTurn.load()) return host->EndCall();
-    OwnTurn& own = Own();
-    std::lock_guard lock(own.mutex);
-    --own.calls;
-    own.free.notify_all();
+    Own().EndCall();
 }
 
 void ServerStopped() {

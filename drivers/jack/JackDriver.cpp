@@ -6,6 +6,8 @@
 #include "common/SampleConvert.h"
 #include "jack/JackClientTurn.h"
 
+#include <platform/JackCalls.h>
+
 #include <dlfcn.h>
 #include <jack/thread.h>
 #include <semaphore.h>
@@ -14,8 +16,9 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
-#include <future>
+#include <functional>
 #include <iterator>
 #include <mutex>
 #include <system_error>
@@ -58,13 +61,15 @@ constexpr long WakeMillis = 100;
 // client leaving at that moment) is asked again, after these pauses.
 constexpr int OpenPausesMs[] = {50, 200};
 
+// On the monotonic clock: a step of the wall clock never delays noticing a
+// stop request or a lost server.
 void WaitForCycle(sem_t* wake) {
     timespec at{};
-    clock_gettime(CLOCK_REALTIME, &at);
+    clock_gettime(CLOCK_MONOTONIC, &at);
     at.tv_nsec += WakeMillis * 1'000'000;
     at.tv_sec += at.tv_nsec / 1'000'000'000;
     at.tv_nsec %= 1'000'000'000;
-    while (sem_timedwait(wake, &at) != 0 && errno == EINTR) {
+    while (sem_clockwait(wake, CLOCK_MONOTONIC, &at) != 0 && errno == EINTR) {
     }
 }
 
@@ -83,29 +88,14 @@ void KeepLibraryLoaded() {
 // turn of the process's JACK clients waits until libjack has returned.
 bool CloseWithin(jack_client_t* client, std::shared_ptr<void> session, bool active,
                  std::chrono::milliseconds limit) {
-    const auto close = [client, active] {
+    const auto close = [client, active, session = std::move(session)] {
         if (active) {
             jack_deactivate(client);
         }
         jack_client_close(client);
         jackturn::Closed();
     };
-    std::promise<void> closed;
-    std::future<void> done = closed.get_future();
-    jackturn::BeginCall();
-    try {
-        std::thread([close, session = std::move(session), closed = std::move(closed)]() mutable {
-            close();
-            jackturn::EndCall();
-            closed.set_value();
-        }).detach();
-    } catch (const std::system_error&) {
-        // No thread to be had: close here, as the only way left.
-        close();
-        jackturn::EndCall();
-        return true;
-    }
-    if (done.wait_for(limit) == std::future_status::ready) {
+    if (platform::JackCallThread(close, &jackturn::BeginCall, &jackturn::EndCall).WaitFor(limit)) {
         return true;
     }
     KeepLibraryLoaded();
@@ -139,6 +129,29 @@ void CloseInLaterTurn(jack_client_t* client, std::shared_ptr<void> session, bool
         jack_client_close(client);
         jackturn::Closed();
     }
+}
+
+// A request to the server (a port's registration, the activation, a
+// connection) on a thread of its own, counted with the process's JACK
+// calls so that no turn starts beside it; true when libjack returned within
+// limit. Otherwise the driver goes on without waiting, as for an open or a
+// close: what the call uses it holds itself.
+bool CallWithin(const std::function<void()>& call, std::chrono::milliseconds limit) {
+    if (platform::JackCallThread(call, &jackturn::BeginCall, &jackturn::EndCall).WaitFor(limit)) {
+        return true;
+    }
+    KeepLibraryLoaded();
+    return false;
+}
+
+// The server a message names: the one of the settings, else the default
+// one as libjack finds it.
+std::string ServerOf(const JackSettings& settings) {
+    if (!settings.server.empty()) {
+        return "as " + settings.server;
+    }
+    const char* name = std::getenv("JACK_DEFAULT_SERVER");
+    return std::string("as the default server \"") + (name != nullptr && name[0] != '\0' ? name : "default") + "\"";
 }
 
 // Asks the server for a client, and asks again after a transient failure.
@@ -181,9 +194,9 @@ struct PendingOpen {
 jack_client_t* OpenWithin(const JackSettings& settings, std::chrono::milliseconds limit, jack_status_t& status,
                           bool& timedOut) {
     auto pending = std::make_shared<PendingOpen>();
-    jackturn::BeginCall();
-    try {
-        std::thread([pending, settings] {
+    // Without a thread to be had, the open runs here, as the only way left.
+    const platform::JackCallThread open(
+        [pending, settings] {
             jack_status_t opened{};
             jack_client_t* client = OpenAskingAgain(settings, opened);
             std::unique_lock lock(pending->mutex);
@@ -192,7 +205,6 @@ jack_client_t* OpenWithin(const JackSettings& settings, std::chrono::millisecond
                 if (client != nullptr) {
                     jack_client_close(client);
                 }
-                jackturn::EndCall();
                 return;
             }
             if (client != nullptr) {
@@ -202,18 +214,8 @@ jack_client_t* OpenWithin(const JackSettings& settings, std::chrono::millisecond
             pending->status = opened;
             pending->done = true;
             pending->finished.notify_all();
-            lock.unlock();
-            jackturn::EndCall();
-        }).detach();
-    } catch (const std::system_error&) {
-        // No thread to be had: open here, as the only way left.
-        jack_client_t* client = OpenAskingAgain(settings, status);
-        if (client != nullptr) {
-            jackturn::Opened(settings.server);
-        }
-        jackturn::EndCall();
-        return client;
-    }
+        },
+        &jackturn::BeginCall, &jackturn::EndCall);
     std::unique_lock lock(pending->mutex);
     if (!pending->finished.wait_for(lock, limit, [&] { return pending->done; })) {
         pending->abandoned = true;
@@ -280,8 +282,8 @@ jack_client_t* JackDriver::OpenClient(const JackSettings& settings) {
     if (timedOut) {
         TellUser("JACK: the server did not let the client in within %lld ms", static_cast<long long>(OpenLimit.count()));
     } else {
-        TellUser("JACK: no server answers%s%s (status 0x%x)", settings.server.empty() ? "" : " as ",
-                 settings.server.c_str(), static_cast<unsigned>(status));
+        TellUser("JACK: no server answers %s (status 0x%x)", ServerOf(settings).c_str(),
+                 static_cast<unsigned>(status));
     }
     return nullptr;
 }
@@ -294,8 +296,19 @@ bool JackDriver::Open(AudioWorkCallback callback) {
     }
     session_ = std::make_shared<Session>(played_);
     Session& session = *session_;
-    session.ports[0] = jack_port_register(client_, "out_left", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
-    session.ports[1] = jack_port_register(client_, "out_right", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+    // Every request to the server under the same limit as the MIDI ports'.
+    const bool registered = CallWithin(
+        [client = client_, held = session_] {
+            held->ports[0] = jack_port_register(client, "out_left", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+            held->ports[1] = jack_port_register(client, "out_right", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+        },
+        CloseLimit);
+    if (!registered) {
+        TellUser("JACK: the server did not register the output ports within %lld ms",
+                 static_cast<long long>(CloseLimit.count()));
+        CloseClient(false);
+        return false;
+    }
     if (session.ports[0] == nullptr || session.ports[1] == nullptr) {
         TellUser("JACK: cannot register the output ports");
         CloseClient(false);
@@ -323,7 +336,15 @@ bool JackDriver::Open(AudioWorkCallback callback) {
         jack_acquire_real_time_scheduling(producer_.native_handle(), priority);
     }
     session.live.store(true, std::memory_order_release);
-    if (jack_activate(client_) != 0) {
+    auto activated = std::make_shared<std::atomic<int>>(-1);
+    if (!CallWithin([client = client_, held = session_, activated] { activated->store(jack_activate(client)); },
+                    CloseLimit)) {
+        TellUser("JACK: the server did not activate the client within %lld ms",
+                 static_cast<long long>(CloseLimit.count()));
+        Shut();
+        return false;
+    }
+    if (activated->load() != 0) {
         TellUser("JACK: cannot activate the client");
         Shut();
         return false;
@@ -335,17 +356,23 @@ bool JackDriver::Open(AudioWorkCallback callback) {
 }
 
 void JackDriver::ConnectToPlayback() {
-    const char** playback =
-        jack_get_ports(client_, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsPhysical | JackPortIsInput);
-    if (playback == nullptr) {
-        return;
+    const auto connect = [client = client_, held = session_] {
+        const char** playback =
+            jack_get_ports(client, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsPhysical | JackPortIsInput);
+        if (playback == nullptr) {
+            return;
+        }
+        for (int channel = 0; channel < 2 && playback[0] != nullptr; ++channel) {
+            // A mono device gets both channels.
+            const char* target = playback[1] != nullptr ? playback[channel] : playback[0];
+            jack_connect(client, jack_port_name(held->ports[channel]), target);
+        }
+        jack_free(playback);
+    };
+    if (!CallWithin(connect, CloseLimit)) {
+        TellUser("JACK: the server did not connect the output ports within %lld ms; they stay unconnected",
+                 static_cast<long long>(CloseLimit.count()));
     }
-    for (int channel = 0; channel < 2 && playback[0] != nullptr; ++channel) {
-        // A mono device gets both channels.
-        const char* target = playback[1] != nullptr ? playback[channel] : playback[0];
-        jack_connect(client_, jack_port_name(session_->ports[channel]), target);
-    }
-    jack_free(playback);
 }
 
 void JackDriver::Shut() {

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
@@ -380,6 +381,11 @@ TEST_F(JackDriver, AsksTheServerAgainAfterATransientFailure) {
     const std::vector<std::string> told = HostMessages();
     ASSERT_FALSE(told.empty());
     EXPECT_NE(told.front().find("status 0x21"), std::string::npos) << told.front();
+    // No server named in the settings: the message names the default one.
+    const char* byDefault = std::getenv("JACK_DEFAULT_SERVER");
+    const std::string server = byDefault != nullptr && byDefault[0] != '\0' ? byDefault : "default";
+    EXPECT_EQ(told.front().rfind("JACK: no server answers as the default server \"" + server + "\" (status", 0), 0u)
+        << told.front();
     jackfaults::FailOpens(0);
     driver->Close();
 }

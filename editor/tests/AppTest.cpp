@@ -420,7 +420,8 @@ TEST(QuomApp, GoesOnWithoutMidiInputWhenTheStoredDeviceDoesNotOpen)
     TestStudio studio("[Settings]\nMidiInputDevice=999\n");
     ASSERT_TRUE(studio.Start());
     EXPECT_TRUE(studio.app->StartupFinished());
-    EXPECT_EQ(studio.prompts.messages, std::vector<std::string>{"Midi Input init failed"});
+    EXPECT_EQ(studio.prompts.messages,
+              std::vector<std::string>{"Midi Input init failed: cannot open MIDI input port 999"});
     studio.prompts.saveAnswers = {SaveAnswer::No};
     EXPECT_TRUE(studio.app->MainFrame()->close());
 }

@@ -228,7 +228,7 @@ TEST_F(ControllerPreferencesTest, AMidiInputThatFailsIsToldAndOkStillStoresEvery
     EXPECT_TRUE(PressOk(dialog));
     const auto& messages = s.studio.prompts.messages;
     EXPECT_TRUE(WaitFor([&] { return !messages.empty(); }));
-    EXPECT_EQ(messages, std::vector<std::string>{"MidiInput init failed"});
+    EXPECT_EQ(messages, std::vector<std::string>{"MidiInput init failed (\"Knobs\"): cannot open MIDI input port 1"});
     EXPECT_FALSE(Session().MidiInput()->IsOpen());
     EXPECT_EQ(App().Settings().GetInt("Settings", "MidiInputDevice", -1), 0);
     EXPECT_EQ(App().Settings().GetString("Settings", "MidiInputDeviceName"), "Keys");
@@ -269,7 +269,7 @@ TEST_F(PreferencesTest, CheckedOutputDevicesAreOpenedAndThoseThatFailAreTold)
     Session().Preferences().LoadMidiOutDevices();
     auto& messages = s.studio.prompts.messages;
     EXPECT_TRUE(WaitFor([&] { return !messages.empty(); }));
-    EXPECT_EQ(messages, (std::vector<std::string>{"Can't open midi device 5"}));
+    EXPECT_EQ(messages, (std::vector<std::string>{"Can't open midi device 5: cannot open MIDI output port 5"}));
     CPreferences* dialog = Open();
     ASSERT_TRUE(dialog);
     ShowTab(dialog, 3);
@@ -288,7 +288,7 @@ TEST_F(PreferencesTest, CheckedOutputDevicesAreOpenedAndThoseThatFailAreTold)
     messages.clear();
     QTest::mouseClick(dialog->ApplyButton(), Qt::LeftButton);
     // The unlisted device keeps its flag, and is told again.
-    EXPECT_EQ(messages, (std::vector<std::string>{"Can't open midi device 5"}));
+    EXPECT_EQ(messages, (std::vector<std::string>{"Can't open midi device 5: cannot open MIDI output port 5"}));
     EXPECT_EQ(App().Settings().GetString("Settings", "OpenMidiOutDevs"), "000205");
     EXPECT_TRUE(Session().MidiOut().IsOpen(0));
     EXPECT_FALSE(Session().MidiOut().IsOpen(1));

@@ -1,12 +1,12 @@
-// A call into libjack on a thread of its own. libjack may never return from
-// a call to a server that hangs, so the caller waits for it only so long;
-// the process's JACK gate counts the call until it returned, and no turn
-// starts meanwhile. What the call uses it holds itself.
+// A call into libjack on a thread of its own (JackCalls.h), counted with the
+// process's JACK gate: the caller waits for it only so long, and no turn
+// starts until it returned. What the call uses it holds itself.
 #pragma once
+
+#include <platform/JackCalls.h>
 
 #include <chrono>
 #include <functional>
-#include <memory>
 
 namespace platform {
 
@@ -15,11 +15,10 @@ public:
     // Starts call; without a thread to be had, runs it here.
     explicit JackCall(std::function<void()> call);
     // True once the call returned, after waiting at most limit.
-    bool WaitFor(std::chrono::milliseconds limit) const;
+    bool WaitFor(std::chrono::milliseconds limit) const { return thread.WaitFor(limit); }
 
 private:
-    struct State;
-    std::shared_ptr<State> state;
+    JackCallThread thread;
 };
 
 // Runs call and waits for it at most limit; true when it returned.

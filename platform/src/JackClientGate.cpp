@@ -27,12 +27,7 @@ JackClientGate::JackClientGate() {
 
 std::string JackClientGate::Resolve(const std::string& name) const { return name.empty() ? defaultServer : name; }
 
-bool JackClientGate::Take(std::chrono::milliseconds limit) {
-    std::unique_lock lock(mutex);
-    if (!free.wait_for(lock, limit, [&] { return !taken && calls == 0; })) return false;
-    taken = true;
-    return true;
-}
+bool JackClientGate::Take(std::chrono::milliseconds limit) { return turn.Take(limit); }
 
 void JackClientGate::Give() {
     std::vector<JackClientHolder*> comeBack;
@@ -40,10 +35,15 @@ void JackClientGate::Give() {
         std::unique_lock lock(mutex);
         // Behind an open or close still in libjack a new client would wait
         // as long: the holders stay without theirs until a later turn ends.
-        if (!moved.empty() && !free.wait_for(lock, ComeBackWait, [&] { return calls == 0; })) {
-            taken = false;
-            free.notify_all();
-            return;
+        if (!moved.empty()) {
+            lock.unlock();
+            const bool noCalls = turn.WaitForCalls(ComeBackWait);
+            lock.lock();
+            if (!noCalls) {
+                lock.unlock();
+                turn.Give();
+                return;
+            }
         }
         comeBack.swap(moved);
         // Back to the new server when a client that cannot move went there,
@@ -52,13 +52,26 @@ void JackClientGate::Give() {
     }
     if (!comeBack.empty()) {
         std::lock_guard lock(holdersMutex);
-        for (JackClientHolder* holder : comeBack) {
+        for (std::size_t i = 0; i < comeBack.size(); ++i) {
+            if (CallInFlight(comeBack, i)) break;
+            JackClientHolder* holder = comeBack[i];
             if (std::find(holders.begin(), holders.end(), holder) != holders.end()) holder->ComeBack();
         }
     }
+    turn.Give();
+}
+
+bool JackClientGate::CallInFlight(const std::vector<JackClientHolder*>& comeBack, std::size_t next) {
+    if (!turn.CallInFlight()) return false;
     std::lock_guard lock(mutex);
-    taken = false;
-    free.notify_all();
+    // An open or a connection of the last holder outlived its limit and is
+    // still in libjack: nothing opens beside it. The rest come back at the
+    // end of a later turn.
+    if (moved.empty()) movedFrom = server;
+    for (std::size_t i = next; i < comeBack.size(); ++i) {
+        if (std::find(moved.begin(), moved.end(), comeBack[i]) == moved.end()) moved.push_back(comeBack[i]);
+    }
+    return true;
 }
 
 bool JackClientGate::MakeRoomOn(const std::string& name, std::string& why) {
@@ -100,12 +113,12 @@ bool JackClientGate::MakeRoomOn(const std::string& name, std::string& why) {
     server = target;
     stopped.store(false);
     holdersLock.unlock();
+    lock.unlock();
     // No client opens while one of this turn's closes is still in libjack:
     // it could be handed the address of the one being closed.
-    if (!free.wait_for(lock, JackCloseLimit, [&] { return calls == 0; })) {
+    if (!turn.WaitForCalls(JackCloseLimit)) {
         why = "a JACK client of the studio did not close within " + std::to_string(JackCloseLimit.count()) +
               " ms; no other opens until it has";
-        lock.unlock();
         Tell("JACK: " + why);
         return false;
     }
@@ -133,22 +146,29 @@ void JackClientGate::FixedClosed() {
     }
 }
 
-void JackClientGate::BeginCall() {
-    std::lock_guard lock(mutex);
-    ++calls;
-}
+void JackClientGate::BeginCall() { turn.BeginCall(); }
 
-void JackClientGate::EndCall() {
-    std::lock_guard lock(mutex);
-    calls = std::max(calls - 1, 0);
-    free.notify_all();
-}
+void JackClientGate::EndCall() { turn.EndCall(); }
 
 void JackClientGate::ServerStopped(std::uint64_t clientGeneration) {
     if (clientGeneration == generation.load()) stopped.store(true);
 }
 
 void JackClientGate::ServerStopped() { stopped.store(true); }
+
+bool JackClientGate::HoldersAway() const {
+    std::lock_guard holdersLock(holdersMutex);
+    if (turn.Taken()) return false;
+    std::lock_guard lock(mutex);
+    if (fixedClients > 0 || holders.empty()) return false;
+    if (stopped.load()) return true;
+    return std::any_of(holders.begin(), holders.end(), [](const JackClientHolder* h) { return !h->HasClient(); });
+}
+
+void JackClientGate::WatchHolders() {
+    std::lock_guard lock(holdersMutex);
+    for (JackClientHolder* holder : holders) holder->Watch();
+}
 
 void JackClientGate::Add(JackClientHolder* holder) {
     std::lock_guard lock(holdersMutex);

@@ -5,16 +5,17 @@
 
 #include <platform/JackClientGate.h>
 #include <platform/MidiMessage.h>
+#include <platform/MidiMessageQueue.h>
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
-#include <jack/ringbuffer.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -32,20 +33,54 @@ constexpr std::chrono::seconds OpenLimit{20};
 // How long a connection, a disconnection or a close may take.
 constexpr std::chrono::milliseconds CallLimit = JackCloseLimit;
 
-// A message in the output ring: its length, then up to three bytes.
-constexpr std::size_t SlotBytes = 4;
-constexpr std::size_t RingBytes = 4096 * SlotBytes;
+// How often the watch over the ports looks at them, and after how many
+// looks it asks a server that is away again.
+constexpr std::chrono::milliseconds WatchPeriod{250};
+constexpr unsigned AskAgainEvery = 4;
+// After how many looks without a cycle of its own, while other ports of the
+// process had theirs, a port's client is opened again.
+constexpr int StuckLooks = 8;
+
+// Process cycles of every MIDI port of the process: a port whose own count
+// stands still while this one goes on gets no cycles from its server.
+std::atomic<std::uint64_t> processCycles{0};
 
 std::string Millis(std::chrono::milliseconds limit) { return std::to_string(limit.count()) + " ms"; }
 
-// One client of the port object and what its callbacks use. It lives as
-// long as the port object, and as long as a call into libjack on it.
+// The full names of the process's own MIDI ports on JACK: never offered in
+// a list, since a loop from the studio's output into its own input is never
+// what a user means. Changed on the threads that open and close clients.
+class OwnPorts {
+public:
+    static OwnPorts& Process() {
+        // Never destroyed: a close left in libjack ends after exit handlers.
+        static OwnPorts* ports = new OwnPorts;
+        return *ports;
+    }
+    void Add(const std::string& name) {
+        std::lock_guard lock(mutex);
+        names.push_back(name);
+    }
+    void Remove(const std::string& name) {
+        std::lock_guard lock(mutex);
+        const auto found = std::find(names.begin(), names.end(), name);
+        if (found != names.end()) names.erase(found);
+    }
+    bool Has(const std::string& name) const {
+        std::lock_guard lock(mutex);
+        return std::find(names.begin(), names.end(), name) != names.end();
+    }
+
+private:
+    mutable std::mutex mutex;
+    std::vector<std::string> names;
+};
+
+// One client of the port object and what its callbacks use. It lives while
+// the port object has it and as long as a call into libjack on it.
 struct Session {
     Session(bool input, std::uint64_t generation) : input(input), generation(generation) {
-        if (!input) ring = jack_ringbuffer_create(RingBytes);
-    }
-    ~Session() {
-        if (ring != nullptr) jack_ringbuffer_free(ring);
+        if (!input) ring.reset(new (std::nothrow) MidiMessageQueue);
     }
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -64,14 +99,22 @@ struct Session {
     std::atomic<bool> reporting{true};
 
     // Output: filled by Send, drained by the process callback.
-    jack_ringbuffer_t* ring = nullptr;
+    std::unique_ptr<MidiMessageQueue> ring;
 
     // Input: the callback is called while delivering; inCallback counts the
     // process callbacks under way, so that a close can wait for them.
     std::atomic<bool> delivering{false};
     std::atomic<int> inCallback{0};
     MidiIn::Callback callback;
+
+    // The process callbacks run, for the watch.
+    std::atomic<std::uint32_t> cycles{0};
 };
+
+void CountCycle(Session& session) {
+    session.cycles.fetch_add(1, std::memory_order_relaxed);
+    processCycles.fetch_add(1, std::memory_order_relaxed);
+}
 
 void ServerGone(jack_status_t, const char*, void* arg) {
     // libjack's thread: flags only.
@@ -84,13 +127,15 @@ int ProcessOut(jack_nframes_t frames, void* arg) {
     auto* session = static_cast<Session*>(arg);
     void* buffer = jack_port_get_buffer(session->port, frames);
     jack_midi_clear_buffer(buffer);
-    unsigned char slot[SlotBytes];
-    while (jack_ringbuffer_read_space(session->ring) >= SlotBytes) {
-        jack_ringbuffer_peek(session->ring, reinterpret_cast<char*>(slot), SlotBytes);
+    std::uint32_t packed = 0;
+    while (session->ring->Front(packed)) {
+        std::uint8_t bytes[3];
+        const std::size_t length = UnpackMidiMessage(packed, bytes);
         // A full port buffer takes the rest in the next cycle.
-        if (jack_midi_event_write(buffer, 0, slot + 1, slot[0]) != 0) break;
-        jack_ringbuffer_read_advance(session->ring, SlotBytes);
+        if (length > 0 && jack_midi_event_write(buffer, 0, bytes, length) != 0) break;
+        session->ring->DropFront();
     }
+    CountCycle(*session);
     return 0;
 }
 
@@ -111,6 +156,7 @@ int ProcessIn(jack_nframes_t frames, void* arg) {
         }
     }
     session->inCallback.fetch_sub(1);
+    CountCycle(*session);
     return 0;
 }
 
@@ -152,6 +198,7 @@ std::shared_ptr<Session> OpenSession(bool input, const std::string& server, cons
                 failed = "cannot register the MIDI port on JACK";
             } else {
                 session->portName = jack_port_name(session->port);
+                OwnPorts::Process().Add(session->portName);
                 jack_set_process_callback(client, session->input ? &ProcessIn : &ProcessOut, session.get());
                 if (jack_activate(client) != 0) failed = "cannot activate the MIDI port's JACK client";
             }
@@ -160,6 +207,7 @@ std::shared_ptr<Session> OpenSession(bool input, const std::string& server, cons
         if (client != nullptr && (outcome->abandoned || !failed.empty())) {
             session->reporting.store(false);
             jack_client_close(client);
+            OwnPorts::Process().Remove(session->portName);
             session->client = nullptr;
             session->port = nullptr;
         }
@@ -182,15 +230,20 @@ std::shared_ptr<Session> OpenSession(bool input, const std::string& server, cons
     return session;
 }
 
+// Closes the session's client, on the calling thread. A client whose server
+// is gone is not deactivated: there is no server left to ask.
+void CloseNow(Session& session) {
+    std::lock_guard calls(session.calls);
+    if (!session.serverGone.load()) jack_deactivate(session.client);
+    jack_client_close(session.client);
+    OwnPorts::Process().Remove(session.portName);
+}
+
 // Starts closing the session's client; the call holds the session until
-// libjack returned.
+// libjack returned, and frees it then unless the port object still has it.
 JackCall CloseSession(const std::shared_ptr<Session>& session) {
     session->reporting.store(false);
-    return JackCall([session] {
-        std::lock_guard calls(session->calls);
-        jack_deactivate(session->client);
-        jack_client_close(session->client);
-    });
+    return JackCall([session] { CloseNow(*session); });
 }
 
 // A client whose port object goes while another turn is stuck in libjack:
@@ -212,9 +265,7 @@ void CloseInLaterTurn(const std::shared_ptr<Session>& session) {
         std::thread(close).detach();
     } catch (const std::system_error&) {
         // No thread to be had: closed now, as the only way left.
-        std::lock_guard calls(session->calls);
-        jack_deactivate(session->client);
-        jack_client_close(session->client);
+        CloseNow(*session);
     }
 }
 
@@ -223,26 +274,50 @@ void CloseInLaterTurn(const std::shared_ptr<Session>& session) {
 // connected to, to connect it again there.
 class JackMidiPort : public JackClientHolder {
 public:
-    bool HasClient() const override { return hasClient_.load(); }
+    // A client that gets no cycles counts as none: the gate has it opened again.
+    bool HasClient() const override { return hasClient_.load() && !stuck_.load(); }
 
     void LetGo() override {
         std::lock_guard lock(mutex_);
+        stuck_.store(false);
         if (!session_) return;
         StopLocked();
+        // The close holds the session until libjack returned; then it goes.
         CloseSession(session_);
         session_.reset();
         hasClient_.store(false);
     }
     void ComeBack() override {
         std::lock_guard lock(mutex_);
-        if (session_) return;
+        if (session_ && !stuck_.load()) return;
+        if (session_) {
+            // Closed first, and waited for: nothing opens beside a close.
+            StopLocked();
+            const bool closed = CloseSession(session_).WaitFor(CallLimit);
+            session_.reset();
+            hasClient_.store(false);
+            stuck_.store(false);
+            if (!closed) return;
+        }
         std::string why;
         if (!MakeClientLocked(why)) {
             lastError_ = why;
-            std::fprintf(stderr, "MIDI: %s\n", why.c_str());
+            Complain(why);
             return;
         }
-        if (!openName_.empty() && !ConnectLocked(openName_)) std::fprintf(stderr, "MIDI: %s\n", lastError_.c_str());
+        if (!openName_.empty() && !ConnectLocked(openName_)) Complain(lastError_);
+    }
+    // A port whose client came back before the port it was connected with
+    // (its program starts after the server) is connected once that is there.
+    void Watch() override {
+        std::unique_lock lock(mutex_, std::try_to_lock);
+        if (lock && session_ && !session_->serverGone.load()) {
+            if (!openName_.empty() && !connected_ && HasPortLocked(openName_) && !ConnectLocked(openName_))
+                Complain(lastError_);
+            LookForCycles();
+        }
+        if (lock) lock.unlock();
+        ReportDrops();
     }
 
 protected:
@@ -273,8 +348,7 @@ protected:
 
     // With mutex_ held.
     void Keep(std::shared_ptr<Session> session) {
-        session_ = session;
-        sessions_.push_back(std::move(session));
+        session_ = std::move(session);
         hasClient_.store(true);
     }
     bool MakeClientLocked(std::string& why) {
@@ -291,14 +365,17 @@ protected:
                               : "the MIDI port has no JACK client (its server went away)";
         return true;
     }
+    // Other programs' ports ours can be connected with (their outputs for an
+    // input); the studio's own are never among them.
     std::vector<std::string> PortNamesLocked() {
         if (NoClientLocked()) return {};
         std::vector<std::string> names;
-        // Ports we can be connected with: others' outputs for an input.
         const char** ports = jack_get_ports(session_->client, nullptr, JACK_DEFAULT_MIDI_TYPE,
                                             input_ ? JackPortIsOutput : JackPortIsInput);
         if (ports == nullptr) return names;
-        for (const char** port = ports; *port != nullptr; ++port) names.emplace_back(*port);
+        const OwnPorts& own = OwnPorts::Process();
+        for (const char** port = ports; *port != nullptr; ++port)
+            if (!own.Has(*port)) names.emplace_back(*port);
         jack_free(ports);
         return names;
     }
@@ -344,12 +421,13 @@ protected:
             return false;
         }
         openName_ = name;
+        connected_ = true;
         Started(*session_);
         return true;
     }
     // Disconnects our port from everything; the open port is forgotten.
     void DisconnectLocked() {
-        Stopped();
+        StopLocked();
         const std::string was = std::exchange(openName_, std::string());
         if (was.empty() || !session_ || session_->serverGone.load()) return;
         CallWithin(CallLimit, [session = session_] {
@@ -357,10 +435,49 @@ protected:
             jack_port_disconnect(session->client, session->port);
         });
     }
-    // Stops the traffic of the open port without forgetting it.
-    void StopLocked() { Stopped(); }
+    // Stops the traffic of the open port without forgetting it. Once it
+    // returns, no IsOpen looks at the session any more.
+    void StopLocked() {
+        connected_ = false;
+        Stopped();
+        while (lookers_.load() != 0) std::this_thread::yield();
+    }
+    // Any thread, without waiting: the open port's client is there and its
+    // server answers.
+    bool LooksOpen() const {
+        lookers_.fetch_add(1);
+        const Session* open = open_.load();
+        const bool result = open != nullptr && !open->serverGone.load();
+        lookers_.fetch_sub(1);
+        return result;
+    }
+    // With mutex_: a client whose process callback stands still while other
+    // ports of the process have their cycles is stuck (seen once, at a
+    // restart of its server, the client never woken): the gate opens it
+    // again at the watch's next turn.
+    void LookForCycles() {
+        const std::uint32_t own = session_->cycles.load(std::memory_order_relaxed);
+        const std::uint64_t all = processCycles.load(std::memory_order_relaxed);
+        stillLooks_ = own == seenCycles_ && all != seenAll_ ? stillLooks_ + 1 : 0;
+        seenCycles_ = own;
+        seenAll_ = all;
+        if (stillLooks_ < StuckLooks) return;
+        stillLooks_ = 0;
+        Complain("the MIDI port's JACK client gets no cycles from its server; it is opened again");
+        complained_.clear();
+        stuck_.store(true);
+    }
+    // The failures of a port the gate brought back go to standard error once
+    // each: the watch tries again while the server is away.
+    void Complain(const std::string& why) {
+        if (why == complained_) return;
+        complained_ = why;
+        std::fprintf(stderr, "MIDI: %s\n", why.c_str());
+    }
     virtual void Started(Session& session) = 0;
     virtual void Stopped() = 0;
+    // The watch's thread: drops of an output, told once.
+    virtual void ReportDrops() {}
 
     const bool input_;
     const std::string clientName_;
@@ -368,12 +485,20 @@ protected:
     // audio or JACK threads.
     mutable std::mutex mutex_;
     std::shared_ptr<Session> session_;  // null while the gate moves the port, or after a failed move
-    // Every client this object had: what a sender or IsOpen may still look
-    // at stays until the object goes.
-    std::vector<std::shared_ptr<Session>> sessions_;
     std::atomic<bool> hasClient_{false};
+    // The session of the open port, for IsOpen and Send, and how many
+    // IsOpen calls are looking at it.
+    std::atomic<const Session*> open_{nullptr};
+    mutable std::atomic<int> lookers_{0};
     std::string lastError_;
+    std::string complained_;
     std::string openName_;  // the port ours is connected with; empty: none
+    bool connected_ = false;  // with openName_, on the current client
+    // The watch's look at the cycles (LookForCycles).
+    std::atomic<bool> stuck_{false};
+    std::uint32_t seenCycles_ = 0;
+    std::uint64_t seenAll_ = 0;
+    int stillLooks_ = 0;
 };
 
 class JackMidiIn final : public JackMidiPort, public MidiIn {
@@ -404,10 +529,7 @@ public:
         std::lock_guard lock(mutex_);
         CloseLocked();
     }
-    bool IsOpen() const override {
-        const Session* open = open_.load();
-        return open != nullptr && !open->serverGone.load();
-    }
+    bool IsOpen() const override { return LooksOpen(); }
     std::string LastError() const override {
         std::lock_guard lock(mutex_);
         return lastError_;
@@ -438,7 +560,6 @@ private:
     }
 
     Callback callback_;  // kept for the client the port gets on another server
-    std::atomic<const Session*> open_{nullptr};
 };
 
 class JackMidiOut final : public JackMidiPort, public MidiOut {
@@ -472,16 +593,12 @@ public:
         std::lock_guard lock(mutex_);
         DisconnectLocked();
     }
-    bool IsOpen() const override {
-        const Session* open = open_.load();
-        return open != nullptr && !open->serverGone.load();
-    }
+    bool IsOpen() const override { return LooksOpen(); }
     // Any thread, the audio thread above all: never waits, allocates or
     // frees. A message the port cannot take now is dropped and counted.
     bool Send(std::uint32_t packed) override {
         std::uint8_t bytes[3];
-        const std::size_t length = UnpackMidiMessage(packed, bytes);
-        if (length == 0) {
+        if (UnpackMidiMessage(packed, bytes) == 0) {
             sendFailures_.Fail("not a short MIDI message");
             return false;
         }
@@ -495,12 +612,11 @@ public:
         if (open == nullptr) {
             sendFailures_.Fail("no MIDI output port is open");
         } else if (open->serverGone.load()) {
-            sendFailures_.Drop("the JACK server of the MIDI output stopped");
-        } else if (jack_ringbuffer_write_space(open->ring) < SlotBytes) {
+            // Not a drop: the port is closed, and the user is told of its server.
+            sendFailures_.Fail("the JACK server of the MIDI output stopped");
+        } else if (!open->ring->Put(packed)) {
             sendFailures_.Drop("the MIDI output's buffer is full");
         } else {
-            const unsigned char slot[SlotBytes] = {static_cast<unsigned char>(length), bytes[0], bytes[1], bytes[2]};
-            jack_ringbuffer_write(open->ring, reinterpret_cast<const char*>(slot), SlotBytes);
             sent = true;
         }
         sending_.clear(std::memory_order_release);
@@ -522,11 +638,60 @@ private:
         open_.store(session);
         sending_.clear(std::memory_order_release);
     }
+    void ReportDrops() override {
+        if (dropsTold_) return;
+        const std::uint64_t dropped = sendFailures_.Dropped();
+        if (dropped == 0) return;
+        dropsTold_ = true;
+        JackClientGate::Process().Tell("MIDI: the MIDI output on JACK dropped " + std::to_string(dropped) +
+                                       " messages it could not take without waiting (" +
+                                       sendFailures_.Or("the MIDI output was busy") + ")");
+    }
 
-    std::atomic<const Session*> open_{nullptr};
     std::atomic_flag sending_ = ATOMIC_FLAG_INIT;
     MidiSendFailures sendFailures_;
+    bool dropsTold_ = false;  // the watch's own
 };
+
+// The watch over the process's MIDI ports on JACK, on a thread of its own
+// that looks every WatchPeriod: it tells the user once when their server
+// stops, brings them back (in a turn of its own) once a server of that name
+// answers again, connects what came back before the port it was connected
+// with, and tells of an output's drops. It never waits for a turn.
+void WatchPorts() {
+    static std::once_flag started;
+    std::call_once(started, [] {
+        const auto watch = [] {
+            JackClientGate& gate = JackClientGate::Process();
+            std::uint64_t toldStopOf = 0;
+            for (unsigned tick = 0;; ++tick) {
+                std::this_thread::sleep_for(WatchPeriod);
+                if (gate.HoldersAway()) {
+                    const bool stopped = gate.Stopped();
+                    if (stopped && toldStopOf != gate.Generation()) {
+                        toldStopOf = gate.Generation();
+                        gate.Tell("MIDI: the JACK server \"" + gate.Server() +
+                                  "\" stopped; the MIDI ports on it open again when it is back");
+                    }
+                    // A server that is away is asked again every few looks:
+                    // each failed open is a line of libjack's on standard error.
+                    if ((stopped || tick % AskAgainEvery == 0) && gate.Take(std::chrono::milliseconds(0))) {
+                        std::string why;
+                        gate.MakeRoomOn(gate.Server(), why);
+                        gate.Give();
+                    }
+                }
+                gate.WatchHolders();
+            }
+        };
+        try {
+            std::thread(watch).detach();
+        } catch (const std::system_error&) {
+            // Without the watch the ports come back at the next turn that
+            // makes room, as the driver's or the preferences' do.
+        }
+    });
+}
 
 // Makes a port: its client opens in the gate's turn, on the server the
 // process's clients are on, and the port joins the gate's holders in the
@@ -538,6 +703,7 @@ std::unique_ptr<Port> MakePort(bool input, const std::string& clientName, std::s
         error = "another JACK client of the studio is still being opened or closed";
         return nullptr;
     }
+    WatchPorts();
     JackClientGate& gate = JackClientGate::Process();
     if (!gate.MakeRoomOn(gate.Server(), error)) return nullptr;
     std::shared_ptr<Session> session =

@@ -1,7 +1,7 @@
 // MIDI ports of the ALSA sequencer over RtMidi. RtMidi reports errors
-// through a callback that we set on every object, so that none of its
-// exceptions reach our callers; the few calls that may still throw (the
-// constructors) are caught here.
+// through a callback that we set on every object (RtMidiErrors.h), so that
+// none of its exceptions reach our callers; the few calls that may still
+// throw (the constructors) are caught here.
 //
 // The ports on JACK do not go through RtMidi (JackMidiPorts.cpp): its JACK
 // backend cannot name a server, hears no server stop, opens its client
@@ -9,6 +9,7 @@
 // make room.
 #include "JackMidiPorts.h"
 #include "MidiSendFailures.h"
+#include "RtMidiErrors.h"
 
 #include <platform/MidiDevices.h>
 #include <platform/MidiMessage.h>
@@ -28,22 +29,6 @@ bool IsCompiled(MidiBackend api) {
         if (a == api) return true;
     return false;
 }
-
-// Collects what RtMidi reports during one call.
-struct RtMidiErrors {
-    std::string error;    // the first error of the call
-    std::string warning;  // the last warning, for when a call fails quietly
-
-    void Clear() {
-        error.clear();
-        warning.clear();
-    }
-    static void Report(RtMidiError::Type type, const std::string& text, void* self) {
-        auto* errors = static_cast<RtMidiErrors*>(self);
-        if (type == RtMidiError::WARNING || type == RtMidiError::DEBUG_WARNING) errors->warning = text;
-        else if (errors->error.empty()) errors->error = text;
-    }
-};
 
 void IgnoreErrors(RtMidiError::Type, const std::string&, void*) {}
 
@@ -308,14 +293,15 @@ public:
             sendFailures_.Fail("no MIDI output port is open");
             return false;
         }
-        errors_.Clear();
+        // RtMidi's error callback only raises a flag meanwhile.
+        errors_.BeginSend();
+        bool sent = true;
         try {
             port_->sendMessage(bytes, length);
         } catch (const std::exception&) {
-            sendFailures_.Fail("the MIDI message could not be sent");
-            return false;
+            sent = false;
         }
-        if (!errors_.error.empty()) {
+        if (!errors_.EndSend() || !sent) {
             sendFailures_.Fail("the MIDI message could not be sent");
             return false;
         }

@@ -22,6 +22,7 @@ struct Holder : platform::JackClientHolder {
     std::vector<std::string> log;
     bool client = true;
     bool closeHangs = false;
+    bool openHangs = false;  // its open outlives its limit
     void LetGo() override
     {
         log.push_back("let go");
@@ -33,6 +34,8 @@ struct Holder : platform::JackClientHolder {
     {
         log.push_back("back on " + JackClientGate::Process().Server());
         client = true;
+        if (openHangs)
+            JackClientGate::Process().BeginCall();
     }
     bool HasClient() const override { return client; }
 };
@@ -130,6 +133,30 @@ TEST_F(Gate, NoClientOpensWhileACloseTheTurnStartedIsStillInLibjack)
     EXPECT_EQ(midi.log, (std::vector<std::string>{"let go", "back on b"}));
     DriverCloses();
     gate.ClearMessageFunction(&Tell);
+}
+
+TEST_F(Gate, NoPortComesBackBesideAnOpenStillInLibjack)
+{
+    Holder second;
+    ASSERT_TRUE(gate.Take(1s));
+    gate.Add(&second);
+    gate.Give();
+    // The first port's open outlives its limit as the turn ends: the
+    // second stays without its client.
+    midi.openHangs = true;
+    EXPECT_EQ(DriverOpens("b", true), "");
+    EXPECT_EQ(midi.log, (std::vector<std::string>{"let go", "back on b"}));
+    EXPECT_EQ(second.log, (std::vector<std::string>{"let go"}));
+    EXPECT_FALSE(second.HasClient());
+    // The open returns: the end of the next turn brings the second back.
+    gate.EndCall();
+    midi.openHangs = false;
+    DriverCloses();
+    EXPECT_EQ(second.log, (std::vector<std::string>{"let go", "back on b"}));
+    EXPECT_EQ(midi.log.size(), 2u);
+    ASSERT_TRUE(gate.Take(1s));
+    gate.Remove(&second);
+    gate.Give();
 }
 
 TEST_F(Gate, AStopHeardByAClientAlreadyLetGoIsNoNews)

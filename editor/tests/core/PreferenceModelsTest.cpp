@@ -59,23 +59,33 @@ TEST(MidiOutChoice, TheStoredTextReadsTwoHexDigitsPerDevice)
     EXPECT_EQ(HexDigitValue('f'), 0);
 }
 
-// Ports of a fake system with three output devices; the ports alive are
-// listed, so a test can reach the one a device holds.
+// Ports of a fake system with three output devices, or the ports a test
+// gives it; the ports alive are listed, so a test can reach the one a
+// device holds.
 struct FakeOutputs {
     struct Port : platform::FakeMidiOut {
         std::vector<Port*>& alive;
-        explicit Port(std::vector<Port*>& list) : FakeMidiOut({"Synth", "Drums", "Lights"}), alive(list)
+        Port(std::vector<Port*>& list, std::vector<std::string> names) : FakeMidiOut(std::move(names)), alive(list)
         {
             alive.push_back(this);
         }
         ~Port() override { std::erase(alive, this); }
     };
     std::vector<Port*> alive;
+    std::vector<std::string> ports{"Synth", "Drums", "Lights"};
     bool failOpens = false;
+    // The port a device holds: which of the system's it opened.
+    std::string OpenName() const
+    {
+        for (const Port* port : alive)
+            if (port->IsOpen())
+                return port->ports_[static_cast<size_t>(port->openIndex_)];
+        return {};
+    }
     CMidiOutChoice::PortMaker Maker()
     {
         return [this] {
-            auto port = std::make_unique<Port>(alive);
+            auto port = std::make_unique<Port>(alive, ports);
             port->failOpen_ = failOpens;
             return port;
         };
@@ -92,12 +102,15 @@ TEST(MidiOutChoice, SyncOpensAndClosesAsFlaggedAndTellsWhatFailed)
     platform::Settings settings{std::make_unique<platform::MemorySettingsStorage>("[Settings]\nOpenMidiOutDevs=0002050\n")};
     choice.Load(settings);
     EXPECT_EQ(Numbers(choice.Flags()), (std::vector<int>{0, 2, 5}));
-    // Device 5 is no device of this system: told at every sync.
-    EXPECT_EQ(choice.Sync(), (std::vector<std::string>{"Can't open midi device 5"}));
+    // Device 5 is no device of this system: told at every sync, with why.
+    EXPECT_EQ(choice.Sync(), (std::vector<std::string>{"Can't open midi device 5: cannot open MIDI output port 5"}));
     EXPECT_TRUE(devices.IsOpen(0));
     EXPECT_FALSE(devices.IsOpen(1));
     EXPECT_TRUE(devices.IsOpen(2));
-    EXPECT_EQ(choice.Sync(), (std::vector<std::string>{"Can't open midi device 5"}));
+    EXPECT_EQ(choice.Sync(), (std::vector<std::string>{"Can't open midi device 5: cannot open MIDI output port 5"}));
+    // Opened by number, the devices keep their ports' names from then on.
+    EXPECT_EQ(choice.NameOf(0), "Synth");
+    EXPECT_EQ(choice.NameOf(2), "Lights");
     EXPECT_EQ(devices.Send(2, 0x403C90, true), CMidiOutDevices::SendResult::Sent);
 
     // A device that does not close stays open, and is told.
@@ -123,7 +136,61 @@ TEST(MidiOutChoice, SyncOpensAndClosesAsFlaggedAndTellsWhatFailed)
     EXPECT_FALSE(devices.IsOpen(1));
 
     system.failOpens = true;
-    EXPECT_EQ(choice.Sync(), (std::vector<std::string>{"Can't open midi device 1"}));
+    EXPECT_EQ(choice.Sync(),
+              (std::vector<std::string>{"Can't open midi device 1 (\"Drums\"): cannot open MIDI output port 1"}));
+}
+
+TEST(MidiOutChoice, ADeviceKeepsItsPortByNameWhileOtherProgramsPortsComeAndGo)
+{
+    CMidiOutDevices devices;
+    FakeOutputs system;
+    system.ports = {"Monitor", "Synth"};
+    platform::Settings settings{std::make_unique<platform::MemorySettingsStorage>("")};
+    {
+        CMidiOutChoice choice(devices, system.Maker());
+        choice.Load(settings);
+        choice.SetListed(choice.DeviceNames(), {false, true});
+        EXPECT_EQ(Numbers(choice.Flags()), (std::vector<int>{1}));
+        ASSERT_TRUE(choice.Save(settings));
+        EXPECT_TRUE(choice.Sync().empty());
+    }
+    EXPECT_EQ(settings.GetString("Settings", "OpenMidiOutDevs"), "01");
+    EXPECT_EQ(settings.GetString("Settings", "OpenMidiOutDevName01"), "Synth");
+
+    // The next start: the monitor is gone and two other ports came before
+    // the synth. Device 1 opens the synth, and the page checks it.
+    struct Case {
+        std::vector<std::string> ports;
+        std::vector<bool> checks;
+    } starts[] = {
+        {{"Synth"}, {true}},
+        {{"Sampler", "Lights", "Synth"}, {false, false, true}},
+    };
+    for (const Case& start : starts) {
+        system.ports = start.ports;
+        CMidiOutChoice choice(devices, system.Maker());
+        choice.Load(settings);
+        EXPECT_TRUE(choice.Sync().empty()) << start.ports.size();
+        EXPECT_EQ(system.OpenName(), "Synth");
+        EXPECT_EQ(choice.ChecksFor(choice.DeviceNames()), start.checks);
+    }
+
+    // The page's Apply: the synth keeps device 1; a newly checked port takes
+    // its place in the list as its number, or the first free one.
+    CMidiOutChoice choice(devices, system.Maker());
+    choice.Load(settings);
+    choice.SetListed({"Sampler", "Lights", "Synth"}, {true, true, true});
+    EXPECT_EQ(Numbers(choice.Flags()), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(choice.NameOf(0), "Sampler");
+    EXPECT_EQ(choice.NameOf(1), "Synth");
+    EXPECT_EQ(choice.NameOf(2), "Lights");
+    // Unchecked, the synth's device goes; those whose port is not listed stay.
+    choice.SetListed({"Synth"}, {false});
+    EXPECT_EQ(Numbers(choice.Flags()), (std::vector<int>{0, 2}));
+    ASSERT_TRUE(choice.Save(settings));
+    EXPECT_EQ(settings.GetString("Settings", "OpenMidiOutDevs"), "0002");
+    EXPECT_EQ(settings.GetString("Settings", "OpenMidiOutDevName01", "gone"), "gone");
+    EXPECT_EQ(settings.GetString("Settings", "OpenMidiOutDevName02"), "Lights");
 }
 
 TEST(PreferenceLists, KeepTheirEntriesSortedByTextWhateverTheCase)
@@ -246,7 +313,8 @@ TEST_F(PreferenceEditsTest, TheOpenMidiInputKeepsItsBindingsAndAnotherDropsThem)
     EXPECT_FALSE(Edits().ChooseMidiInput(1, "Knobs"));
     EXPECT_FALSE(Input().IsOpen());
     EXPECT_EQ(f.settings.GetInt("Settings", "MidiInputDevice", -1), 0);
-    EXPECT_EQ(f.messages.texts, (std::vector<std::string>{"MidiInput init failed"}));
+    EXPECT_EQ(f.messages.texts,
+              (std::vector<std::string>{"MidiInput init failed (\"Knobs\"): cannot open MIDI input port 1"}));
     // No choice closes the input and keeps the stored one.
     midi->failOpen_ = false;
     ASSERT_TRUE(Edits().ChooseMidiInput(1, "Knobs"));

@@ -22,9 +22,9 @@
 #pragma once
 
 #include "midi/MidiControllerBinding.h"
-#include "midi/MidiMessageQueue.h"
 
 #include <platform/MidiDevices.h>
+#include <platform/MidiMessageQueue.h>
 
 #include <atomic>
 #include <chrono>
@@ -116,7 +116,7 @@ private:
     std::unique_ptr<platform::MidiIn> device;
     CSongGraph* song;
 
-    CMidiMessageQueue queue;
+    platform::MidiMessageQueue queue;
     std::atomic<std::uint64_t> queuedCount{0};
     std::mutex handledGuard;
     std::condition_variable handledChanged;

@@ -8,6 +8,17 @@ namespace {
 constexpr const char* SettingsSection = "Settings";
 constexpr const char* MessageCaption = "Quom";
 
+// The failure's text, then the port that did not open and why.
+std::string FailedText(const char* text, const std::string& port, const std::string& why)
+{
+    std::string full = text;
+    if (!port.empty())
+        full += " (\"" + port + "\")";
+    if (!why.empty())
+        full += ": " + why;
+    return full;
+}
+
 }  // namespace
 
 bool OpenStoredMidiInput(CMidiInput& input, const platform::Settings& settings, CEditorNotify* notify)
@@ -18,7 +29,7 @@ bool OpenStoredMidiInput(CMidiInput& input, const platform::Settings& settings, 
         return true;
     bool opened = name.empty() ? input.Open(device) : input.OpenByName(name);
     if (!opened)
-        PostTo(notify, MidiInputStartupFailedText, MessageCaption);
+        PostTo(notify, FailedText(MidiInputStartupFailedText, name, input.LastError()), MessageCaption);
     return opened;
 }
 
@@ -30,7 +41,7 @@ bool ApplyMidiInputChoice(CMidiInput& input, platform::Settings& settings, CEdit
         return true;
     }
     if (!(listedName.empty() ? input.Open(device) : input.OpenByName(listedName))) {
-        PostTo(notify, MidiInputApplyFailedText, MessageCaption);
+        PostTo(notify, FailedText(MidiInputApplyFailedText, listedName, input.LastError()), MessageCaption);
         return false;
     }
     settings.WriteInt(SettingsSection, MidiInputDeviceKey, device);

@@ -2,9 +2,11 @@
 // its null device) and their server stops under them: killed and started
 // again, or stopped (SIGSTOP) so that every request to it hangs and goes on
 // later. The driver's thread sends through the studio's MIDI output devices
-// about every block and the input listens to a sequencer; after the fault
-// the MIDI Out page makes its port again (through the calls the page uses),
-// the JACK driver is chosen, then the audio goes back, and the studio ends.
+// about every block and the input listens to a sequencer. A killed server
+// is told, and once it is back the ports open again by themselves. After
+// the fault the MIDI Out page makes its port again (through the calls the
+// page uses), the JACK driver is chosen, then the audio goes back, and the
+// studio ends. Neither page ever lists the studio's own ports.
 //
 // Every round ends with the input hearing, the output sending what reaches
 // the server's dump, and the driver's thread never held up by a MIDI port:
@@ -139,6 +141,28 @@ public:
         return MakeOutputAgain();
     }
 
+    // Both pages' lists: the server's other programs' ports (the sequencer,
+    // the dump), never the studio's own.
+    ::testing::AssertionResult ListsOthersPorts()
+    {
+        std::string error;
+        std::unique_ptr<platform::MidiOut> lister =
+            platform::CreateMidiOut(platform::MidiBackend::Jack, midiName, error);
+        if (!lister)
+            return ::testing::AssertionFailure() << "MIDI output: " << error;
+        const std::vector<std::string> outputs = lister->PortNames();
+        const std::vector<std::string> inputs = in->PortNames();
+        for (const std::vector<std::string>* list : {&outputs, &inputs})
+            for (const std::string& name : *list)
+                if (name.rfind(midiName, 0) == 0)
+                    return ::testing::AssertionFailure() << "the studio's own port " << name << " is offered";
+        if (std::find(outputs.begin(), outputs.end(), server.Dump()) == outputs.end())
+            return ::testing::AssertionFailure() << "the MIDI Out page does not list " << server.Dump();
+        if (std::find(inputs.begin(), inputs.end(), server.Sequencer()) == inputs.end())
+            return ::testing::AssertionFailure() << "the MIDI Input page does not list " << server.Sequencer();
+        return ::testing::AssertionSuccess();
+    }
+
     // The MIDI Out page: its list of the system's output ports (a port made
     // for the listing alone), then its Apply with device 0 unticked and
     // another Apply with it ticked again: the open port closes and a new
@@ -193,8 +217,17 @@ public:
         const std::size_t dumped = ReadFile(server.DumpLog()).size();
         if (!WaitUntil([&] { return probe.sent.load() >= sent + 20; }))
             return ::testing::AssertionFailure() << "the MIDI output takes nothing";
-        if (!WaitUntil([&] { return ReadFile(server.DumpLog()).size() > dumped; }))
-            return ::testing::AssertionFailure() << "nothing the MIDI output sent reaches the server";
+        const long sentBefore = probe.sent.load();
+        if (!WaitUntil([&] { return ReadFile(server.DumpLog()).size() > dumped; })) {
+            std::string told;
+            for (const std::string& text : notify.Texts())
+                told += text + "\n";
+            return ::testing::AssertionFailure()
+                   << "nothing the MIDI output sent reaches the server (" << probe.sent.load() - sentBefore
+                   << " sent meanwhile); connections:\n"
+                   << PortsOf(server.name, true) << "told:\n"
+                   << told;
+        }
         return ::testing::AssertionSuccess();
     }
 
@@ -231,12 +264,14 @@ public:
         return ::testing::AssertionSuccess();
     }
 
-    bool Told(const std::string& part) const
+    bool Told(const std::string& part) const { return CountTold(part) > 0; }
+    int CountTold(const std::string& part) const
     {
+        int count = 0;
         for (const std::string& text : notify.Texts())
             if (text.find(part) != std::string::npos)
-                return true;
-        return false;
+                ++count;
+        return count;
     }
     bool OutputOpen() { return devices.IsOpen(0); }
 
@@ -283,22 +318,43 @@ TEST_P(JackMidiServerStop, TheMidiPortsComeBackAndNeverHoldUpTheDriver)
         Studio studio(row.audio, a);
         ASSERT_TRUE(studio.Start());
         ASSERT_TRUE(studio.Works());
+        ASSERT_TRUE(studio.ListsOthersPorts());
+        const std::string stopped = "MIDI: the JACK server \"" + a.name + "\" stopped";
+        const std::string dropped = "MIDI: the MIDI output on JACK dropped ";
         // A round of a stopped server waits out the limits of the calls that
         // hang: one by default.
         const int rounds = Rounds(row.fault == Fault::Killed ? 2 : 1);
         for (int round = 0; round < rounds; ++round) {
             SCOPED_TRACE("round " + std::to_string(round));
             if (row.fault == Fault::Killed) {
+                const int toldBefore = studio.CountTold(stopped);
                 a.Stop(SIGKILL);
                 // The ports heard their server go: the output no longer says
-                // it is open, and the driver's thread is never held up.
+                // it is open, the driver's thread is never held up, and the
+                // user is told.
                 ASSERT_TRUE(WaitUntil([&] { return !studio.OutputOpen(); }));
                 ASSERT_TRUE(studio.KeepsCallingBack());
+                ASSERT_TRUE(WaitUntil([&] { return studio.CountTold(stopped) > toldBefore; }));
                 ASSERT_TRUE(a.Start());
+                // A server of that name is back: without an Apply or a
+                // change of audio driver, the chosen ports are open again,
+                // the input hears and the output sends, and the pages list
+                // the server's ports.
+                ASSERT_TRUE(WaitUntil([&] { return studio.OutputOpen(); }, 60s));
+                ASSERT_TRUE(studio.Works());
+                ASSERT_TRUE(studio.ListsOthersPorts());
+                EXPECT_EQ(studio.CountTold(stopped), toldBefore + 1);
+                // A client of the killed server had nothing to wait for.
+                EXPECT_FALSE(studio.Told("did not close")) << "a client of the killed server kept the others waiting";
                 ASSERT_TRUE(studio.MakeOutputAgain());
             } else {
+                const int droppedBefore = studio.CountTold(dropped);
                 a.Pause();
                 ASSERT_TRUE(studio.KeepsCallingBack());
+                // No cycle drains the output's queue: once it is full, the
+                // user is told how many messages were dropped, once.
+                ASSERT_TRUE(WaitUntil([&] { return studio.CountTold(dropped) > droppedBefore; }, 60s));
+                EXPECT_EQ(studio.CountTold(dropped), droppedBefore + 1);
                 // The old port's disconnection and close hang in libjack:
                 // the page's Applies come back, the user is told, and no
                 // client opens beside the calls still in libjack.

@@ -238,11 +238,14 @@ private:
 // a client's socket after the client alone, so a jack_lsp of another
 // program at the same moment, on any server, may make this one fail: it is
 // asked again.
-inline std::string PortsOf(const std::string& server)
+inline std::string PortsOf(const std::string& server, bool connections = false)
 {
     const std::string list = ::testing::TempDir() + "ports-" + server + ".txt";
     WaitUntil([&] {
-        Child lsp({"jack_lsp", "-s", server}, server, list);
+        std::vector<std::string> words{"jack_lsp", "-s", server};
+        if (connections)
+            words.emplace_back("-c");
+        Child lsp(words, server, list);
         return lsp.WaitExit(30s) == 0;
     });
     return ReadFile(list);

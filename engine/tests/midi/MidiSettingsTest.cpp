@@ -20,14 +20,16 @@ TEST(MidiInputSettings, StartUpOpensTheStoredPortPreferringItsName)
         const char* stored;
         bool opened;
         int port;  // open port afterwards, -1 none
+        const char* told = "";  // the message when it did not open: the port and why
     };
     const Case cases[] = {
         {"", true, -1},
         {"[Settings]\nMidiInputDevice=-1\n", true, -1},
         {"[Settings]\nMidiInputDevice=1\n", true, 1},
         {"[Settings]\nMidiInputDevice=0\nMidiInputDeviceName=Pads\n", true, 1},
-        {"[Settings]\nMidiInputDevice=1\nMidiInputDeviceName=Gone\n", false, -1},
-        {"[Settings]\nMidiInputDevice=7\n", false, -1},
+        {"[Settings]\nMidiInputDevice=1\nMidiInputDeviceName=Gone\n", false, -1,
+         "Midi Input init failed (\"Gone\"): there is no MIDI input port named \"Gone\""},
+        {"[Settings]\nMidiInputDevice=7\n", false, -1, "Midi Input init failed: cannot open MIDI input port 7"},
         {"[Settings]\nMidiInputDevice=banana\n", true, -1},
     };
     for (const Case& c : cases) {
@@ -37,7 +39,7 @@ TEST(MidiInputSettings, StartUpOpensTheStoredPortPreferringItsName)
         EXPECT_EQ(OpenStoredMidiInput(midi.input, SettingsWith(c.stored), &notify), c.opened);
         EXPECT_EQ(midi.port->openIndex_, c.port);
         EXPECT_EQ(notify.Texts(),
-                  c.opened ? std::vector<std::string>{} : std::vector<std::string>{"Midi Input init failed"});
+                  c.opened ? std::vector<std::string>{} : std::vector<std::string>{c.told});
     }
 }
 
@@ -52,7 +54,7 @@ TEST(MidiInputSettings, ApplyingAChoiceStoresItOnlyWhenItOpens)
     EXPECT_EQ(settings.GetString("Settings", "MidiInputDeviceName"), "Pads");
 
     EXPECT_FALSE(ApplyMidiInputChoice(midi.input, settings, &notify, 5));
-    EXPECT_EQ(notify.Texts(), std::vector<std::string>{"MidiInput init failed"});
+    EXPECT_EQ(notify.Texts(), std::vector<std::string>{"MidiInput init failed: cannot open MIDI input port 5"});
     EXPECT_EQ(settings.GetInt("Settings", "MidiInputDevice", -1), 1);
     EXPECT_FALSE(midi.input.IsOpen());
 

@@ -126,7 +126,7 @@ TEST(MidiThreading, TheMidiSystemsThreadNeverWaitsForTheSongLock)
 
     // While the editor holds the lock, the MIDI system's thread delivers
     // more than the queue holds: each message is queued or dropped at once.
-    constexpr int Sent = static_cast<int>(CMidiMessageQueue::Capacity) + 500;
+    constexpr int Sent = static_cast<int>(platform::MidiMessageQueue::Capacity) + 500;
     ASSERT_TRUE(t.song.Lock());
     std::thread midiSystem([&] {
         for (int i = 0; i < Sent; ++i)
@@ -137,7 +137,7 @@ TEST(MidiThreading, TheMidiSystemsThreadNeverWaitsForTheSongLock)
 
     ASSERT_TRUE(midi.input.WaitUntilHandled(std::chrono::seconds(10)));
     size_t got = TestSong::ProbeOf(keep).keys.size();
-    EXPECT_GE(got, CMidiMessageQueue::Capacity);
+    EXPECT_GE(got, platform::MidiMessageQueue::Capacity);
     EXPECT_LT(got, static_cast<size_t>(Sent)) << "a full queue drops what comes";
 }
 

@@ -19,6 +19,8 @@
 // client itself.
 #pragma once
 
+#include <platform/JackCalls.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -47,6 +49,10 @@ public:
     // False while the holder has no client (its server was gone when it
     // came back): it comes back at the end of the next turn that makes room.
     virtual bool HasClient() const { return true; }
+    // From the MIDI ports' watch (JackMidiPorts.cpp), every so often, on its
+    // own thread without the turn: what the holder looks after by itself.
+    // Must not wait long.
+    virtual void Watch() {}
 };
 
 class JackClientGate {
@@ -57,8 +63,10 @@ public:
     // call into libjack of an earlier turn is still under way, then takes
     // the turn; false when it did not come.
     bool Take(std::chrono::milliseconds limit);
-    // Ends the turn: holders moved during it open their clients again first.
-    // Any thread may give it back.
+    // Ends the turn: holders moved during it open their clients again first,
+    // one after the other while no call into libjack is in flight; those
+    // left when one is (an open that outlived its limit) come back at the
+    // end of a later turn. Any thread may give it back.
     void Give();
 
     // With the turn, before a client opens on server ("" for the default
@@ -93,6 +101,15 @@ public:
     // The same from a client that cannot move (the driver's), which stops
     // telling before it closes.
     void ServerStopped();
+    // Whether a client of the current generation heard its server stop.
+    bool Stopped() const { return stopped.load(); }
+
+    // For the MIDI ports' watch: no turn is under way, no client that cannot
+    // move is open (the driver's own open brings the holders along), and the
+    // holders' server stopped or a holder is without its client.
+    bool HoldersAway() const;
+    // Calls every holder's Watch.
+    void WatchHolders();
 
     // Holders come and go with their clients.
     void Add(JackClientHolder* holder);
@@ -108,15 +125,18 @@ public:
 private:
     JackClientGate();
     std::string Resolve(const std::string& server) const;
+    // Give's check before holder next of comeBack comes back: true, with
+    // that one and the rest moved again, while a call is in libjack.
+    bool CallInFlight(const std::vector<JackClientHolder*>& comeBack, std::size_t next);
 
+    // The turn and the calls into libjack that outlived theirs.
+    JackTurnState turn;
+    // What follows, except where said.
     mutable std::mutex mutex;
-    std::condition_variable free;
     // Held while holders are told to let go or come back, and while one is
     // added or removed: a holder never goes while it is being told. Taken
     // before mutex, never after it.
-    std::mutex holdersMutex;
-    bool taken = false;
-    int calls = 0;  // libjack calls outliving their turn
+    mutable std::mutex holdersMutex;
     int fixedClients = 0;
     std::string server;  // where the clients are; meaningful while any is open
     // Raised from libjack's shutdown callbacks, which take no lock.

@@ -143,15 +143,13 @@ void CPreferenceEdits::LoadMidiOutDevices()
         session.Notify().PostMessage(failure, MessageCaption);
 }
 
-std::vector<std::string> CPreferenceEdits::SetMidiOutDevices(const std::vector<bool>& listed)
+std::vector<std::string> CPreferenceEdits::SetMidiOutDevices(const std::vector<std::string>& listed,
+                                                              const std::vector<bool>& checked)
 {
     if (!session.HasSong())
         return {};
     CMidiOutChoice& choice = session.MidiOutChoice();
-    MidiOutFlags flags = choice.Flags();
-    for (size_t device = 0; device < listed.size() && device < flags.size(); ++device)
-        flags.set(device, listed[device]);
-    choice.SetFlags(flags);
+    choice.SetListed(listed, checked);
     if (!choice.Save(session.Settings()))
         TellWriteFailed();
     return choice.Sync();

@@ -68,10 +68,12 @@ public:
     std::vector<std::string> MidiOutNames() const;
     // Start-up: the stored devices opened; those that fail are told.
     void LoadMidiOutDevices();
-    // The flags of the listed devices (numbers from 0); devices beyond them
-    // keep theirs. Stores the choice, opens and closes devices to match it,
-    // and gives the messages of the devices that failed.
-    std::vector<std::string> SetMidiOutDevices(const std::vector<bool>& listed);
+    // The check marks of the listed ports (CMidiOutChoice::SetListed):
+    // devices whose port is not listed keep theirs. Stores the choice, opens
+    // and closes devices to match it, and gives the messages of the devices
+    // that failed.
+    std::vector<std::string> SetMidiOutDevices(const std::vector<std::string>& listed,
+                                               const std::vector<bool>& checked);
 
 private:
     void TellWriteFailed();

@@ -42,21 +42,23 @@ void CPrefMidiOut::Fill()
 {
     QSignalBlocker quiet(devices);
     devices->clear();
-    const MidiOutFlags& flags = session.MidiOutChoice().Flags();
-    std::vector<std::string> names = session.Preferences().MidiOutNames();
-    for (size_t i = 0; i < names.size() && i < flags.size(); ++i) {
-        auto* item = new QListWidgetItem(QString::fromStdString(names[i]), devices);
+    listed = session.Preferences().MidiOutNames();
+    if (listed.size() > static_cast<size_t>(CMidiOutDevices::DeviceCount))
+        listed.resize(static_cast<size_t>(CMidiOutDevices::DeviceCount));
+    const std::vector<bool> checks = session.MidiOutChoice().ChecksFor(listed);
+    for (size_t i = 0; i < listed.size(); ++i) {
+        auto* item = new QListWidgetItem(QString::fromStdString(listed[i]), devices);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(flags.test(i) ? Qt::Checked : Qt::Unchecked);
+        item->setCheckState(checks[i] ? Qt::Checked : Qt::Unchecked);
     }
 }
 
 bool CPrefMidiOut::Apply()
 {
-    std::vector<bool> listed;
+    std::vector<bool> checked;
     for (int i = 0; i < devices->count(); ++i)
-        listed.push_back(devices->item(i)->checkState() == Qt::Checked);
-    for (const std::string& failure : session.Preferences().SetMidiOutDevices(listed))
+        checked.push_back(devices->item(i)->checkState() == Qt::Checked);
+    for (const std::string& failure : session.Preferences().SetMidiOutDevices(listed, checked))
         prompts.Message(failure, "Quom");
     return true;
 }
