@@ -20,9 +20,11 @@ function(quom_compile_apart)
 endfunction()
 
 # mold links the many test programs and plug-ins of a build several times
-# faster than the default linker; without it the default one serves.
+# faster than the default linker; without it the default one serves. Not
+# under ThreadSanitizer: there libsigkit's load-time choice of its loops
+# (an indirect function) crashes a program that mold linked before it starts.
 option(QUOM_MOLD "Link with mold where it is installed" ON)
-if(QUOM_MOLD)
+if(QUOM_MOLD AND NOT "thread" IN_LIST QUOM_SANITIZE)
   find_program(QUOM_MOLD_PROGRAM mold)
   if(QUOM_MOLD_PROGRAM)
     add_link_options(-fuse-ld=mold)
