@@ -164,8 +164,9 @@ TEST(MidiOutChoiceOnJack, TheStudiosOwnPortsAreNeverOfferedAndAChosenPortIsKeptB
             const std::vector<bool> checks = studio.choice.ChecksFor(outputs);
             for (std::size_t i = 0; i < outputs.size(); ++i)
                 EXPECT_EQ(checks[i], outputs[i] == target.port) << outputs[i];
-            if (late)
+            if (late) {
                 ASSERT_TRUE(late->Gone(a));
+            }
         }
         ASSERT_TRUE(target.Gone(a));
         settings.Remove("Settings", OpenMidiOutDevsKey);
