@@ -25,7 +25,7 @@
 class CEditorNotify;
 class CPlayer;
 class CSong;
-struct CPlayerTiming;
+class CPlayerTiming;
 
 // What the song session lends the driver host: where the user is told
 // (messages of the host and of its drivers) and the timing record that
