@@ -126,7 +126,8 @@ TEST(RecorderDriver, RecordsWhatTheAlsaDriverPlays)
         // The driver's frames after the recording, too, so the run is whole.
         const int after = drivers.WritePosition();
         ASSERT_TRUE(WaitUntil([&] { return drivers.WritePosition() > after + 4800; }));
-        EXPECT_TRUE(playing.messages.texts.empty());
+        std::lock_guard hold(playing.messages.guard);
+        EXPECT_EQ(playing.messages.texts, std::vector<std::string>{});
     }  // the driver closes: the device's file is complete
     const WaveFileContents file = ReadWave(take);
     ASSERT_TRUE(file.valid);

@@ -20,5 +20,10 @@ void* operator new(std::size_t size)
         return p;
     throw std::bad_alloc();
 }
+// Optimised, gcc takes the free of a pointer that this operator new made
+// with malloc for a mismatch once both are inlined into one caller.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
