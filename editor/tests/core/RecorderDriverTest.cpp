@@ -2,8 +2,9 @@
 // frame by frame, what the driver received, and sox reads it with the
 // driver's rate, two channels and the recorded length. The ALSA driver
 // plays into a file device of the test configuration (a raw copy of every
-// frame it was given); the JACK driver plays to a client of this test on the
-// running server, with names of its own.
+// frame it was given) whose file is a pipe this test reads; the JACK driver
+// plays to a client of this test on the running server, with names of its
+// own.
 #include "JackTestSupport.h"
 #include "RecorderTestSupport.h"
 #include "SessionTestSupport.h"
@@ -15,13 +16,18 @@
 
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace recordertest;
@@ -65,6 +71,16 @@ struct PlayingSession {
         return enough;
     }
 
+    // The messages for the user so far, one a line.
+    std::string Told()
+    {
+        std::lock_guard hold(messages.guard);
+        std::string text;
+        for (const std::string& message : messages.texts)
+            text += message + "\n";
+        return text;
+    }
+
     RecordedMessages messages;
     platform::Settings settings;
     CMachineTypeRegistry types;
@@ -72,14 +88,128 @@ struct PlayingSession {
     bool started = false;
 };
 
-std::vector<int16_t> ReadRaw(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<int16_t> samples(bytes.size() / 2);
-    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
-    return samples;
-}
+// What the ALSA driver plays, read from the named pipe its file device
+// writes into. The null device beneath takes frames as fast as they come,
+// many times faster than a sound card, so that a disk writer kept off the
+// processor a moment on a loaded machine truly falls seconds behind. While
+// a recording runs the listener reads only as far ahead of the recorder's
+// file as a card's buffers would let the driver be: the full pipe holds the
+// driver in its write, as a card's clock would.
+class PipeListener {
+public:
+    explicit PipeListener(const std::string& path)
+    {
+        if (mkfifo(path.c_str(), 0600) == 0)
+            fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+        if (fd >= 0)
+            reader = std::thread([this] { Read(); });
+    }
+    ~PipeListener() { Finish(); }
+    bool Open() const { return fd >= 0; }
+
+    // Reads nothing after the current chunk, until Follow or Free.
+    void Hold()
+    {
+        std::unique_lock lock(guard);
+        mode = Mode::Hold;
+        changed.wait(lock, [this] { return held || finished; });
+    }
+    // Reads on while the frames read from now on stay within `lead` of
+    // `written` (the frames in the recording's file).
+    void Follow(std::function<uint32_t()> written, uint64_t lead)
+    {
+        std::lock_guard lock(guard);
+        follow = std::move(written);
+        followLead = lead;
+        followFrom = bytes / 4;
+        mode = Mode::Follow;
+        changed.notify_all();
+    }
+    void Free()
+    {
+        std::lock_guard lock(guard);
+        mode = Mode::Free;
+        changed.notify_all();
+    }
+    // Once the driver has closed: everything it played.
+    std::vector<int16_t> Finish()
+    {
+        {
+            std::lock_guard lock(guard);
+            finished = true;
+            changed.notify_all();
+        }
+        if (reader.joinable())
+            reader.join();
+        if (fd >= 0)
+            close(fd);
+        fd = -1;
+        std::vector<int16_t> samples(played.size() / 2);
+        std::memcpy(samples.data(), played.data(), samples.size() * 2);
+        return samples;
+    }
+
+private:
+    enum class Mode { Free, Hold, Follow };
+
+    // Whether the reader may take the next chunk; waits a moment when not.
+    bool MayRead()
+    {
+        std::unique_lock lock(guard);
+        if (mode == Mode::Hold) {
+            held = true;
+            changed.notify_all();
+            changed.wait(lock, [this] { return mode != Mode::Hold || finished; });
+            held = false;
+            return false;
+        }
+        if (mode == Mode::Follow && bytes / 4 - followFrom >= follow() + followLead) {
+            changed.wait_for(lock, std::chrono::milliseconds(1));
+            return false;
+        }
+        return true;
+    }
+    void Read()
+    {
+        char chunk[16384];
+        for (;;) {
+            {
+                std::lock_guard lock(guard);
+                if (finished)
+                    return;
+            }
+            if (!MayRead())
+                continue;
+            pollfd ready{fd, POLLIN, 0};
+            if (poll(&ready, 1, 20) <= 0)
+                continue;
+            const ssize_t got = read(fd, chunk, sizeof chunk);
+            if (got > 0) {
+                played.insert(played.end(), chunk, chunk + got);
+                std::lock_guard lock(guard);
+                bytes += static_cast<uint64_t>(got);
+            } else if (got == 0) {
+                // No writer (the device is not open): wait for one.
+                std::unique_lock lock(guard);
+                changed.wait_for(lock, std::chrono::milliseconds(1));
+            }
+        }
+    }
+
+    int fd = -1;
+    std::thread reader;
+    std::vector<char> played;  // the reader's until it was joined
+    std::mutex guard;
+    std::condition_variable changed;
+    // Under guard:
+    Mode mode = Mode::Free;
+    bool held = false;
+    bool finished = false;
+    uint64_t bytes = 0;
+    std::function<uint32_t()> follow;
+    uint64_t followLead = 0;
+    uint64_t followFrom = 0;
+};
 
 // Where the recording starts in what the driver played: empty when its
 // frames are there in one run. Every place its first frames stand is tried:
@@ -113,26 +243,47 @@ void ExpectSoxReads(const std::string& path, int rate, uint32_t frames)
 TEST(RecorderDriver, RecordsWhatTheAlsaDriverPlays)
 {
     TempFolder folder;
-    const std::string played = folder / "played.raw";
     const std::string take = folder / "take.wav";
+    PipeListener listener(folder / "played.pipe");
+    ASSERT_TRUE(listener.Open());
     {
-        PlayingSession playing("[Settings]\nAudioDriver=ALSA\n[ALSA]\nDevice=quom_capture:FILE=" + played +
-                               "\nSampleRate=48000\nPeriodFrames=600\nBufferFrames=2400\n");
+        PlayingSession playing("[Settings]\nAudioDriver=ALSA\n[ALSA]\nDevice=quom_capture:FILE=" +
+                               folder / "played.pipe" + "\nSampleRate=48000\nPeriodFrames=600\nBufferFrames=2400\n");
+        // Declared after the session, so the driver is let go before it
+        // is stopped, whatever ends the test.
+        struct FreeOnExit {
+            PipeListener& listener;
+            ~FreeOnExit() { listener.Free(); }
+        } freeOnExit{listener};
         ASSERT_TRUE(playing.started);
         ASSERT_EQ(playing.session->SampleRate(), 48000);
         CAudioDriverHost& drivers = *playing.session->Drivers();
-        ASSERT_TRUE(WaitUntil([&] { return drivers.WritePosition() > 9600; }));
-        ASSERT_TRUE(playing.Record(take, 24000));
+        ASSERT_TRUE(WaitUntil([&] { return drivers.WritePosition() > 9600; })) << playing.Told();
+        // The recording starts while the driver waits on the pipe; from
+        // then on the driver is at most the lead, the pipe and the device's
+        // buffers (about 24000 frames) ahead of the file: a quarter of the
+        // recorder's ring. The lead is larger than those buffers, so the
+        // frames the file waits for are always on their way.
+        listener.Hold();
+        CHardDiskRecorder& recorder = playing.session->Recorder();
+        recorder.SetOutputFile(take);
+        ASSERT_TRUE(recorder.StartIfReady(playing.session->SampleRate()));
+        listener.Follow([&recorder] { return recorder.FramesWritten(); }, 96000);
+        const bool enough = WaitUntil([&] { return recorder.FramesWritten() >= 24000; });
+        recorder.Stop();
+        listener.Free();
+        ASSERT_TRUE(enough);
         // The driver's frames after the recording, too, so the run is whole.
         const int after = drivers.WritePosition();
         ASSERT_TRUE(WaitUntil([&] { return drivers.WritePosition() > after + 4800; }));
         std::lock_guard hold(playing.messages.guard);
         EXPECT_EQ(playing.messages.texts, std::vector<std::string>{});
-    }  // the driver closes: the device's file is complete
+    }  // the driver closes: the pipe has had every frame
+    const std::vector<int16_t> played = listener.Finish();
     const WaveFileContents file = ReadWave(take);
     ASSERT_TRUE(file.valid);
     EXPECT_EQ(file.rate, 48000u);
-    EXPECT_EQ(FindRun(ReadRaw(played), file.samples), "");
+    EXPECT_EQ(FindRun(played, file.samples), "");
     ExpectSoxReads(take, 48000, file.factFrames);
 }
 
